@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Small text, file and time routines shared by the list, the join and the window.
+// None keeps state; none shows anything to the user.
+
+bool FileExists(const QString& path);
+QString FileNameOf(const QString& path);
+// Throws OrrindaleError("Invalid procedure call or argument") when name holds no ".".
+QString StripExtension(const QString& name);
+QString FilterChars(const QString& text, const QString& set, bool keep);
+QString KeepAlphanumeric(const QString& text);
+int RandomUpTo(int n);
+void WaitSeconds(double seconds);
+void DeleteFileQuietly(const QString& path);
+
+// The random draw in [0, 1) used by RandomUpTo and the home-page lottery.
+// Tests replace it to decide the draw; an empty function restores the real one.
+using RandomSource = std::function<double()>;
+void SetRandomSource(RandomSource source);
+double DrawRandomFraction();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// Every question and message the program puts to the user goes through this one
+// interface: the window answers with real dialogs, the command line with its
+// standard error, and tests with scripted answers, so nothing ever blocks a test.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // The "Application Error" box: warning icon, OK only.
+    virtual void showErrorReport(const QString& text) = 0;
+    // A plain message with OK only, no icon, titled with the program's name.
+    virtual void showMessage(const QString& text) = 0;
+    // A Yes/No question, no icon, titled with the program's name. True for Yes.
+    virtual bool askYesNo(const QString& text) = 0;
+    // A one-line text input; "" when cancelled.
+    virtual QString askText(const QString& prompt, const QString& initial) = 0;
+    // The open-files dialog; full paths in the dialog's order, empty when cancelled.
+    virtual QStringList askOpenFileNames(const QString& title, const QStringList& filters) = 0;
+    // The folder browser; "" when cancelled.
+    virtual QString askFolder(const QString& title) = 0;
+    // Hands an address (a web page, a folder) to the desktop.
+    virtual void openUrl(const QUrl& url) = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFileInfoList>
+#include <QStringList>
+#include <functional>
+
+class Prompts;
+
+// Folder walking shared by the folder scan, the drop and the samples. Folder
+// paths in a folder list end in "/".
+
+QString BrowseForFolder(Prompts& prompts, const QString& title);
+
+// Appends to folders every subfolder of the folders already in it, level by level
+// (breadth first, each level in listing order). Hidden folders, names holding "?",
+// and links to folders are not visited, and no folder is visited twice. A folder
+// that cannot be read is skipped and named in unreadable; the walk goes on.
+void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadable = nullptr);
+
+// Names of the files of one folder that match pattern ("*" and "?" wildcards, any
+// letter case; "*.*" is every file), hidden files included, in listing order.
+// Throws OrrindaleError when the folder cannot be read.
+QStringList ListFolderFiles(const QString& folder, const QString& pattern);
+
+// Every file of a folder tree matching pattern, the folder's own first, then its
+// subfolders' level by level; names starting with "~" are left out.
+QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
+                            QStringList* unreadable = nullptr);
+
+QString WithTrailingSlash(const QString& folder);
+QString JoinPath(const QString& folder, const QString& name);
+
+// One folder's entries in listing order (by name, any letter case). Replaceable
+// so tests can make a folder unreadable even when they run as root.
+using FolderListing = std::function<QFileInfoList(const QString& folder)>;
+QFileInfoList DefaultFolderListing(const QString& folder);
+void SetFolderListing(FolderListing listing);

@@ -1,0 +1,131 @@
+#include "ListOperations.h"
+
+#include "AddFolder.h"
+#include "FileListModel.h"
+#include "common/AppSettings.h"
+#include "common/ErrorReport.h"
+#include "common/Errors.h"
+#include "common/ProgramFolder.h"
+#include "common/Prompts.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString Form1 = QStringLiteral("Form1");
+
+void reportUnreadable(StepRunner& steps, int line, const QStringList& unreadable)
+{
+    for (const QString& folder : unreadable) {
+        steps.step(line, [&] {
+            throw OrrindaleError(
+                QStringLiteral("The folder %1 cannot be read; its files were left out.").arg(folder));
+        });
+    }
+}
+} // namespace
+
+QStringList AddFilesDialogFilters()
+{
+    return {QStringLiteral("Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc) (*.ods *.ots *.sxc *.stc)"),
+            QStringLiteral("All Files (*.*) (*)")};
+}
+
+void AddFilesWithDialog(FileListModel& list, Prompts& prompts)
+{
+    StepRunner steps(prompts, Form1, QStringLiteral("PushButton1_Click"));
+    QStringList chosen;
+    steps.step(108, [&] {
+        chosen = prompts.askOpenFileNames(QString::fromUtf8(AddFilesDialogTitle),
+                                          AddFilesDialogFilters());
+    });
+    if (chosen.isEmpty()) // line 110: cancelled
+        return;
+    if (chosen.size() == 1) {
+        steps.step(118, [&] { list.AddEntry(chosen.first()); });
+        return;
+    }
+    for (const QString& path : std::as_const(chosen))
+        steps.step(132, [&] { list.AddEntry(path); });
+}
+
+void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSink& setPointer)
+{
+    StepRunner steps(prompts, Form1, QStringLiteral("PushButton4_Click"));
+    QString extension;
+    steps.step(100, [&] {
+        extension = prompts.askText(
+            QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
+                           "files, doc for all doc files, etc.)"),
+            QStringLiteral("ods"));
+    });
+    if (extension.isEmpty()) // line 102
+        return;
+    steps.step(104, [&] { WriteSetting(QStringLiteral("Extension"), extension); });
+    QString folder;
+    steps.step(106, [&] { folder = BrowseForFolder(prompts, QStringLiteral("Please select folder:")); });
+    if (folder.isEmpty()) // line 108
+        return;
+    steps.step(110, [&] { setPointer(PointerBusy); });
+    QStringList folders;
+    steps.step(112, [&] { folders.append(WithTrailingSlash(folder)); });
+    QStringList unreadable;
+    steps.step(114, [&] { CollectSubfolders(folders, true, &unreadable); });
+    reportUnreadable(steps, 114, unreadable);
+    const QString pattern = QStringLiteral("*.") + extension;
+    for (const QString& each : std::as_const(folders)) {
+        if (unreadable.contains(each))
+            continue;
+        QStringList names;
+        if (!steps.step(120, [&] { names = ListFolderFiles(each, pattern); }))
+            continue; // nothing is added for a folder that cannot be listed
+        for (const QString& name : std::as_const(names)) {
+            if (name.startsWith(QLatin1Char('~'))) // line 124
+                continue;
+            steps.step(128, [&] { list.AddEntry(JoinPath(each, name)); });
+        }
+    }
+    steps.step(132, [&] { setPointer(PointerDefault); });
+}
+
+void ClearList(FileListModel& list, Prompts& prompts)
+{
+    StepRunner steps(prompts, Form1, QStringLiteral("PushButton6_Click"));
+    steps.step(100, [&] { list.clear(); });
+}
+
+void LoadSampleFiles(FileListModel& list, Prompts& prompts)
+{
+    StepRunner steps(prompts, Form1, QStringLiteral("PushButton7_Click"));
+    const QString samples = ProgramFolder() + QStringLiteral("/Samples");
+    QStringList names;
+    steps.step(100, [&] { names = ListFolderFiles(samples, QStringLiteral("*.*")); });
+    for (const QString& name : std::as_const(names))
+        steps.step(104, [&] { list.AddEntry(samples + QLatin1Char('/') + name); });
+    bool open = false;
+    steps.step(106, [&] {
+        open = prompts.askYesNo(QStringLiteral(
+            "Would you like this software to open the folder where these sample files are stored "
+            "(so that you can view them before working with them)?"));
+    });
+    if (open)
+        steps.step(108, [&] { prompts.openUrl(QUrl::fromLocalFile(samples + QLatin1Char('/'))); });
+}
+
+void AddDroppedPaths(FileListModel& list, Prompts& prompts, const QStringList& paths)
+{
+    QStringList unreadable;
+    for (const QString& path : paths) {
+        // A folder is never a join input: it is always scanned, hidden or not.
+        if (!QFileInfo(path).isDir()) {
+            list.AddEntry(path);
+            continue;
+        }
+        for (const QString& file : FolderTreeFiles(path, QStringLiteral("*.*"), &unreadable))
+            list.AddEntry(file);
+    }
+    if (!unreadable.isEmpty()) {
+        prompts.showMessage(QStringLiteral("These folders could not be read; their files were "
+                                           "not added:\n") +
+                            unreadable.join(QLatin1Char('\n')));
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "CsvReader.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+// The office suite as the join sees it: one class per kind of suite object and
+// one function per suite operation. The real implementation drives LibreOffice
+// over UNO (the office library); tests may use a fake. Every operation throws
+// OrrindaleError with a plain description (and the office's own message) when
+// the suite refuses.
+namespace Calc {
+
+struct PropertyValue {
+    QString name;
+    QVariant value; // text, bool, or a 16-bit integer (short)
+};
+using PropertyList = QList<PropertyValue>;
+
+PropertyValue NewPropertyValue(const QString& name, const QVariant& value);
+
+class Frame {
+public:
+    virtual ~Frame() = default;
+};
+
+class Sheet {
+public:
+    virtual ~Sheet() = default;
+    virtual QString name() = 0;
+    // Writes rows as text cells from (0, firstRow) on, in one call: the same
+    // cells one setString per value would give. Rows shorter than the longest
+    // are filled with empty cells.
+    virtual void setCellTexts(int firstRow, const CsvRows& rows) = 0;
+
+    // The used area's cells as text, and how many of them hold numbers rather than
+    // text (used to check a result and to read stored files back).
+    struct Contents {
+        CsvRows rows;
+        int numberCells = 0;
+    };
+    virtual Contents usedCells() = 0;
+};
+
+class Document {
+public:
+    virtual ~Document() = default;
+    virtual void getCurrentController() = 0;        // fails when the document has no view
+    virtual std::shared_ptr<Frame> getFrame() = 0;  // the controller's frame
+    virtual int getCount() = 0;                     // the number of sheets
+    virtual std::shared_ptr<Sheet> getByIndex(int index) = 0;
+    virtual void moveByName(const QString& name, int position) = 0;
+    virtual void insertNewByName(const QString& name, int position) = 0;
+    virtual void removeByName(const QString& name) = 0;
+    virtual void storeToURL(const QString& url, const PropertyList& arguments) = 0;
+    virtual void close() = 0;
+};
+
+class DispatchHelper {
+public:
+    virtual ~DispatchHelper() = default;
+    virtual void executeDispatch(Frame& frame, const QString& command, const QString& target,
+                                 int searchFlags, const PropertyList& arguments) = 0;
+};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // nullptr when the file opened as something that is not a spreadsheet.
+    virtual std::shared_ptr<Document> loadComponentFromURL(const QString& url,
+                                                           const QString& target,
+                                                           int searchFlags,
+                                                           const PropertyList& arguments) = 0;
+};
+
+class ServiceManager {
+public:
+    virtual ~ServiceManager() = default;
+    virtual std::shared_ptr<Desktop> createDesktop() = 0;
+    virtual std::shared_ptr<DispatchHelper> createDispatchHelper() = 0;
+};
+
+// The one connection to the office for the life of the program.
+class Office {
+public:
+    virtual ~Office() = default;
+    // Reaches the office, starting it or reconnecting when it has gone away;
+    // throws when it cannot be reached in time.
+    virtual std::shared_ptr<ServiceManager> serviceManager() = 0;
+    // A headless office cannot show documents: results are then loaded hidden.
+    virtual bool isHeadless() const = 0;
+};
+
+// True when the document holds a sheet of exactly this name.
+bool SheetExists(Document& document, const QString& name);
+
+// The file URL of a local path, every special character encoded.
+QString FileUrl(const QString& path);
+
+} // namespace Calc

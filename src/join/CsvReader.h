@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Reading the office's CSV export back into rows and cells.
+//
+// The office writes fields separated by ",", text in double quotes with inner
+// quotes doubled, and line breaks inside a quoted cell kept inside the quotes.
+// The separating commas become the cell separator U+00B8 before the text is
+// staged; quoted fields stay quoted, so a value may hold commas, the separator,
+// quotes and line breaks and still come back unchanged.
+
+inline constexpr QChar CellSeparator = QChar(0x00B8);
+using CsvRows = QList<QStringList>;
+
+// The whole text of a file: "" when it does not exist or is empty. A file that
+// starts with a UTF-16 byte-order mark is read as UTF-16 (the mark dropped); any
+// other as UTF-8 when valid, else as Windows-1252. Throws when it cannot be read.
+QString ReadTextFile(const QString& path);
+// Writes text as UTF-8. Throws when the file cannot be written.
+void WriteTextFile(const QString& path, const QString& text);
+
+// Turns the separating commas (those outside quoted fields) into CellSeparator.
+QString MarkSeparators(QString text);
+
+// Cuts a staged text into rows and cells. Line ends outside quotes end a row (a
+// text ending with a line end gives an empty last row; an empty text no row);
+// CellSeparator outside quotes ends a cell; quoted fields lose their enclosing
+// quotes and "" inside them becomes ".
+CsvRows SplitRowsAndCells(QStringView text);
+
+// The same cut, a row at a time, so a large text can be written in blocks.
+class CsvRowCursor {
+public:
+    explicit CsvRowCursor(QStringView text) : m_text(text), m_done(text.isEmpty()) {}
+    bool atEnd() const { return m_done; }
+    QStringList nextRow();
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    bool m_done;
+};
+
+// The export of an empty sheet is exactly one line end.
+bool IsEmptySheetText(const QString& text);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "common/MousePointer.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class Prompts;
+namespace Calc {
+class Office;
+class Document;
+} // namespace Calc
+
+enum class JoinMode {
+    OneSheet, // every sheet of every file, block after block, in one sheet
+    Workbook, // one sheet per file holding its last sheet, named after the file
+};
+
+struct JoinProgress {
+    int fileIndex = 0; // 1-based
+    int fileCount = 0;
+    QString path;
+    double percent = 0; // 0..100
+};
+using ProgressSink = std::function<void(const JoinProgress&)>;
+
+// The join: exports each listed file through the office and writes the cells into
+// one new spreadsheet document, which is left open in the office. Every step that
+// fails is reported with its line number and the join goes on. Intermediate files
+// live in a private folder made for each join and removed when it ends; no input
+// file is ever written.
+class JoinDriver {
+public:
+    JoinDriver(Calc::Office& office, Prompts& prompts);
+
+    struct Result {
+        std::shared_ptr<Calc::Document> document; // the new document, if one was made
+        int failedSteps = 0;
+        bool stopped = false; // the join was asked to stop part-way
+    };
+
+    // paths: the list as it stands when the join starts. Ignored (an empty result)
+    // when a join is already running.
+    Result run(const QStringList& paths, JoinMode mode, const ProgressSink& progress,
+               const PointerSink& pointer);
+
+    bool isRunning() const { return m_running; }
+    // Ends the join after the office call under way, without creating anything more.
+    void requestStop() { m_stopRequested = true; }
+
+    // Rows are handed to the office in blocks of about this many cells.
+    static constexpr int CellsPerBlock = 50000;
+
+private:
+    class Run;
+    Calc::Office& m_office;
+    Prompts& m_prompts;
+    bool m_running = false;
+    bool m_stopRequested = false;
+};

@@ -1,0 +1,113 @@
+#include "SheetExport.h"
+
+#include "Calc.h"
+#include "CsvReader.h"
+#include "common/CommonRoutines.h"
+#include "common/ErrorReport.h"
+#include "common/Errors.h"
+
+#include <QFile>
+
+namespace {
+template <typename T> T& need(const std::shared_ptr<T>& object, const char* what)
+{
+    if (!object)
+        throw OrrindaleError(QString::fromUtf8(what));
+    return *object;
+}
+} // namespace
+
+QString IntermediateCsvPath(const QString& exportFolder, const QString& base)
+{
+    return exportFolder + QLatin1Char('/') + FileNameOf(base) + QStringLiteral(".csv");
+}
+
+void SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
+                   const QString& path, QString& text)
+{
+    using namespace Calc;
+    StepRunner steps(prompts, QStringLiteral("Calc"), QStringLiteral("SaveCalcToCSV"));
+    steps.setOutfile(QString());
+    constexpr const char* noOffice = "The office suite could not be reached.";
+    constexpr const char* noDocument = "There is no document: the input file was not opened.";
+
+    std::shared_ptr<ServiceManager> serviceManager;
+    std::shared_ptr<Desktop> desktop;
+    std::shared_ptr<Document> document;
+    std::shared_ptr<DispatchHelper> dispatcher;
+    std::shared_ptr<Frame> frame;
+
+    steps.step(100, [&] { serviceManager = office.serviceManager(); });
+    steps.step(102, [&] { desktop = need(serviceManager, noOffice).createDesktop(); });
+    steps.step(104, [&] {
+        // Read-only: a stale lock file of another office would otherwise stop a hidden load.
+        const PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
+                                     NewPropertyValue(QStringLiteral("ReadOnly"), true)};
+        document = need(desktop, noOffice)
+                       .loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, arguments);
+        if (!document)
+            throw OrrindaleError(
+                QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path));
+    });
+    steps.step(106, [&] { dispatcher = need(serviceManager, noOffice).createDispatchHelper(); });
+    steps.step(108, [&] { need(document, noDocument).getCurrentController(); });
+    steps.step(110, [&] { frame = need(document, noDocument).getFrame(); });
+    steps.step(112, [&] { need(document, noDocument); });
+
+    // The sheet names are read before the loop: each sheet is moved to the front to be
+    // exported, which changes the order of the rest.
+    QStringList names;
+    steps.step(114, [&] {
+        Document& doc = need(document, noDocument);
+        const int count = doc.getCount();
+        for (int index = 0; index < count; ++index)
+            names.append(doc.getByIndex(index)->name());
+    });
+
+    for (int number = 1; number <= names.size(); ++number) {
+        PropertyList jump;
+        steps.step(116, [&] {
+            jump = {NewPropertyValue(QStringLiteral("Nr"), QVariant::fromValue<short>(number))};
+        });
+        steps.step(118, [&] {
+            need(dispatcher, noOffice)
+                .executeDispatch(need(frame, "There is no window frame for the document."),
+                                 QStringLiteral(".uno:JumpToTable"), QString(), 0, jump);
+        });
+        PropertyList descriptor;
+        steps.step(120, [&] {
+            descriptor.append(NewPropertyValue(QStringLiteral("FilterName"),
+                                               QString::fromUtf8(CsvFilterName)));
+        });
+        steps.step(122, [&] {
+            descriptor.append(NewPropertyValue(QStringLiteral("FilterOptions"),
+                                               QString::fromUtf8(CsvFilterOptions)));
+        });
+        steps.step(124, [&] {
+            descriptor.append(NewPropertyValue(QStringLiteral("SelectionOnly"), true));
+        });
+        // Without an extension the export still goes to the private folder, never
+        // beside the input file.
+        QString target = IntermediateCsvPath(exportFolder, QString());
+        steps.step(128, [&] {
+            target = IntermediateCsvPath(exportFolder, StripExtension(path));
+            steps.setOutfile(FileUrl(target));
+        });
+        steps.step(130, [&] {
+            // A failed store must not leave the previous sheet's text to be read again.
+            QFile::remove(target);
+            Document& doc = need(document, noDocument);
+            // The CSV filter writes the first sheet of a hidden document, whatever the
+            // jump made active: bring this sheet to the front first.
+            doc.moveByName(names[number - 1], 0);
+            doc.storeToURL(FileUrl(target), descriptor);
+        });
+        QString sheetText;
+        steps.step(132, [&] { sheetText = ReadTextFile(target); });
+        steps.step(134, [&] {
+            if (!IsEmptySheetText(sheetText))
+                text += sheetText;
+        });
+    }
+    steps.step(140, [&] { need(document, noDocument).close(); });
+}

@@ -1,0 +1,223 @@
+#include "OfficeConnection.h"
+
+#include "UnoObjects.h"
+#include "UnoText.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/bootstrap.hxx>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace css;
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+const QString ProgramDir = QStringLiteral("/usr/lib/libreoffice/program");
+constexpr int StartSeconds = 60;
+
+QString officeProgram()
+{
+    const QString bundled = ProgramDir + QStringLiteral("/soffice");
+    if (QFileInfo(bundled).isExecutable())
+        return bundled;
+    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
+
+// The local end of the bridge, made once per process.
+Reference<uno::XComponentContext> localContext()
+{
+    static Reference<uno::XComponentContext> context = [] {
+        // Without this the type registry is not found through Debian's symlinked libraries.
+        rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
+                            toOUString(QStringLiteral("vnd.sun.star.pathname:") + ProgramDir +
+                                       QStringLiteral("/fundamentalrc")));
+        return officeCall(QStringLiteral("The office's libraries could not be started"),
+                          [] { return cppu::defaultBootstrap_InitialComponentContext(); });
+    }();
+    return context;
+}
+
+// Ends the processes started with our private pipe name (the launcher and the
+// office it runs), found by their command line.
+void killProcessesWith(const QString& marker)
+{
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const pid_t pid = entry.toInt(&isPid);
+        if (!isPid || pid == getpid())
+            continue;
+        QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker.toUtf8()))
+            ::kill(pid, SIGKILL);
+    }
+}
+
+class LibreOffice : public Calc::Office {
+public:
+    explicit LibreOffice(OfficeKind kind) : m_kind(kind)
+    {
+        if (kind == OfficeKind::Headless) {
+            m_pipe = QStringLiteral("orrindale_headless_%1_%2")
+                         .arg(getpid())
+                         .arg(QRandomGenerator::global()->generate());
+        } else {
+            m_pipe = QStringLiteral("orrindale_%1").arg(getuid());
+        }
+    }
+
+    ~LibreOffice() override
+    {
+        if (m_kind != OfficeKind::Headless || !m_started)
+            return;
+        // The private office ends with the program, and its throwaway profile with it.
+        try {
+            if (m_context.is())
+                frame::Desktop::create(m_context)->terminate();
+        } catch (const uno::Exception&) {
+        }
+        const QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired() && processesRunning())
+            QThread::msleep(50);
+        killProcessesWith(m_pipe);
+    }
+
+    std::shared_ptr<Calc::ServiceManager> serviceManager() override
+    {
+        if (!alive())
+            connect();
+        return MakeUnoServiceManager(m_context);
+    }
+
+    bool isHeadless() const override { return m_kind == OfficeKind::Headless; }
+
+private:
+    bool alive()
+    {
+        if (!m_context.is())
+            return false;
+        try {
+            return m_context->getServiceManager().is();
+        } catch (const uno::Exception&) {
+            m_context.clear(); // the office closed or crashed: reconnect
+            return false;
+        }
+    }
+
+    bool processesRunning() const
+    {
+        const QDir proc(QStringLiteral("/proc"));
+        for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
+            if (entry != QString::number(getpid()) && cmdline.open(QIODevice::ReadOnly) &&
+                cmdline.readAll().contains(m_pipe.toUtf8()))
+                return true;
+        }
+        return false;
+    }
+
+    Reference<uno::XComponentContext> tryResolve()
+    {
+        try {
+            Reference<bridge::XUnoUrlResolver> resolver =
+                bridge::UnoUrlResolver::create(localContext());
+            const QString url =
+                QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(m_pipe);
+            return Reference<uno::XComponentContext>(resolver->resolve(toOUString(url)),
+                                                     UNO_QUERY_THROW);
+        } catch (const uno::Exception&) {
+            return {};
+        }
+    }
+
+    void startOffice()
+    {
+        const QString program = officeProgram();
+        if (program.isEmpty())
+            throw OrrindaleError(
+                QStringLiteral("LibreOffice is not installed on this computer (no soffice program "
+                               "was found)."));
+        QStringList arguments{QStringLiteral("--nologo"), QStringLiteral("--norestore"),
+                              QStringLiteral("--nodefault"),
+                              QStringLiteral("--accept=pipe,name=%1;urp;").arg(m_pipe)};
+        if (m_kind == OfficeKind::Headless) {
+            if (!m_profile)
+                m_profile = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                            QStringLiteral("/orrindale-office-XXXXXX"));
+            arguments << QStringLiteral("--headless") << QStringLiteral("--invisible")
+                      << QStringLiteral("--nolockcheck")
+                      << QStringLiteral("-env:UserInstallation=") +
+                             QUrl::fromLocalFile(m_profile->path()).toString(QUrl::FullyEncoded);
+        }
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        if (!process.startDetached())
+            throw OrrindaleError(QStringLiteral("LibreOffice (%1) could not be started.").arg(program));
+        m_started = true;
+    }
+
+    void connect()
+    {
+        // An office may already listen on our pipe; otherwise start one and wait for it.
+        m_context = tryResolve();
+        if (m_context.is())
+            return;
+        startOffice();
+        const QDeadlineTimer deadline(StartSeconds * 1000);
+        while (!deadline.hasExpired()) {
+            m_context = tryResolve();
+            if (m_context.is())
+                return;
+            QThread::msleep(100);
+        }
+        throw OrrindaleError(
+            QStringLiteral("LibreOffice did not answer within %1 seconds.").arg(StartSeconds));
+    }
+
+    OfficeKind m_kind;
+    QString m_pipe;
+    bool m_started = false;
+    std::unique_ptr<QTemporaryDir> m_profile;
+    Reference<uno::XComponentContext> m_context;
+};
+
+} // namespace
+
+OfficeKind OfficeKindFromEnvironment()
+{
+    return qEnvironmentVariable("ORRINDALE_OFFICE") == QStringLiteral("headless")
+               ? OfficeKind::Headless
+               : OfficeKind::Desktop;
+}
+
+std::unique_ptr<Calc::Office> CreateOffice(OfficeKind kind)
+{
+    return std::make_unique<LibreOffice>(kind);
+}
+
+bool OfficeProgramInstalled()
+{
+    return !officeProgram().isEmpty();
+}

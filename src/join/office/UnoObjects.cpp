@@ -1,0 +1,327 @@
+#include "UnoObjects.h"
+
+#include "UnoText.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XDispatchHelper.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+using namespace css;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+uno::Sequence<beans::PropertyValue> toUno(const Calc::PropertyList& list)
+{
+    uno::Sequence<beans::PropertyValue> result(static_cast<sal_Int32>(list.size()));
+    beans::PropertyValue* out = result.getArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        out[i].Name = toOUString(list[i].name);
+        const QVariant& value = list[i].value;
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            out[i].Value <<= value.toBool();
+            break;
+        case QMetaType::Short:
+            out[i].Value <<= static_cast<sal_Int16>(value.value<short>());
+            break;
+        case QMetaType::Int:
+            out[i].Value <<= static_cast<sal_Int32>(value.toInt());
+            break;
+        default:
+            out[i].Value <<= toOUString(value.toString());
+        }
+    }
+    return result;
+}
+
+class UnoFrame : public Calc::Frame {
+public:
+    explicit UnoFrame(Reference<frame::XFrame> frame) : frame(std::move(frame)) {}
+    Reference<frame::XFrame> frame;
+};
+
+class UnoSheet : public Calc::Sheet {
+public:
+    explicit UnoSheet(Reference<sheet::XSpreadsheet> sheet) : m_sheet(std::move(sheet)) {}
+
+    QString name() override
+    {
+        return officeCall(QStringLiteral("The sheet's name could not be read"), [&] {
+            return toQString(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
+        });
+    }
+
+    void setCellTexts(int firstRow, const CsvRows& rows) override
+    {
+        qsizetype width = 0;
+        for (const QStringList& row : rows)
+            width = std::max(width, row.size());
+        if (width == 0 || rows.isEmpty())
+            return;
+        uno::Sequence<uno::Sequence<uno::Any>> data(static_cast<sal_Int32>(rows.size()));
+        uno::Sequence<uno::Any>* outRows = data.getArray();
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            uno::Sequence<uno::Any> cells(static_cast<sal_Int32>(width));
+            uno::Any* out = cells.getArray();
+            const QStringList& row = rows[r];
+            for (qsizetype c = 0; c < width; ++c)
+                out[c] <<= (c < row.size() ? toOUString(row[c]) : rtl::OUString());
+            outRows[r] = std::move(cells);
+        }
+        const QString what =
+            QStringLiteral("Rows %1 to %2 could not be written into the sheet")
+                .arg(firstRow + 1)
+                .arg(firstRow + rows.size());
+        officeCall(what, [&] {
+            Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(
+                0, firstRow, static_cast<sal_Int32>(width - 1),
+                static_cast<sal_Int32>(firstRow + rows.size() - 1));
+            Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+        });
+    }
+
+    Contents usedCells() override
+    {
+        return officeCall(QStringLiteral("The sheet's cells could not be read"), [&] {
+            Contents contents;
+            Reference<sheet::XSheetCellCursor> cursor = m_sheet->createCursor();
+            Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+            const table::CellRangeAddress end =
+                Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+            Reference<table::XCellRange> range =
+                m_sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow);
+            const uno::Sequence<uno::Sequence<uno::Any>> data =
+                Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->getDataArray();
+            for (const uno::Sequence<uno::Any>& row : data) {
+                QStringList cells;
+                for (const uno::Any& cell : row) {
+                    rtl::OUString text;
+                    double number = 0;
+                    if (cell >>= text) {
+                        cells.append(toQString(text));
+                    } else if (cell >>= number) {
+                        cells.append(QString::number(number, 'g', 17));
+                        ++contents.numberCells;
+                    } else {
+                        cells.append(QString());
+                    }
+                }
+                contents.rows.append(cells);
+            }
+            // A sheet without content reports its first cell as the used area.
+            if (contents.rows.size() == 1 && contents.rows[0] == QStringList{QString()})
+                contents.rows.clear();
+            return contents;
+        });
+    }
+
+private:
+    Reference<sheet::XSpreadsheet> m_sheet;
+};
+
+class UnoDocument : public Calc::Document {
+public:
+    explicit UnoDocument(Reference<lang::XComponent> component)
+        : m_component(std::move(component)),
+          m_spreadsheet(m_component, UNO_QUERY_THROW), m_sheets(m_spreadsheet->getSheets())
+    {
+    }
+
+    void getCurrentController() override { controller(); }
+
+    std::shared_ptr<Calc::Frame> getFrame() override
+    {
+        Reference<frame::XController> current = controller();
+        return officeCall(QStringLiteral("The document's window frame could not be found"), [&] {
+            Reference<frame::XFrame> frame = current->getFrame();
+            if (!frame.is())
+                throw OrrindaleError(QStringLiteral("The document has no window frame."));
+            return std::make_shared<UnoFrame>(frame);
+        });
+    }
+
+    int getCount() override
+    {
+        return officeCall(QStringLiteral("The number of sheets could not be read"), [&] {
+            return static_cast<int>(
+                Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getCount());
+        });
+    }
+
+    std::shared_ptr<Calc::Sheet> getByIndex(int index) override
+    {
+        return officeCall(QStringLiteral("Sheet %1 could not be found").arg(index + 1), [&] {
+            Reference<sheet::XSpreadsheet> sheet(
+                Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getByIndex(index),
+                UNO_QUERY_THROW);
+            return std::make_shared<UnoSheet>(sheet);
+        });
+    }
+
+    void moveByName(const QString& name, int position) override
+    {
+        officeCall(QStringLiteral("The sheet \"%1\" could not be moved").arg(name), [&] {
+            m_sheets->moveByName(toOUString(name), static_cast<sal_Int16>(position));
+        });
+    }
+
+    void insertNewByName(const QString& name, int position) override
+    {
+        officeCall(QStringLiteral("A sheet named \"%1\" could not be added").arg(name), [&] {
+            m_sheets->insertNewByName(toOUString(name), static_cast<sal_Int16>(position));
+        });
+    }
+
+    void removeByName(const QString& name) override
+    {
+        officeCall(QStringLiteral("The sheet \"%1\" could not be removed").arg(name),
+                   [&] { m_sheets->removeByName(toOUString(name)); });
+    }
+
+    void storeToURL(const QString& url, const Calc::PropertyList& arguments) override
+    {
+        officeCall(QStringLiteral("The document could not be stored to %1").arg(url), [&] {
+            Reference<frame::XStorable>(m_component, UNO_QUERY_THROW)
+                ->storeToURL(toOUString(url), toUno(arguments));
+        });
+    }
+
+    void close() override
+    {
+        officeCall(QStringLiteral("The document could not be closed"), [&] {
+            Reference<util::XCloseable> closeable(m_component, UNO_QUERY);
+            if (closeable.is())
+                closeable->close(true); // whoever vetoes takes over closing it
+            else
+                m_component->dispose();
+        });
+    }
+
+private:
+    Reference<frame::XController> controller()
+    {
+        return officeCall(QStringLiteral("The document's view could not be found"), [&] {
+            Reference<frame::XController> current =
+                Reference<frame::XModel>(m_component, UNO_QUERY_THROW)->getCurrentController();
+            if (!current.is())
+                throw OrrindaleError(QStringLiteral("The document has no view."));
+            return current;
+        });
+    }
+
+    Reference<lang::XComponent> m_component;
+    Reference<sheet::XSpreadsheetDocument> m_spreadsheet;
+    Reference<sheet::XSpreadsheets> m_sheets;
+};
+
+class UnoDispatchHelper : public Calc::DispatchHelper {
+public:
+    explicit UnoDispatchHelper(Reference<frame::XDispatchHelper> helper) : m_helper(std::move(helper))
+    {
+    }
+
+    void executeDispatch(Calc::Frame& frame, const QString& command, const QString& target,
+                         int searchFlags, const Calc::PropertyList& arguments) override
+    {
+        officeCall(QStringLiteral("The command %1 failed").arg(command), [&] {
+            Reference<frame::XDispatchProvider> provider(static_cast<UnoFrame&>(frame).frame,
+                                                         UNO_QUERY_THROW);
+            m_helper->executeDispatch(provider, toOUString(command), toOUString(target),
+                                      searchFlags, toUno(arguments));
+        });
+    }
+
+private:
+    Reference<frame::XDispatchHelper> m_helper;
+};
+
+class UnoDesktop : public Calc::Desktop {
+public:
+    explicit UnoDesktop(Reference<frame::XDesktop2> desktop) : m_desktop(std::move(desktop)) {}
+
+    std::shared_ptr<Calc::Document> loadComponentFromURL(const QString& url, const QString& target,
+                                                         int searchFlags,
+                                                         const Calc::PropertyList& arguments) override
+    {
+        Reference<lang::XComponent> component =
+            officeCall(QStringLiteral("The office could not open %1").arg(url), [&] {
+                return m_desktop->loadComponentFromURL(toOUString(url), toOUString(target),
+                                                       searchFlags, toUno(arguments));
+            });
+        if (!component.is())
+            return nullptr;
+        if (!Reference<sheet::XSpreadsheetDocument>(component, UNO_QUERY).is()) {
+            // Opened as something else (a text document, a drawing): not ours to keep open.
+            Reference<util::XCloseable> closeable(component, UNO_QUERY);
+            try {
+                if (closeable.is())
+                    closeable->close(true);
+                else
+                    component->dispose();
+            } catch (const uno::Exception&) {
+            }
+            return nullptr;
+        }
+        return officeCall(QStringLiteral("The document opened from %1 has no sheets").arg(url),
+                          [&] { return std::make_shared<UnoDocument>(component); });
+    }
+
+private:
+    Reference<frame::XDesktop2> m_desktop;
+};
+
+class UnoServiceManager : public Calc::ServiceManager {
+public:
+    explicit UnoServiceManager(Reference<uno::XComponentContext> context)
+        : m_context(std::move(context))
+    {
+    }
+
+    std::shared_ptr<Calc::Desktop> createDesktop() override
+    {
+        return officeCall(QStringLiteral("The office's desktop could not be created"), [&] {
+            return std::make_shared<UnoDesktop>(frame::Desktop::create(m_context));
+        });
+    }
+
+    std::shared_ptr<Calc::DispatchHelper> createDispatchHelper() override
+    {
+        return officeCall(QStringLiteral("The office's dispatch helper could not be created"), [&] {
+            return std::make_shared<UnoDispatchHelper>(frame::DispatchHelper::create(m_context));
+        });
+    }
+
+private:
+    Reference<uno::XComponentContext> m_context;
+};
+
+} // namespace
+
+std::shared_ptr<Calc::ServiceManager>
+MakeUnoServiceManager(const Reference<uno::XComponentContext>& context)
+{
+    return std::make_shared<UnoServiceManager>(context);
+}

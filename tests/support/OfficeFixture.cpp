@@ -1,0 +1,90 @@
+#include "OfficeFixture.h"
+
+#include "join/office/OfficeConnection.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+using namespace Calc;
+
+namespace {
+std::unique_ptr<Office>& officeInstance()
+{
+    static std::unique_ptr<Office> office;
+    return office;
+}
+} // namespace
+
+Office& TestOffice()
+{
+    if (!officeInstance())
+        officeInstance() = CreateOffice(OfficeKind::Headless);
+    return *officeInstance();
+}
+
+void ShutdownTestOffice()
+{
+    officeInstance().reset();
+}
+
+namespace {
+QString filterFor(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QStringLiteral("xlsx"))
+        return QStringLiteral("Calc Office Open XML");
+    if (suffix == QStringLiteral("xls"))
+        return QStringLiteral("MS Excel 97");
+    if (suffix == QStringLiteral("csv"))
+        return QStringLiteral("Text - txt - csv (StarCalc)");
+    return QStringLiteral("calc8");
+}
+
+std::shared_ptr<Document> load(const QString& url, bool hidden = true)
+{
+    auto desktop = TestOffice().serviceManager()->createDesktop();
+    PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), hidden)};
+    auto document = desktop->loadComponentFromURL(url, QStringLiteral("_blank"), 0, arguments);
+    if (!document)
+        qFatal("the office did not open %s", qPrintable(url));
+    return document;
+}
+} // namespace
+
+void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets)
+{
+    auto document = load(QStringLiteral("private:factory/scalc"));
+    QStringList defaults;
+    for (int i = 0; i < document->getCount(); ++i)
+        defaults.append(document->getByIndex(i)->name());
+    for (int i = 0; i < sheets.size(); ++i) {
+        document->insertNewByName(sheets[i].first, i);
+        document->getByIndex(i)->setCellTexts(0, sheets[i].second);
+    }
+    for (const QString& name : defaults)
+        document->removeByName(name);
+    PropertyList arguments{NewPropertyValue(QStringLiteral("FilterName"), filterFor(path))};
+    if (filterFor(path).startsWith(QStringLiteral("Text")))
+        arguments.append(NewPropertyValue(QStringLiteral("FilterOptions"), QStringLiteral("44,34,76,1")));
+    document->storeToURL(FileUrl(path), arguments);
+    document->close();
+}
+
+QList<SheetContents> ReadDocument(Document& document)
+{
+    QList<SheetContents> result;
+    for (int i = 0; i < document.getCount(); ++i) {
+        auto sheet = document.getByIndex(i);
+        const Sheet::Contents contents = sheet->usedCells();
+        result.append(SheetContents{sheet->name(), contents.rows, contents.numberCells});
+    }
+    return result;
+}
+
+QList<SheetContents> ReadSpreadsheetFile(const QString& path)
+{
+    auto document = load(FileUrl(path));
+    QList<SheetContents> result = ReadDocument(*document);
+    document->close();
+    return result;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "join/Calc.h"
+
+#include <QList>
+#include <QPair>
+
+// Tests that need the real office share one private headless LibreOffice per
+// test program; it ends when the program does.
+Calc::Office& TestOffice();
+// Ends the office; call from cleanupTestCase, before the program's exit.
+void ShutdownTestOffice();
+
+using SheetData = QPair<QString, CsvRows>; // a sheet's name and its rows of text cells
+
+// Makes a spreadsheet file (the format follows the extension: .ods, .xlsx, .csv)
+// with the given sheets of text cells, through the office.
+void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets);
+
+// Every sheet of a file or document: names and cells as text.
+struct SheetContents {
+    QString name;
+    CsvRows rows;
+    int numberCells = 0;
+};
+QList<SheetContents> ReadDocument(Calc::Document& document);
+QList<SheetContents> ReadSpreadsheetFile(const QString& path);

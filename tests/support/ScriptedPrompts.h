@@ -1,0 +1,54 @@
+#pragma once
+
+#include "common/Prompts.h"
+
+#include <QList>
+#include <QUrl>
+
+// Answers every prompt from a script and records what was shown, in order, so
+// tests never block on a dialog.
+class ScriptedPrompts : public Prompts {
+public:
+    void showErrorReport(const QString& text) override { reports.append(text); shown.append(text); }
+    void showMessage(const QString& text) override { messages.append(text); shown.append(text); }
+    bool askYesNo(const QString& text) override
+    {
+        questions.append(text);
+        return nextYesNo;
+    }
+    QString askText(const QString& prompt, const QString& initial) override
+    {
+        questions.append(prompt);
+        lastInitialText = initial;
+        return nextText;
+    }
+    QStringList askOpenFileNames(const QString& title, const QStringList& filters) override
+    {
+        lastTitle = title;
+        lastFilters = filters;
+        return nextFileNames;
+    }
+    QString askFolder(const QString& title) override
+    {
+        lastTitle = title;
+        return nextFolder;
+    }
+    void openUrl(const QUrl& url) override { openedUrls.append(url); }
+
+    // The line number of each report, in order ("at line N").
+    QList<int> reportLines() const;
+
+    bool nextYesNo = false;
+    QString nextText;
+    QStringList nextFileNames;
+    QString nextFolder;
+
+    QStringList reports;
+    QStringList messages;
+    QStringList shown; // reports and messages together, in order
+    QStringList questions;
+    QList<QUrl> openedUrls;
+    QString lastTitle;
+    QStringList lastFilters;
+    QString lastInitialText;
+};
