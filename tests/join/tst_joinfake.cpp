@@ -1,1 +1,227 @@
-// placeholder
+// The join's steps against an office in memory: ordering, naming, progress and
+// the error paths that the real office cannot be made to take on demand.
+#include "common/CommonRoutines.h"
+#include "join/JoinDriver.h"
+#include "support/FakeOffice.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using Sheet = FakeOffice::FakeSheet;
+
+class TestJoinFake : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_temp;
+
+    struct Outcome {
+        JoinDriver::Result result;
+        QList<double> progress;
+        QList<int> pointers;
+    };
+
+    Outcome join(FakeOffice& office, ScriptedPrompts& prompts, const QStringList& paths, JoinMode mode)
+    {
+        JoinDriver driver(office, prompts);
+        Outcome outcome;
+        outcome.result = driver.run(
+            paths, mode, [&](const JoinProgress& p) { outcome.progress.append(p.percent); },
+            [&](int pointer) { outcome.pointers.append(pointer); });
+        return outcome;
+    }
+
+    static const FakeOffice::FakeDocument& resultOf(const FakeOffice& office)
+    {
+        for (const auto& doc : office.documents)
+            if (doc->url == "private:factory/scalc")
+                return *doc;
+        qFatal("no result document");
+    }
+
+    static QStringList sheetNames(const FakeOffice::FakeDocument& doc)
+    {
+        QStringList names;
+        for (const auto& sheet : doc.sheets)
+            names.append(sheet.name);
+        return names;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+    }
+    void cleanup()
+    {
+        SetRandomSource({});
+        QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
+    }
+
+    void emptyListCreatesNothing()
+    {
+        FakeOffice office;
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(office, prompts, {}, JoinMode::OneSheet);
+        QCOMPARE(prompts.shown, QStringList{"No files added."});
+        QCOMPARE(outcome.pointers, (QList<int>{11, 0}));
+        QVERIFY(office.documents.isEmpty());
+        QVERIFY(!outcome.result.document);
+    }
+
+    void unreachableOfficeReportsEveryLaterStep_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("joinLines");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet) << QList<int>{152, 154, 156, 158};
+        QTest::newRow("workbook") << int(JoinMode::Workbook) << QList<int>{192, 194, 196, 234, 236, 238, 234, 236, 238};
+    }
+    void unreachableOfficeReportsEveryLaterStep()
+    {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, joinLines);
+        FakeOffice office;
+        office.reachable = false;
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(office, prompts, {"/in/a.ods", "/in/b.ods"}, JoinMode(mode));
+        QList<int> exportLines{100, 102, 104, 106, 108, 110, 112, 114, 140};
+        QList<int> joinOnly;
+        int exportReports = 0;
+        for (int i = 0; i < prompts.reports.size(); ++i) {
+            if (prompts.reports[i].contains("Calc.SaveCalcToCSV"))
+                ++exportReports;
+            else
+                joinOnly.append(prompts.reportLines()[i]);
+        }
+        QCOMPARE(exportReports, 2 * exportLines.size());
+        QCOMPARE(joinOnly, joinLines);
+        QCOMPARE(prompts.messages, QStringList{"Done."});
+        QCOMPARE(outcome.progress.last(), 0.0);
+        QCOMPARE(outcome.pointers.last(), 0);
+    }
+
+    void oneSheetModeStacksEverySheet()
+    {
+        FakeOffice office;
+        office.addFile("/in/a.ods", {Sheet{"S1", {{"h1", "h2"}, {"1", "2"}}}, Sheet{"Empty", {}},
+                                     Sheet{"S3", {{"a, b", "say \"x\""}}}});
+        office.addFile("/in/b.ods", {Sheet{"T", {{"two\nlines", ""}}}});
+        office.newDocumentSheets = {"Tabelle1"}; // a suite that makes one sheet, named otherwise
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(office, prompts, {"/in/a.ods", "/in/b.ods"}, JoinMode::OneSheet);
+        QCOMPARE(prompts.shown, QStringList{"Done."});
+        const auto& result = resultOf(office);
+        QCOMPARE(sheetNames(result), QStringList{"Tabelle1"});
+        QCOMPARE(result.sheets[0].rows,
+                 (CsvRows{{"h1", "h2"}, {"1", "2"}, {"a, b", "say \"x\""}, {"two\nlines", ""}}));
+        QCOMPARE(outcome.progress, (QList<double>{50, 100, 0}));
+        for (const auto& doc : office.documents)
+            QVERIFY(doc->closed || doc->url == "private:factory/scalc");
+    }
+
+    void workbookModeNamesAndOrder()
+    {
+        FakeOffice office;
+        office.addFile("/in/A.ods", {Sheet{"x", {{"first"}}}, Sheet{"y", {{"a last"}}}});
+        office.addFile("/in/B.ods", {Sheet{"x", {{"b"}}}});
+        office.addFile("/in/C.ods", {Sheet{"x", {{"c"}}}});
+        office.addFile("/in/$$$.ods", {Sheet{"x", {{"d"}}}});
+        ScriptedPrompts prompts;
+        const Outcome outcome =
+            join(office, prompts, {"/in/A.ods", "/in/B.ods", "/in/C.ods", "/in/$$$.ods"}, JoinMode::Workbook);
+        QCOMPARE(prompts.shown, QStringList{"Done."});
+        const auto& result = resultOf(office);
+        QCOMPARE(sheetNames(result), (QStringList{"csv", "Ccsv", "Bcsv", "Acsv"}));
+        QCOMPARE(result.sheets[3].rows, CsvRows{{"a last"}});
+        QCOMPARE(outcome.progress, (QList<double>{25, 50, 75, 100, 0}));
+    }
+
+    void takenNamesAreDrawnAgainUntilFree()
+    {
+        FakeOffice office;
+        office.addFile("/x/Report.ods", {Sheet{"s", {{"x"}}}});
+        office.addFile("/y/Report.ods", {Sheet{"s", {{"y"}}}});
+        office.addFile("/z/Report.ods", {Sheet{"s", {{"z"}}}});
+        // The draw gives 7 twice: the third file must not land in the second's sheet.
+        QList<double> draws{0.00075, 0.00075, 0.0005};
+        SetRandomSource([&] { return draws.isEmpty() ? 0.5 : draws.takeFirst(); });
+        ScriptedPrompts prompts;
+        join(office, prompts, {"/x/Report.ods", "/y/Report.ods", "/z/Report.ods"}, JoinMode::Workbook);
+        const auto& result = resultOf(office);
+        QCOMPARE(sheetNames(result), (QStringList{"Reportcsv5", "Reportcsv7", "Reportcsv"}));
+        QCOMPARE(result.sheets[0].rows, CsvRows{{"z"}});
+        QCOMPARE(prompts.reports, QStringList());
+    }
+
+    void failedStoreAddsNothingTwice()
+    {
+        FakeOffice office;
+        office.addFile("/in/a.ods", {Sheet{"1", {{"one"}}}, Sheet{"2", {{"two"}}}});
+        office.storeFails = true;
+        ScriptedPrompts prompts;
+        join(office, prompts, {"/in/a.ods"}, JoinMode::OneSheet);
+        QCOMPARE(prompts.reportLines(), (QList<int>{130, 130}));
+        QVERIFY(prompts.reports.first().contains("\r\noutfile: file:///"));
+        QCOMPARE(resultOf(office).sheets[0].rows, CsvRows{});
+    }
+
+    void nameWithoutExtension_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet) << QList<int>{128, 124} << "Sheet1";
+        QTest::newRow("workbook") << int(JoinMode::Workbook) << QList<int>{128, 206} << "book";
+    }
+    void nameWithoutExtension()
+    {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, lines);
+        QFETCH(QString, sheet);
+        FakeOffice office;
+        const QString input = m_temp.filePath("book");
+        TestFiles::write(input, "the user's file");
+        office.addFile(input, {Sheet{"s", {{"v"}}}});
+        ScriptedPrompts prompts;
+        join(office, prompts, {input}, JoinMode(mode));
+        QCOMPARE(prompts.reportLines(), lines);
+        QCOMPARE(TestFiles::read(input), QByteArray("the user's file"));
+        const auto& result = resultOf(office);
+        QCOMPARE(result.sheets.first().name, sheet);
+        QCOMPARE(result.sheets.first().rows, CsvRows{{"v"}});
+    }
+
+    void secondRunWhileRunningIsIgnored()
+    {
+        FakeOffice office;
+        office.addFile("/in/a.ods", {Sheet{"s", {{"v"}}}});
+        ScriptedPrompts prompts;
+        JoinDriver driver(office, prompts);
+        int nested = -1;
+        driver.run({"/in/a.ods"}, JoinMode::OneSheet, [&](const JoinProgress& p) {
+            if (p.percent == 100)
+                nested = driver.run({"/in/a.ods"}, JoinMode::OneSheet, {}, {}).failedSteps + (driver.isRunning() ? 10 : 0);
+        }, {});
+        QCOMPARE(nested, 10);
+        QCOMPARE(prompts.messages, QStringList{"Done."});
+    }
+
+    void stopEndsAfterTheCurrentFile()
+    {
+        FakeOffice office;
+        office.addFile("/in/a.ods", {Sheet{"s", {{"a"}}}});
+        office.addFile("/in/b.ods", {Sheet{"s", {{"b"}}}});
+        ScriptedPrompts prompts;
+        JoinDriver driver(office, prompts);
+        const auto result = driver.run({"/in/a.ods", "/in/b.ods"}, JoinMode::Workbook,
+                                       [&](const JoinProgress&) { driver.requestStop(); }, {});
+        QVERIFY(result.stopped);
+        QCOMPARE(prompts.messages, QStringList{});
+        QCOMPARE(sheetNames(resultOf(office)), (QStringList{"acsv", "Sheet1", "Sheet2", "Sheet3"}));
+        for (const auto& doc : office.documents)
+            QVERIFY(doc->closed || doc->url == "private:factory/scalc");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJoinFake)
+#include "tst_joinfake.moc"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "join/Calc.h"
+
+#include <QMap>
+
+// An office in memory for fast tests of the join's steps and error paths. Input
+// "files" are registered by URL; a store writes the front sheet as the CSV the
+// real filter writes (every text quoted, quotes doubled, LF line ends).
+class FakeOffice : public Calc::Office {
+public:
+    struct FakeSheet {
+        QString name;
+        CsvRows rows;
+    };
+    struct FakeDocument;
+
+    bool reachable = true;
+    bool storeFails = false;
+    QStringList newDocumentSheets{"Sheet1", "Sheet2", "Sheet3"};
+    QMap<QString, QList<FakeSheet>> files; // by file URL
+
+    // Every document made or opened, and whether it was closed.
+    QList<std::shared_ptr<FakeDocument>> documents;
+
+    void addFile(const QString& path, const QList<FakeSheet>& sheets);
+
+    std::shared_ptr<Calc::ServiceManager> serviceManager() override;
+    bool isHeadless() const override { return true; }
+};
+
+struct FakeOffice::FakeDocument {
+    QString url;
+    QList<FakeSheet> sheets;
+    bool closed = false;
+};
