@@ -1,1 +1,215 @@
-// placeholder
+// The join end to end against a real headless LibreOffice.
+#include "join/JoinDriver.h"
+#include "support/OfficeFixture.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestJoin : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_temp;
+    QString m_in;
+    QMap<QString, QByteArray> m_inputsBefore;
+
+    QString in(const QString& name) const { return m_in + QLatin1Char('/') + name; }
+
+    struct Outcome {
+        QList<SheetContents> sheets;
+        QList<double> progress;
+        QList<int> pointers;
+        JoinDriver::Result result;
+    };
+
+    Outcome join(ScriptedPrompts& prompts, const QStringList& paths, JoinMode mode,
+                 const std::function<void(int)>& afterFile = {})
+    {
+        JoinDriver driver(TestOffice(), prompts);
+        Outcome outcome;
+        outcome.result = driver.run(
+            paths, mode,
+            [&](const JoinProgress& p) {
+                outcome.progress.append(p.percent);
+                if (afterFile && p.fileIndex > 0)
+                    afterFile(p.fileIndex);
+            },
+            [&](int pointer) { outcome.pointers.append(pointer); });
+        if (outcome.result.document) {
+            try {
+                outcome.sheets = ReadDocument(*outcome.result.document);
+                outcome.result.document->close();
+            } catch (const std::exception&) {
+                // The office went away with the document: nothing to read.
+            }
+        }
+        return outcome;
+    }
+
+    static QStringList names(const QList<SheetContents>& sheets)
+    {
+        QStringList result;
+        for (const auto& sheet : sheets)
+            result.append(sheet.name);
+        return result;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+        m_in = m_temp.filePath("inputs");
+        QDir().mkpath(m_in + "/x");
+        QDir().mkpath(m_in + "/y");
+        MakeSpreadsheet(in("A.ods"), {{"A1", {{"a", "1"}}}, {"A2", {{"a last", "2"}}}});
+        MakeSpreadsheet(in("B.ods"), {{"B1", {{"b", "3"}}}});
+        MakeSpreadsheet(in("C.xlsx"), {{"C1", {{"c", "4"}}}});
+        MakeSpreadsheet(in("three.ods"), {{"one", {{"1"}}}, {"two", {}}, {"three", {{"3a"}, {"3b"}}}});
+        MakeSpreadsheet(in("x/Report.ods"), {{"R", {{"from x"}}}});
+        MakeSpreadsheet(in("y/Report.ods"), {{"R", {{"from y"}}}});
+        MakeSpreadsheet(in("$$$.ods"), {{"D", {{"dollars"}}}});
+        MakeSpreadsheet(in("awkward #1 50% Łódź.ods"),
+                        {{"W", {{"Smith, John", "say \"hi\"", "two\nlines"}, {"東京 €", "", "¸x"},
+                                {"00123", "=1+1", "'x"}}}});
+        // Numbers, dates and formula-like texts as the suite reads them from a CSV file.
+        TestFiles::write(in("values.csv"), "00123,1.5,,2024-01-05,TRUE\n");
+        m_inputsBefore = TestFiles::snapshot(m_in);
+    }
+    void cleanup()
+    {
+        QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
+        QCOMPARE(TestFiles::snapshot(m_in), m_inputsBefore);
+    }
+    void cleanupTestCase() { ShutdownTestOffice(); }
+
+    void threeFilesOneSheet()
+    {
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::OneSheet);
+        QCOMPARE(prompts.shown, QStringList{"Done."});
+        QCOMPARE(outcome.sheets.size(), 1);
+        QCOMPARE(outcome.sheets[0].rows,
+                 (CsvRows{{"a", "1"}, {"a last", "2"}, {"b", "3"}, {"c", "4"}}));
+        QCOMPARE(outcome.sheets[0].numberCells, 0);
+        QCOMPARE(outcome.progress.size(), 4);
+        QCOMPARE(outcome.progress[0], 100.0 / 3);
+        QCOMPARE(outcome.progress[1], 200.0 / 3);
+        QCOMPARE(outcome.progress[2], 100.0);
+        QCOMPARE(outcome.progress[3], 0.0);
+        QCOMPARE(outcome.pointers.first(), 11);
+        QCOMPARE(outcome.pointers.last(), 0);
+    }
+
+    void threeFilesWorkbook()
+    {
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::Workbook);
+        QCOMPARE(prompts.shown, QStringList{"Done."});
+        QCOMPARE(names(outcome.sheets), (QStringList{"Ccsv", "Bcsv", "Acsv"}));
+        QCOMPARE(outcome.sheets[2].rows, (CsvRows{{"a last", "2"}}));
+        QCOMPARE(outcome.sheets[1].rows, (CsvRows{{"b", "3"}}));
+        QCOMPARE(outcome.sheets[0].rows, (CsvRows{{"c", "4"}}));
+    }
+
+    void threeSheetFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<CsvRows>("rows");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet) << CsvRows{{"1"}, {"3a"}, {"3b"}};
+        QTest::newRow("workbook") << int(JoinMode::Workbook) << CsvRows{{"3a"}, {"3b"}};
+    }
+    void threeSheetFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(CsvRows, rows);
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(prompts, {in("three.ods")}, JoinMode(mode));
+        QCOMPARE(prompts.reports, QStringList());
+        QCOMPARE(outcome.sheets.size(), 1);
+        QCOMPARE(outcome.sheets[0].rows, rows);
+    }
+
+    void twinNamesAndNoLetters()
+    {
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(prompts, {in("x/Report.ods"), in("y/Report.ods"), in("$$$.ods")}, JoinMode::Workbook);
+        QCOMPARE(prompts.reports, QStringList());
+        QCOMPARE(outcome.sheets.size(), 3);
+        QCOMPARE(outcome.sheets[0].name, QStringLiteral("csv"));
+        QVERIFY(outcome.sheets[1].name.startsWith("Reportcsv"));
+        const int suffix = outcome.sheets[1].name.mid(9).toInt();
+        QVERIFY(suffix >= 1 && suffix <= 8001);
+        QCOMPARE(outcome.sheets[1].rows, CsvRows{{"from y"}});
+        QCOMPARE(outcome.sheets[2].name, QStringLiteral("Reportcsv"));
+    }
+
+    void valuesArriveAsTheSameTextCells_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet);
+        QTest::newRow("workbook") << int(JoinMode::Workbook);
+    }
+    void valuesArriveAsTheSameTextCells()
+    {
+        QFETCH(int, mode);
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(prompts, {in("awkward #1 50% Łódź.ods"), in("values.csv")}, JoinMode(mode));
+        QCOMPARE(prompts.reports, QStringList());
+        const CsvRows awkward{{"Smith, John", "say \"hi\"", "two\nlines"}, {"東京 €", "", "¸x"},
+                              {"00123", "=1+1", "'x"}};
+        // The suite reads 1.5 and the date as numbers and shows them as it does;
+        // they arrive as text cells holding what was shown.
+        const QStringList values{"123", "1.5", "", "2024-01-05", "TRUE"};
+        if (mode == int(JoinMode::OneSheet)) {
+            const QStringList padding{"", ""}; // the block is as wide as its widest row
+            QCOMPARE(outcome.sheets[0].rows.mid(0, 3),
+                     (CsvRows{awkward[0] + padding, awkward[1] + padding, awkward[2] + padding}));
+            QCOMPARE(outcome.sheets[0].rows[3], values);
+            QCOMPARE(outcome.sheets[0].numberCells, 0);
+        } else {
+            QCOMPARE(outcome.sheets[1].name, QStringLiteral("awkward 1 50 dcsv"));
+            QCOMPARE(outcome.sheets[1].rows, awkward);
+            QCOMPARE(outcome.sheets[0].rows, (CsvRows{values}));
+            QCOMPARE(outcome.sheets[0].numberCells, 0);
+        }
+    }
+
+    void missingFileInTheMiddle()
+    {
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(prompts, {in("A.ods"), in("gone.ods"), in("B.ods")}, JoinMode::OneSheet);
+        QCOMPARE(prompts.messages, QStringList{"Done."});
+        QVERIFY(!prompts.reports.isEmpty());
+        QCOMPARE(prompts.reportLines().first(), 104);
+        QVERIFY(prompts.reports.first().contains("gone.ods"));
+        QCOMPARE(outcome.sheets[0].rows, (CsvRows{{"a", "1"}, {"a last", "2"}, {"b", "3"}}));
+    }
+
+    void emptyList()
+    {
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(prompts, {}, JoinMode::Workbook);
+        QCOMPARE(prompts.shown, QStringList{"No files added."});
+        QVERIFY(!outcome.result.document);
+    }
+
+    void officeKilledMidJoin()
+    {
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(prompts, {in("A.ods"), in("B.ods")}, JoinMode::Workbook,
+                                     [](int file) {
+                                         if (file == 1)
+                                             KillTestOffice();
+                                     });
+        QVERIFY(!prompts.reports.isEmpty());
+        QCOMPARE(prompts.messages, QStringList{"Done."});
+        // The next join reaches a new office and succeeds.
+        ScriptedPrompts again;
+        const Outcome next = join(again, {in("B.ods")}, JoinMode::OneSheet);
+        QCOMPARE(again.shown, QStringList{"Done."});
+        QCOMPARE(next.sheets[0].rows, (CsvRows{{"b", "3"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJoin)
+#include "tst_join.moc"

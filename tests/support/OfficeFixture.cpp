@@ -2,7 +2,11 @@
 
 #include "join/office/OfficeConnection.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QThread>
+#include <csignal>
 #include <QTest>
 
 using namespace Calc;
@@ -20,6 +24,20 @@ Office& TestOffice()
     if (!officeInstance())
         officeInstance() = CreateOffice(OfficeKind::Headless);
     return *officeInstance();
+}
+
+void KillTestOffice()
+{
+    // The private office carries our process id in its pipe name.
+    const QByteArray marker = "orrindale_headless_" + QByteArray::number(QCoreApplication::applicationPid());
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
+        if (entry.toLongLong() != QCoreApplication::applicationPid() &&
+            cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker))
+            ::kill(entry.toInt(), SIGKILL);
+    }
+    QThread::msleep(500);
 }
 
 void ShutdownTestOffice()

@@ -10,6 +10,8 @@
 Calc::Office& TestOffice();
 // Ends the office; call from cleanupTestCase, before the program's exit.
 void ShutdownTestOffice();
+// Kills the test office's processes, as a crash would.
+void KillTestOffice();
 
 using SheetData = QPair<QString, CsvRows>; // a sheet's name and its rows of text cells
 
