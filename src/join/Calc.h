@@ -88,6 +88,9 @@ public:
 class Office {
 public:
     virtual ~Office() = default;
+    // Reaches the office within the time given (starting it when none answers);
+    // throws when it cannot. serviceManager() does this with a generous limit.
+    virtual void connect(int timeoutMs) = 0;
     // Reaches the office, starting it or reconnecting when it has gone away;
     // throws when it cannot be reached in time.
     virtual std::shared_ptr<ServiceManager> serviceManager() = 0;

@@ -149,9 +149,14 @@ void FakeOffice::addFile(const QString& path, const QList<FakeSheet>& sheets)
     files.insert(FileUrl(path), sheets);
 }
 
-std::shared_ptr<ServiceManager> FakeOffice::serviceManager()
+void FakeOffice::connect(int)
 {
     if (!reachable)
         throw OrrindaleError("LibreOffice did not answer within 60 seconds.");
+}
+
+std::shared_ptr<ServiceManager> FakeOffice::serviceManager()
+{
+    connect(0);
     return std::make_shared<FakeServiceManager>(*this);
 }

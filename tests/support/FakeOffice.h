@@ -26,6 +26,7 @@ public:
     void addFile(const QString& path, const QList<FakeSheet>& sheets);
 
     std::shared_ptr<Calc::ServiceManager> serviceManager() override;
+    void connect(int timeoutMs) override;
     bool isHeadless() const override { return true; }
 };
 

@@ -102,9 +102,14 @@ public:
 
     std::shared_ptr<Calc::ServiceManager> serviceManager() override
     {
-        if (!alive())
-            connect();
+        connect(StartSeconds * 1000);
         return MakeUnoServiceManager(m_context);
+    }
+
+    void connect(int timeoutMs) override
+    {
+        if (!alive())
+            reach(timeoutMs);
     }
 
     bool isHeadless() const override { return m_kind == OfficeKind::Headless; }
@@ -178,14 +183,14 @@ private:
         m_started = true;
     }
 
-    void connect()
+    void reach(int timeoutMs)
     {
         // An office may already listen on our pipe; otherwise start one and wait for it.
         m_context = tryResolve();
         if (m_context.is())
             return;
         startOffice();
-        const QDeadlineTimer deadline(StartSeconds * 1000);
+        const QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
             m_context = tryResolve();
             if (m_context.is())
@@ -193,7 +198,7 @@ private:
             QThread::msleep(100);
         }
         throw OrrindaleError(
-            QStringLiteral("LibreOffice did not answer within %1 seconds.").arg(StartSeconds));
+            QStringLiteral("LibreOffice did not answer within %1 seconds.").arg(timeoutMs / 1000));
     }
 
     OfficeKind m_kind;

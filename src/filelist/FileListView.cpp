@@ -1,0 +1,157 @@
+#include "FileListView.h"
+
+#include "FileListModel.h"
+#include "ListOperations.h"
+
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPixmap>
+#include <QScrollBar>
+
+FileListView::FileListView(FileListModel& list, Prompts& prompts, QWidget* parent)
+    : QTreeView(parent), m_list(list), m_prompts(prompts), m_drag(list)
+{
+    setModel(&list);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false); // entries never leave the list by dragging
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setMouseTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    // A long path is cut at the column's edge; the user drags the divider to see it.
+    setTextElideMode(Qt::ElideNone);
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_syncing)
+                    m_list.select(current.isValid() ? current.row() + 1 : 0);
+            });
+    connect(&list, &FileListModel::selectionChanged, this, &FileListView::showSelectionOf);
+    connect(&list, &FileListModel::visibleRequested, this,
+            [this](int position) { scrollTo(model()->index(position - 1, 0)); });
+    connect(&list, &FileListModel::focusRequested, this, [this] { setFocus(); });
+}
+
+void FileListView::showSelectionOf(int position)
+{
+    m_syncing = true;
+    if (position > 0)
+        selectionModel()->setCurrentIndex(model()->index(position - 1, 0),
+                                          QItemSelectionModel::ClearAndSelect |
+                                              QItemSelectionModel::Rows);
+    else
+        selectionModel()->clear();
+    m_syncing = false;
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        RemoveSelected(m_list);
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void FileListView::mouseDoubleClickEvent(QMouseEvent*)
+{
+    // Whatever entry is selected goes, wherever the double-click fell.
+    RemoveSelected(m_list);
+}
+
+void FileListView::showDragPointer()
+{
+    const QPixmap icon(m_dragIconFolder + QStringLiteral("/drag.ico"));
+    if (icon.isNull())
+        viewport()->unsetCursor(); // no usable drag.ico: the list's ordinary pointer
+    else
+        viewport()->setCursor(QCursor(icon));
+}
+
+void FileListView::mousePressEvent(QMouseEvent* event)
+{
+    QTreeView::mousePressEvent(event); // the list selects the entry under the pointer
+    if (indexAt(event->position().toPoint()).isValid()) {
+        showDragPointer();
+        m_drag.itemClick();
+    }
+    m_drag.mouseDown();
+}
+
+DragReorder::Band FileListView::bandAt(const QPoint& point) const
+{
+    const int rowHeight = std::max(1, sizeHintForRow(0));
+    if (point.y() < rowHeight)
+        return DragReorder::Band::Top;
+    if (point.y() >= viewport()->height() - rowHeight)
+        return DragReorder::Band::Bottom;
+    return DragReorder::Band::Middle;
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_hoverRule)
+        m_hoverRule();
+    if (!m_drag.dragActive()) {
+        QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const QModelIndex hovered = indexAt(point);
+    m_drag.mouseMove(hovered.isValid() ? hovered.row() + 1 : 0, bandAt(point));
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag.mouseUp();
+    viewport()->setCursor(Qt::ArrowCursor);
+    QTreeView::mouseReleaseEvent(event);
+}
+
+bool FileListView::acceptsDrop(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return false;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return false;
+    }
+    return true;
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileListView::dropEvent(QDropEvent* event)
+{
+    if (!acceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths.append(url.toLocalFile());
+    event->acceptProposedAction();
+    AddDroppedPaths(m_list, m_prompts, paths);
+}

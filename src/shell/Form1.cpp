@@ -1,0 +1,277 @@
+#include "Form1.h"
+
+#include "HoverPointer.h"
+#include "IconCaptionButton.h"
+#include "Twips.h"
+#include "WindowRoutines.h"
+#include "common/CommonRoutines.h"
+#include "common/MousePointer.h"
+#include "common/ProgramFolder.h"
+#include "common/Prompts.h"
+#include "filelist/FileListView.h"
+#include "filelist/ListOperations.h"
+#include "join/Calc.h"
+#include "Splash.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+const char* const Form1::HomePage = "https://www.velmora.example/orrindale";
+
+namespace {
+const QString Title = QStringLiteral("Orrindale");
+
+QFont arialBold(double points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+// The hot spot of a .cur file's first picture; the picture's corner when unknown.
+QPoint cursorHotSpot(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(14);
+    if (head.size() < 14 || head[2] != 2) // type 2: a cursor
+        return {};
+    auto word = [&](int at) { return int(uchar(head[at])) | int(uchar(head[at + 1])) << 8; };
+    return QPoint(word(10), word(12));
+}
+} // namespace
+
+Form1::Form1(Services services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_services(services), m_join(services.office, services.prompts)
+{
+    setObjectName(QStringLiteral("Form1"));
+    buildControls();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    setFixedSize(Px(8040), Px(5970));
+    setFont(arialBold(9));
+    setBackground(this, Qt::white);
+
+    m_hover = new HoverPointer([this] { return m_mousePointer; },
+                               [this](int pointer) { setMousePointer(pointer); }, this);
+    m_hover->watchSurface(this);
+
+    m_listView = new FileListView(m_list, m_services.prompts, this);
+    m_listView->setObjectName(QStringLiteral("ListView1"));
+    m_listView->setGeometry(TwipsRect(120, 120, 6855, 2535));
+    m_listView->setFont(arialBold(9));
+    m_listView->setToolTip(QStringLiteral(
+        "Drag and drop files here. Double-click item to remove it. Move bar to right and out of "
+        "window to reveal full names."));
+    m_listView->setHoverRule([this] { m_hover->surfaceMoved(); });
+    m_listView->setDragIconFolder(ProgramFolder());
+
+    struct ButtonSpec {
+        const char* name;
+        const char* caption;
+        QRect place;
+        void (Form1::*handler)();
+    };
+    const ButtonSpec specs[] = {
+        {"PushButton3", "Move Up", TwipsRect(7065, 120, 855, 1200), &Form1::PushButton3_Click},
+        {"PushButton5", "Move Down", TwipsRect(7065, 1440, 855, 1200), &Form1::PushButton5_Click},
+        {"PushButton1", "Add Calc File(s)", TwipsRect(120, 2760, 3840, 405), &Form1::PushButton1_Click},
+        {"PushButton4", "Add All File(s) In Folder", TwipsRect(4080, 2760, 3840, 405),
+         &Form1::PushButton4_Click},
+        {"PushButton6", "Clear List", TwipsRect(120, 3270, 3840, 405), &Form1::PushButton6_Click},
+        {"PushButton7", "Load Sample/Example Files", TwipsRect(4080, 3270, 3840, 405),
+         &Form1::PushButton7_Click},
+        {"PushButton2", "Start Joining", TwipsRect(120, 4905, 7800, 405), &Form1::PushButton2_Click},
+    };
+    for (const ButtonSpec& spec : specs) {
+        const bool withIcon = spec.place.height() > Px(405);
+        QPushButton* button = withIcon ? new IconCaptionButton(QString::fromUtf8(spec.caption), this)
+                                       : new QPushButton(QString::fromUtf8(spec.caption), this);
+        button->setObjectName(QString::fromUtf8(spec.name));
+        button->setGeometry(spec.place);
+        button->setFont(arialBold(11.25));
+        if (withIcon) {
+            const bool up = QByteArray(spec.name) == "PushButton3";
+            button->setIcon(QIcon(up ? QStringLiteral(":/icons/move-up.png")
+                                     : QStringLiteral(":/icons/move-down.png")));
+            button->setIconSize(QSize(32, 32));
+        }
+        connect(button, &QPushButton::clicked, this, spec.handler);
+        m_hover->watchButton(button);
+        m_buttons.append(button);
+    }
+
+    m_frame = new QGroupBox(QStringLiteral("Join Options"), this);
+    m_frame->setObjectName(QStringLiteral("Frame2"));
+    m_frame->setGeometry(TwipsRect(120, 3735, 7800, 1035));
+    setBackground(m_frame, Qt::white);
+    m_option5 = new QRadioButton(QStringLiteral("Combine all files to one new sheet"), m_frame);
+    m_option5->setObjectName(QStringLiteral("Option5"));
+    m_option5->setGeometry(TwipsRect(240, 300, 5655, 255));
+    m_option6 = new QRadioButton(
+        QStringLiteral("Combine all files to one new workbook (multiple sheets)"), m_frame);
+    m_option6->setObjectName(QStringLiteral("Option6"));
+    m_option6->setGeometry(TwipsRect(240, 650, 5775, 255));
+    for (QWidget* surface : {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(m_option5),
+                             static_cast<QWidget*>(m_option6)}) {
+        setBackground(surface, Qt::white);
+        m_hover->watchSurface(surface);
+    }
+    m_option5->setChecked(true);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setGeometry(TwipsRect(120, 5445, 7800, 405));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+
+    auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromUtf8(name)); };
+    QWidget* order[] = {m_listView,           m_option5,           m_option6,
+                        button("PushButton3"), button("PushButton5"), button("PushButton1"),
+                        button("PushButton4"), button("PushButton2"), button("PushButton6"),
+                        button("PushButton7")};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::load()
+{
+    CenterOnScreen(this);
+    ApplySkin();
+    LoadHandPointer();
+    MaybeOpenHomePage();
+    SplashShow();
+    setWindowTitle(Title);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/orrindale.png")));
+    m_list.setHeaderText(QStringLiteral("Calc File(s)"));
+    m_listView->header()->resizeSection(0, Px(6500));
+    CheckOfficeInstalled();
+}
+
+void Form1::ApplySkin()
+{
+    QFile skin(ProgramFolder() + QStringLiteral("/x/o.cjs"));
+    if (!skin.exists() || !skin.open(QIODevice::ReadOnly))
+        return; // no skin: the window keeps its white
+    setStyleSheet(QString::fromUtf8(skin.readAll()));
+    const QColor buttonFace = palette().color(QPalette::Button);
+    setBackground(this, buttonFace);
+    for (QWidget* surface : {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(m_option5),
+                             static_cast<QWidget*>(m_option6)})
+        setBackground(surface, buttonFace);
+    m_skinApplied = true;
+}
+
+void Form1::LoadHandPointer()
+{
+    const QString path = ProgramFolder() + QStringLiteral("/HAND-M.CUR");
+    if (!FileExists(path))
+        return;
+    const QPixmap picture(path);
+    if (!picture.isNull()) // a damaged cursor file leaves the ordinary pointer
+        m_handCursor = QCursor(picture, cursorHotSpot(path).x(), cursorHotSpot(path).y());
+}
+
+void Form1::MaybeOpenHomePage()
+{
+    const int drawn = static_cast<int>(DrawRandomFraction() * 100) + 1;
+    if (drawn == 7)
+        m_services.prompts.openUrl(QUrl(QString::fromUtf8(HomePage)));
+}
+
+void Form1::CheckOfficeInstalled()
+{
+    bool reachable = false;
+    try {
+        reachable = m_services.officeReachable && m_services.officeReachable();
+    } catch (...) {
+        reachable = false;
+    }
+    if (!reachable)
+        m_services.prompts.showMessage(QStringLiteral(
+            "OpenOffice is not installed on this computer. You need to have it installed to use "
+            "this software."));
+}
+
+void Form1::setMousePointer(int pointer)
+{
+    m_mousePointer = pointer;
+    if (pointer == PointerBusy)
+        setCursor(Qt::WaitCursor);
+    else if (pointer == PointerHand && m_handCursor)
+        setCursor(*m_handCursor);
+    else
+        setCursor(Qt::ArrowCursor);
+}
+
+void Form1::PushButton1_Click()
+{
+    AddFilesWithDialog(m_list, m_services.prompts);
+}
+
+void Form1::PushButton2_Click()
+{
+    if (m_join.isRunning())
+        return;
+    const JoinMode mode = m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook;
+    m_join.run(
+        m_list.paths(), mode,
+        [this](const JoinProgress& progress) { m_progress->setValue(int(progress.percent)); },
+        [this](int pointer) { setMousePointer(pointer); });
+}
+
+void Form1::PushButton3_Click()
+{
+    MoveSelectedUp(m_list);
+}
+
+void Form1::PushButton4_Click()
+{
+    AddAllFilesInFolder(m_list, m_services.prompts, [this](int pointer) { setMousePointer(pointer); });
+}
+
+void Form1::PushButton5_Click()
+{
+    MoveSelectedDown(m_list);
+}
+
+void Form1::PushButton6_Click()
+{
+    ClearList(m_list, m_services.prompts);
+}
+
+void Form1::PushButton7_Click()
+{
+    LoadSampleFiles(m_list, m_services.prompts);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // A running join stops after its current office call; the program then ends.
+    if (m_join.isRunning())
+        m_join.requestStop();
+    event->accept();
+}

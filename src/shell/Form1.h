@@ -1,0 +1,83 @@
+#pragma once
+
+#include "filelist/FileListModel.h"
+#include "join/JoinDriver.h"
+
+#include <QCursor>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class FileListView;
+class HoverPointer;
+class Prompts;
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+namespace Calc {
+class Office;
+}
+
+// The main window: the file list, the seven buttons, the join options and the
+// progress bar. It only wires events to the engine's operations.
+class Form1 : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int MousePointer READ mousePointer WRITE setMousePointer)
+public:
+    struct Services {
+        Prompts& prompts;
+        Calc::Office& office;
+        // CheckOfficeInstalled's question: can the office be reached?
+        std::function<bool()> officeReachable;
+    };
+
+    explicit Form1(Services services, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The start-up sequence, run once before the window is shown.
+    void load();
+
+    int mousePointer() const { return m_mousePointer; }
+    void setMousePointer(int pointer);
+    bool hasHandPicture() const { return m_handCursor.has_value(); }
+    bool skinApplied() const { return m_skinApplied; }
+
+    FileListModel& fileList() { return m_list; }
+
+    static const char* const HomePage;
+
+public slots:
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton5_Click();
+    void PushButton6_Click();
+    void PushButton7_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void ApplySkin();
+    void LoadHandPointer();
+    void MaybeOpenHomePage();
+    void CheckOfficeInstalled();
+
+    Services m_services;
+    FileListModel m_list;
+    JoinDriver m_join;
+    int m_mousePointer = 0;
+    std::optional<QCursor> m_handCursor;
+    bool m_skinApplied = false;
+
+    FileListView* m_listView = nullptr;
+    QGroupBox* m_frame = nullptr;
+    QRadioButton* m_option5 = nullptr;
+    QRadioButton* m_option6 = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QList<QPushButton*> m_buttons;
+    HoverPointer* m_hover = nullptr;
+};

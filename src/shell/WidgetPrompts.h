@@ -1,0 +1,26 @@
+#pragma once
+
+#include "common/Prompts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The window's answers to Prompts: real, modal dialogs.
+class WidgetPrompts : public Prompts {
+public:
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    void showErrorReport(const QString& text) override;
+    void showMessage(const QString& text) override;
+    bool askYesNo(const QString& text) override;
+    QString askText(const QString& prompt, const QString& initial) override;
+    QStringList askOpenFileNames(const QString& title, const QStringList& filters) override;
+    QString askFolder(const QString& title) override;
+    void openUrl(const QUrl& url) override;
+
+    // Our texts keep the classic CR / CR LF line ends; a label wants LF.
+    static QString displayText(const QString& text);
+
+private:
+    QPointer<QWidget> m_parent;
+};
