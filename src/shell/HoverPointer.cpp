@@ -3,6 +3,7 @@
 #include "common/MousePointer.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace {
@@ -43,8 +44,18 @@ void HoverPointer::apply(int pointer)
 bool HoverPointer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        // Only the widget under the pointer decides: a child's move reaches its own filter.
-        const QVariant kind = watched->property(HoverKind);
+        auto* widget = static_cast<QWidget*>(watched);
+        // A move a button ignores travels on to its parent: only the watched widget
+        // nearest the pointer decides.
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
+            for (QWidget* child = widget->childAt(point); child && child != widget;
+                 child = child->parentWidget()) {
+                if (child->property(HoverKind).isValid())
+                    return QObject::eventFilter(watched, event);
+            }
+        }
+        const QVariant kind = widget->property(HoverKind);
         if (kind.isValid())
             apply(kind.toInt());
     }

@@ -1,1 +1,293 @@
+// The main window on the offscreen platform, with scripted prompts and an office in memory.
+#include "common/CommonRoutines.h"
+#include "common/MousePointer.h"
+#include "common/ProgramFolder.h"
+#include "shell/Form1.h"
+#include "shell/Splash.h"
+#include "support/FakeOffice.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
 
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_program; // stands in for the program folder
+    FakeOffice m_office;
+    ScriptedPrompts m_prompts;
+    bool m_officeAnswers = true;
+    QStringList m_events;
+
+    std::unique_ptr<Form1> makeForm()
+    {
+        auto form = std::make_unique<Form1>(Form1::Services{m_prompts, m_office, [this] {
+                                                                m_events.append("probe");
+                                                                return m_officeAnswers;
+                                                            }});
+        form->load();
+        return form;
+    }
+
+    static void moveOver(QWidget* widget)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+
+    void resetProgramFolder()
+    {
+        QDir(m_program.path()).removeRecursively();
+        QDir().mkpath(m_program.path());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        SetProgramFolder(m_program.path());
+        SetSplashSeconds(0.05);
+    }
+    void init()
+    {
+        resetProgramFolder();
+        QSettings("Velmora", "Velmora").clear();
+        m_prompts = ScriptedPrompts();
+        m_events.clear();
+        m_officeAnswers = true;
+        SetRandomSource([] { return 0.5; });
+    }
+    void cleanup() { SetRandomSource({}); }
+
+    void controlsStandWhereTheyBelong_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("place"); // pixels, 15 twips each
+        QTest::addColumn<double>("points");
+        QTest::newRow("ListView1") << "ListView1" << "" << QRect(8, 8, 457, 169) << 9.0;
+        QTest::newRow("PushButton3") << "PushButton3" << "Move Up" << QRect(471, 8, 57, 80) << 11.25;
+        QTest::newRow("PushButton5") << "PushButton5" << "Move Down" << QRect(471, 96, 57, 80) << 11.25;
+        QTest::newRow("PushButton1") << "PushButton1" << "Add Calc File(s)" << QRect(8, 184, 256, 27) << 11.25;
+        QTest::newRow("PushButton4") << "PushButton4" << "Add All File(s) In Folder" << QRect(272, 184, 256, 27) << 11.25;
+        QTest::newRow("PushButton6") << "PushButton6" << "Clear List" << QRect(8, 218, 256, 27) << 11.25;
+        QTest::newRow("PushButton7") << "PushButton7" << "Load Sample/Example Files" << QRect(272, 218, 256, 27) << 11.25;
+        QTest::newRow("Frame2") << "Frame2" << "Join Options" << QRect(8, 249, 520, 69) << 9.0;
+        QTest::newRow("Option5") << "Option5" << "Combine all files to one new sheet" << QRect(16, 20, 377, 17) << 9.0;
+        QTest::newRow("Option6") << "Option6" << "Combine all files to one new workbook (multiple sheets)" << QRect(16, 43, 385, 17) << 9.0;
+        QTest::newRow("PushButton2") << "PushButton2" << "Start Joining" << QRect(8, 327, 520, 27) << 11.25;
+        QTest::newRow("ProgressBar1") << "ProgressBar1" << "" << QRect(8, 363, 520, 27) << 9.0;
+    }
+    void controlsStandWhereTheyBelong()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, place);
+        QFETCH(double, points);
+        auto form = makeForm();
+        auto* widget = form->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), place);
+        QCOMPARE(widget->font().family(), QStringLiteral("Arial"));
+        QVERIFY(widget->font().bold());
+        QCOMPARE(widget->font().pointSizeF(), points);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            QCOMPARE(button->text(), caption);
+        if (auto* frame = qobject_cast<QGroupBox*>(widget))
+            QCOMPARE(frame->title(), caption);
+    }
+
+    void startsAsTheWindowOfAFreshRun()
+    {
+        auto form = makeForm();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
+        QCOMPARE(form->size(), QSize(536, 398));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form->findChild<QRadioButton*>("Option5")->isChecked());
+        QVERIFY(!form->findChild<QRadioButton*>("Option6")->isChecked());
+        QCOMPARE(form->findChild<QProgressBar*>("ProgressBar1")->value(), 0);
+        auto* list = form->findChild<QTreeView*>("ListView1");
+        QCOMPARE(list->model()->rowCount(), 0);
+        QCOMPARE(list->model()->columnCount(), 1);
+        QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Calc File(s)"));
+        QCOMPARE(list->header()->sectionSize(0), 433);
+        QVERIFY(list->toolTip().startsWith("Drag and drop files here."));
+        QCOMPARE(form->mousePointer(), 0);
+    }
+
+    void tabOrder()
+    {
+        auto form = makeForm();
+        QStringList chain;
+        QWidget* widget = form->findChild<QWidget*>("ListView1");
+        for (int i = 0; i < 10; ++i) {
+            chain.append(widget->objectName());
+            widget = widget->nextInFocusChain();
+            while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty())
+                widget = widget->nextInFocusChain();
+        }
+        QCOMPARE(chain, (QStringList{"ListView1", "Option5", "Option6", "PushButton3", "PushButton5",
+                                     "PushButton1", "PushButton4", "PushButton2", "PushButton6", "PushButton7"}));
+    }
+
+    void skin_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("no skin file") << false;
+        QTest::newRow("skin file") << true;
+    }
+    void skin()
+    {
+        QFETCH(bool, present);
+        if (present)
+            TestFiles::write(m_program.filePath("x/o.cjs"), "QPushButton { color: #1b5e20; }");
+        auto form = makeForm();
+        QCOMPARE(form->skinApplied(), present);
+        const QColor expected = present ? form->palette().color(QPalette::Button) : QColor(Qt::white);
+        for (const char* name : {"Frame2", "Option5", "Option6"})
+            QCOMPARE(form->findChild<QWidget*>(name)->palette().color(QPalette::Window), expected);
+        QCOMPARE(form->palette().color(QPalette::Window), expected);
+    }
+
+    void handPointer_data()
+    {
+        QTest::addColumn<QByteArray>("cursorFile"); // empty: no file
+        QTest::addColumn<bool>("hand");
+        QTest::newRow("no cursor file") << QByteArray() << false;
+        QTest::newRow("damaged cursor file") << QByteArray("not a cursor at all") << false;
+        QTest::newRow("our cursor") << TestFiles::read(QStringLiteral(ORRINDALE_RESOURCES "/HAND-M.CUR")) << true;
+    }
+    void handPointer()
+    {
+        QFETCH(QByteArray, cursorFile);
+        QFETCH(bool, hand);
+        if (!cursorFile.isEmpty())
+            TestFiles::write(m_program.filePath("HAND-M.CUR"), cursorFile);
+        auto form = makeForm();
+        QCOMPARE(form->hasHandPicture(), hand);
+        moveOver(form->findChild<QWidget*>("PushButton2"));
+        QCOMPARE(form->mousePointer(), 99);
+        QCOMPARE(form->cursor().shape(), hand ? Qt::BitmapCursor : Qt::ArrowCursor);
+    }
+
+    void hoverRule()
+    {
+        auto form = makeForm();
+        for (const char* button : {"PushButton1", "PushButton7"}) {
+            moveOver(form->findChild<QWidget*>(button));
+            QCOMPARE(form->mousePointer(), 99);
+            moveOver(form->findChild<QWidget*>("Frame2"));
+            QCOMPARE(form->mousePointer(), 0);
+        }
+        moveOver(form->findChild<QWidget*>("PushButton1"));
+        moveOver(form.get());
+        QCOMPARE(form->mousePointer(), 0);
+        form->setMousePointer(11);
+        moveOver(form->findChild<QWidget*>("PushButton3"));
+        moveOver(form->findChild<QWidget*>("Option6"));
+        moveOver(form->findChild<QTreeView*>("ListView1")->viewport());
+        QCOMPARE(form->mousePointer(), 11);
+        QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
+    }
+
+    void homePageOnlyOnSeven_data()
+    {
+        QTest::addColumn<double>("draw");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("1") << 0.0 << false;
+        QTest::newRow("6") << 0.055 << false;
+        QTest::newRow("7") << 0.065 << true;
+        QTest::newRow("8") << 0.075 << false;
+        QTest::newRow("100") << 0.999 << false;
+    }
+    void homePageOnlyOnSeven()
+    {
+        QFETCH(double, draw);
+        QFETCH(bool, opened);
+        SetRandomSource([draw] { return draw; });
+        auto form = makeForm();
+        QCOMPARE(m_prompts.openedUrls, opened ? QList<QUrl>{QUrl(Form1::HomePage)} : QList<QUrl>{});
+    }
+
+    void missingOfficeWarnsOnceAfterTheSplash()
+    {
+        TestFiles::write(m_program.filePath("Splash/s.png"), TestFiles::read(QStringLiteral(ORRINDALE_RESOURCES "/Splash/splash.png")));
+        m_officeAnswers = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [this] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == "Splash" && top->isVisible() && !m_events.contains("splash"))
+                    m_events.append("splash");
+        });
+        watcher.start(5);
+        auto form = makeForm();
+        QCOMPARE(m_events, (QStringList{"splash", "probe"}));
+        QCOMPARE(m_prompts.messages,
+                 QStringList{"OpenOffice is not installed on this computer. You need to have it installed to use this software."});
+    }
+
+    void officeFoundGivesNoWarning()
+    {
+        auto form = makeForm();
+        QVERIFY(m_prompts.shown.isEmpty());
+    }
+
+    void buttonsRunTheirOperations()
+    {
+        auto form = makeForm();
+        m_prompts.nextFileNames = {"/d/a.ods", "/d/b.ods", "/d/c.ods"};
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton1"), Qt::LeftButton);
+        FileListModel& list = form->fileList();
+        QCOMPARE(list.count(), 3);
+        list.select(3);
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton3"), Qt::LeftButton);
+        QCOMPARE(list.paths(), (QStringList{"/d/a.ods", "/d/c.ods", "/d/b.ods"}));
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton5"), Qt::LeftButton);
+        QCOMPARE(list.paths(), (QStringList{"/d/a.ods", "/d/b.ods", "/d/c.ods"}));
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton6"), Qt::LeftButton);
+        QCOMPARE(list.count(), 0);
+    }
+
+    void startJoining_data()
+    {
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("one sheet") << false;
+        QTest::newRow("workbook") << true;
+    }
+    void startJoining()
+    {
+        QFETCH(bool, workbook);
+        auto form = makeForm();
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QCOMPARE(m_prompts.messages, QStringList{"No files added."});
+
+        m_office.addFile("/in/a.ods", {FakeOffice::FakeSheet{"s", {{"a"}}}});
+        m_office.addFile("/in/b.ods", {FakeOffice::FakeSheet{"s", {{"b"}}}});
+        form->fileList().AddEntry("/in/a.ods");
+        form->fileList().AddEntry("/in/b.ods");
+        if (workbook)
+            QTest::mouseClick(form->findChild<QRadioButton*>("Option6"), Qt::LeftButton);
+        m_office.documents.clear();
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QCOMPARE(m_prompts.messages, (QStringList{"No files added.", "Done."}));
+        QCOMPARE(form->findChild<QProgressBar*>("ProgressBar1")->value(), 0);
+        QCOMPARE(form->mousePointer(), 0);
+        const auto& result = workbook ? *m_office.documents.first() : *m_office.documents.last();
+        QCOMPARE(result.sheets.size(), workbook ? 2 : 1);
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
