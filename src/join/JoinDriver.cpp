@@ -75,7 +75,7 @@ private:
 
     Result finish()
     {
-        m_result.failedSteps = m_steps.failureCount();
+        m_result.failedSteps = m_steps.failureCount() + m_exportFailures;
         return m_result;
     }
 
@@ -103,7 +103,8 @@ private:
     void exportFile(int line, const QString& path, QString& text)
     {
         m_steps.step(line, [&] {
-            SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, m_folder.path(), path, text);
+            m_exportFailures +=
+                SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, m_folder.path(), path, text);
         });
     }
 
@@ -266,6 +267,7 @@ private:
     StepRunner m_steps;
     QTemporaryDir m_folder;
     QStringList m_defaultSheets;
+    int m_exportFailures = 0;
     Result m_result;
 };
 

@@ -22,7 +22,7 @@ QString IntermediateCsvPath(const QString& exportFolder, const QString& base)
     return exportFolder + QLatin1Char('/') + FileNameOf(base) + QStringLiteral(".csv");
 }
 
-void SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
+int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
                    const QString& path, QString& text)
 {
     using namespace Calc;
@@ -110,4 +110,5 @@ void SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& export
         });
     }
     steps.step(140, [&] { need(document, noDocument).close(); });
+    return steps.failureCount();
 }

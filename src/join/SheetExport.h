@@ -16,8 +16,8 @@ QString IntermediateCsvPath(const QString& exportFolder, const QString& base);
 // into exportFolder and appends the text of each sheet that is not empty to text,
 // in sheet order. Failing steps are reported (with the file being written) and
 // the export goes on; the input document is always closed again. The input file
-// and its folder are never written.
-void SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
+// and its folder are never written. Returns how many steps failed.
+int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
                    const QString& path, QString& text);
 
 inline const char* const CsvFilterName = "Text - txt - csv (StarCalc)";

@@ -95,6 +95,7 @@ private slots:
         }
         QCOMPARE(exportReports, 2 * exportLines.size());
         QCOMPARE(joinOnly, joinLines);
+        QCOMPARE(outcome.result.failedSteps, prompts.reports.size());
         QCOMPARE(prompts.messages, QStringList{"Done."});
         QCOMPARE(outcome.progress.last(), 0.0);
         QCOMPARE(outcome.pointers.last(), 0);

@@ -35,6 +35,10 @@ constexpr int StartSeconds = 60;
 
 QString officeProgram()
 {
+    // ORRINDALE_SOFFICE names another office program (another install, or none at all).
+    const QString chosen = qEnvironmentVariable("ORRINDALE_SOFFICE");
+    if (!chosen.isEmpty())
+        return QFileInfo(chosen).isExecutable() ? chosen : QString();
     const QString bundled = ProgramDir + QStringLiteral("/soffice");
     if (QFileInfo(bundled).isExecutable())
         return bundled;
