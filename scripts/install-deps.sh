@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libreoffice-calc libreoffice-dev
     fonts-liberation
-    xvfb xauth imagemagick
+    xvfb xauth imagemagick procps
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -9,10 +9,9 @@
 namespace {
 // The start-up check waits this long for the office before it warns.
 constexpr int StartupProbeMs = 20000;
-}
+} // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     if (WantsCommandLine(argc)) {
         QCoreApplication app(argc, argv);
         return RunCommandLine(app.arguments());

@@ -7,15 +7,13 @@ const QString Application = QStringLiteral("Velmora");
 const QString Section = QStringLiteral("Orrindale");
 } // namespace
 
-QString ReadSetting(const QString& key, const QString& defaultValue)
-{
+QString ReadSetting(const QString& key, const QString& defaultValue) {
     QSettings settings(Application, Application);
     settings.beginGroup(Section);
     return settings.value(key, defaultValue).toString();
 }
 
-void WriteSetting(const QString& key, const QString& value)
-{
+void WriteSetting(const QString& key, const QString& value) {
     QSettings settings(Application, Application);
     settings.beginGroup(Section);
     settings.setValue(key, value);

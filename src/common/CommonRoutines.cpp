@@ -13,15 +13,13 @@
 #include <cmath>
 
 namespace {
-RandomSource& randomSource()
-{
+RandomSource& randomSource() {
     static RandomSource source;
     return source;
 }
 } // namespace
 
-bool FileExists(const QString& path)
-{
+bool FileExists(const QString& path) {
     if (path.isEmpty())
         return false;
     // True for folders too: the question is whether the path's time stamp can be read.
@@ -29,21 +27,18 @@ bool FileExists(const QString& path)
     return info.exists() && info.lastModified().isValid();
 }
 
-QString FileNameOf(const QString& path)
-{
+QString FileNameOf(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString StripExtension(const QString& name)
-{
+QString StripExtension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         throw OrrindaleError(QStringLiteral("Invalid procedure call or argument"));
     return name.left(dot);
 }
 
-QString FilterChars(const QString& text, const QString& set, bool keep)
-{
+QString FilterChars(const QString& text, const QString& set, bool keep) {
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {
@@ -53,33 +48,28 @@ QString FilterChars(const QString& text, const QString& set, bool keep)
     return result;
 }
 
-QString KeepAlphanumeric(const QString& text)
-{
-    static const QString allowed = QStringLiteral(
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ");
+QString KeepAlphanumeric(const QString& text) {
+    static const QString allowed =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ");
     return FilterChars(text, allowed, true);
 }
 
-void SetRandomSource(RandomSource source)
-{
+void SetRandomSource(RandomSource source) {
     randomSource() = std::move(source);
 }
 
-double DrawRandomFraction()
-{
+double DrawRandomFraction() {
     if (randomSource())
         return randomSource()();
     return QRandomGenerator::global()->generateDouble();
 }
 
-int RandomUpTo(int n)
-{
+int RandomUpTo(int n) {
     // Round half to even, so both ends come half as often as the numbers between them.
     return static_cast<int>(std::nearbyint(DrawRandomFraction() * n)) + 1;
 }
 
-void WaitSeconds(double seconds)
-{
+void WaitSeconds(double seconds) {
     if (seconds <= 0)
         return;
     // A monotonic deadline keeps counting across midnight; the event loop sleeps
@@ -87,7 +77,8 @@ void WaitSeconds(double seconds)
     const QDeadlineTimer deadline(static_cast<qint64>(seconds * 1000), Qt::PreciseTimer);
     if (!QCoreApplication::instance()) {
         while (!deadline.hasExpired())
-            QThread::msleep(static_cast<unsigned long>(std::max<qint64>(1, deadline.remainingTime())));
+            QThread::msleep(
+                static_cast<unsigned long>(std::max<qint64>(1, deadline.remainingTime())));
         return;
     }
     while (!deadline.hasExpired()) {
@@ -98,8 +89,7 @@ void WaitSeconds(double seconds)
     }
 }
 
-void DeleteFileQuietly(const QString& path)
-{
+void DeleteFileQuietly(const QString& path) {
     const QFileInfo info(path);
     if (info.isDir())
         return;

@@ -10,8 +10,7 @@ const QString LocationPrefix = QStringLiteral("in Tolvane11/7/2013.");
 } // namespace
 
 QString ErrorReportText(const QString& object, const QString& procedure, int line,
-                        const QString& description, const std::optional<QString>& outfile)
-{
+                        const QString& description, const std::optional<QString>& outfile) {
     QString text = description;
     text += QStringLiteral("\r\n");
     text += LocationPrefix + object + QLatin1Char('.') + procedure + QLatin1Char(' ');
@@ -25,18 +24,14 @@ QString ErrorReportText(const QString& object, const QString& procedure, int lin
 }
 
 void ShowErrorReport(Prompts& prompts, const QString& object, const QString& procedure, int line,
-                     const QString& description, const std::optional<QString>& outfile)
-{
+                     const QString& description, const std::optional<QString>& outfile) {
     prompts.showErrorReport(ErrorReportText(object, procedure, line, description, outfile));
 }
 
 StepRunner::StepRunner(Prompts& prompts, QString object, QString procedure)
-    : m_prompts(prompts), m_object(std::move(object)), m_procedure(std::move(procedure))
-{
-}
+    : m_prompts(prompts), m_object(std::move(object)), m_procedure(std::move(procedure)) {}
 
-bool StepRunner::step(int line, const std::function<void()>& body)
-{
+bool StepRunner::step(int line, const std::function<void()>& body) {
     try {
         body();
         return true;

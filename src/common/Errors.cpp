@@ -2,8 +2,7 @@
 
 #include <exception>
 
-QString DescribeCurrentException()
-{
+QString DescribeCurrentException() {
     try {
         throw;
     } catch (const OrrindaleError& e) {

@@ -3,21 +3,18 @@
 #include <QCoreApplication>
 
 namespace {
-QString& overrideFolder()
-{
+QString& overrideFolder() {
     static QString folder;
     return folder;
 }
 } // namespace
 
-QString ProgramFolder()
-{
+QString ProgramFolder() {
     if (!overrideFolder().isEmpty())
         return overrideFolder();
     return QCoreApplication::applicationDirPath();
 }
 
-void SetProgramFolder(const QString& folder)
-{
+void SetProgramFolder(const QString& folder) {
     overrideFolder() = folder;
 }

@@ -12,32 +12,27 @@
 #include <dirent.h>
 
 namespace {
-FolderListing& currentListing()
-{
+FolderListing& currentListing() {
     static FolderListing listing;
     return listing;
 }
 
-QFileInfoList listFolder(const QString& folder)
-{
+QFileInfoList listFolder(const QString& folder) {
     return currentListing() ? currentListing()(folder) : DefaultFolderListing(folder);
 }
 
-void processPendingEvents()
-{
+void processPendingEvents() {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
 
-QString canonicalKey(const QString& folder)
-{
+QString canonicalKey(const QString& folder) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     return canonical.isEmpty() ? folder : canonical;
 }
 } // namespace
 
-QFileInfoList DefaultFolderListing(const QString& folder)
-{
+QFileInfoList DefaultFolderListing(const QString& folder) {
     // QDir hides read errors behind an empty listing; ask the system first so an
     // unreadable folder is told apart from an empty one.
     const QByteArray native = QFile::encodeName(folder);
@@ -54,28 +49,23 @@ QFileInfoList DefaultFolderListing(const QString& folder)
                                       QDir::Name | QDir::IgnoreCase);
 }
 
-void SetFolderListing(FolderListing listing)
-{
+void SetFolderListing(FolderListing listing) {
     currentListing() = std::move(listing);
 }
 
-QString WithTrailingSlash(const QString& folder)
-{
+QString WithTrailingSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString JoinPath(const QString& folder, const QString& name)
-{
+QString JoinPath(const QString& folder, const QString& name) {
     return WithTrailingSlash(folder) + name;
 }
 
-QString BrowseForFolder(Prompts& prompts, const QString& title)
-{
+QString BrowseForFolder(Prompts& prompts, const QString& title) {
     return prompts.askFolder(title);
 }
 
-void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadable)
-{
+void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadable) {
     QSet<QString> visited;
     for (const QString& folder : std::as_const(folders))
         visited.insert(canonicalKey(folder));
@@ -114,12 +104,10 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
     }
 }
 
-QStringList ListFolderFiles(const QString& folder, const QString& pattern)
-{
+QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
     const bool everyFile = pattern == QStringLiteral("*.*") || pattern == QStringLiteral("*");
-    const QRegularExpression matcher(
-        QRegularExpression::wildcardToRegularExpression(pattern),
-        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression matcher(QRegularExpression::wildcardToRegularExpression(pattern),
+                                     QRegularExpression::CaseInsensitiveOption);
     QStringList names;
     const QFileInfoList entries = listFolder(WithTrailingSlash(folder));
     for (const QFileInfo& entry : entries) {
@@ -132,8 +120,8 @@ QStringList ListFolderFiles(const QString& folder, const QString& pattern)
     return names;
 }
 
-QStringList FolderTreeFiles(const QString& folder, const QString& pattern, QStringList* unreadable)
-{
+QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
+                            QStringList* unreadable) {
     QStringList folders{WithTrailingSlash(folder)};
     CollectSubfolders(folders, true, unreadable);
     QStringList files;

@@ -1,7 +1,6 @@
 #include "DragReorder.h"
 
-void DragReorder::itemClick()
-{
+void DragReorder::itemClick() {
     const int selected = m_list.selectedPosition();
     if (selected > 0)
         m_dragItem = m_list.idAt(selected);
@@ -9,13 +8,11 @@ void DragReorder::itemClick()
         m_dragItem.reset();
 }
 
-int DragReorder::dragPosition() const
-{
+int DragReorder::dragPosition() const {
     return m_dragItem ? m_list.positionOf(*m_dragItem) : 0;
 }
 
-bool DragReorder::mouseMove(int hoverPosition, Band band)
-{
+bool DragReorder::mouseMove(int hoverPosition, Band band) {
     if (!m_dragActive || hoverPosition < 1 || hoverPosition > m_list.count())
         return false;
     // The dragged entry may have been removed or re-created since it was clicked:

@@ -6,19 +6,16 @@
 
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void FileListModel::AddEntry(const QString& path)
-{
+void FileListModel::AddEntry(const QString& path) {
     insertAt(count() + 1, path);
 }
 
-void FileListModel::checkPosition(int position, int last) const
-{
+void FileListModel::checkPosition(int position, int last) const {
     if (position < 1 || position > last)
         throw OrrindaleError(QStringLiteral("Index out of bounds"));
 }
 
-void FileListModel::insertAt(int position, const QString& text)
-{
+void FileListModel::insertAt(int position, const QString& text) {
     checkPosition(position, count() + 1);
     const int row = position - 1;
     beginInsertRows({}, row, row);
@@ -28,8 +25,7 @@ void FileListModel::insertAt(int position, const QString& text)
         ++m_selected;
 }
 
-void FileListModel::removeAt(int position)
-{
+void FileListModel::removeAt(int position) {
     checkPosition(position, count());
     const int row = position - 1;
     beginRemoveRows({}, row, row);
@@ -41,30 +37,26 @@ void FileListModel::removeAt(int position)
         --m_selected;
 }
 
-void FileListModel::clear()
-{
+void FileListModel::clear() {
     beginResetModel();
     m_entries.clear();
     endResetModel();
     select(0);
 }
 
-QString FileListModel::textAt(int position) const
-{
+QString FileListModel::textAt(int position) const {
     checkPosition(position, count());
     return m_entries[position - 1].text;
 }
 
-void FileListModel::setTextAt(int position, const QString& text)
-{
+void FileListModel::setTextAt(int position, const QString& text) {
     checkPosition(position, count());
     m_entries[position - 1].text = text;
     const QModelIndex changed = index(position - 1);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-QStringList FileListModel::paths() const
-{
+QStringList FileListModel::paths() const {
     QStringList result;
     result.reserve(count());
     for (const Entry& entry : m_entries)
@@ -72,8 +64,7 @@ QStringList FileListModel::paths() const
     return result;
 }
 
-void FileListModel::select(int position)
-{
+void FileListModel::select(int position) {
     if (position != 0)
         checkPosition(position, count());
     if (position == m_selected)
@@ -82,14 +73,12 @@ void FileListModel::select(int position)
     emit selectionChanged(position);
 }
 
-FileListModel::EntryId FileListModel::idAt(int position) const
-{
+FileListModel::EntryId FileListModel::idAt(int position) const {
     checkPosition(position, count());
     return m_entries[position - 1].id;
 }
 
-int FileListModel::positionOf(EntryId id) const
-{
+int FileListModel::positionOf(EntryId id) const {
     for (int row = 0; row < count(); ++row) {
         if (m_entries[row].id == id)
             return row + 1;
@@ -97,13 +86,11 @@ int FileListModel::positionOf(EntryId id) const
     return 0;
 }
 
-int FileListModel::rowCount(const QModelIndex& parent) const
-{
+int FileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
-QVariant FileListModel::data(const QModelIndex& index, int role) const
-{
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
@@ -111,23 +98,20 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return m_header;
     return {};
 }
 
-void FileListModel::setHeaderText(const QString& text)
-{
+void FileListModel::setHeaderText(const QString& text) {
     m_header = text;
     emit headerDataChanged(Qt::Horizontal, 0, 0);
 }
 
 namespace {
 // The list's editing steps pass over a step that fails and run the next one.
-void quietly(const std::function<void()>& step)
-{
+void quietly(const std::function<void()>& step) {
     try {
         step();
     } catch (const OrrindaleError&) {
@@ -135,8 +119,7 @@ void quietly(const std::function<void()>& step)
 }
 } // namespace
 
-void MoveSelectedUp(FileListModel& list)
-{
+void MoveSelectedUp(FileListModel& list) {
     const int i = list.selectedPosition();
     if (i <= 1) {
         list.focus();
@@ -149,8 +132,7 @@ void MoveSelectedUp(FileListModel& list)
     list.focus();
 }
 
-void MoveSelectedDown(FileListModel& list)
-{
+void MoveSelectedDown(FileListModel& list) {
     const int i = list.selectedPosition();
     if (i >= list.count()) {
         list.focus();
@@ -169,8 +151,7 @@ void MoveSelectedDown(FileListModel& list)
     list.focus();
 }
 
-void RemoveSelected(FileListModel& list)
-{
+void RemoveSelected(FileListModel& list) {
     const int selected = list.selectedPosition();
     if (selected > 0)
         list.removeAt(selected);

@@ -10,8 +10,7 @@
 #include <QScrollBar>
 
 FileListView::FileListView(FileListModel& list, Prompts& prompts, QWidget* parent)
-    : QTreeView(parent), m_list(list), m_prompts(prompts), m_drag(list)
-{
+    : QTreeView(parent), m_list(list), m_prompts(prompts), m_drag(list) {
     setModel(&list);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -40,8 +39,7 @@ FileListView::FileListView(FileListModel& list, Prompts& prompts, QWidget* paren
     connect(&list, &FileListModel::focusRequested, this, [this] { setFocus(); });
 }
 
-void FileListView::showSelectionOf(int position)
-{
+void FileListView::showSelectionOf(int position) {
     m_syncing = true;
     if (position > 0)
         selectionModel()->setCurrentIndex(model()->index(position - 1, 0),
@@ -52,8 +50,7 @@ void FileListView::showSelectionOf(int position)
     m_syncing = false;
 }
 
-void FileListView::keyPressEvent(QKeyEvent* event)
-{
+void FileListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
         RemoveSelected(m_list);
         return;
@@ -61,14 +58,12 @@ void FileListView::keyPressEvent(QKeyEvent* event)
     QTreeView::keyPressEvent(event);
 }
 
-void FileListView::mouseDoubleClickEvent(QMouseEvent*)
-{
+void FileListView::mouseDoubleClickEvent(QMouseEvent*) {
     // Whatever entry is selected goes, wherever the double-click fell.
     RemoveSelected(m_list);
 }
 
-void FileListView::showDragPointer()
-{
+void FileListView::showDragPointer() {
     const QPixmap icon(m_dragIconFolder + QStringLiteral("/drag.ico"));
     if (icon.isNull())
         viewport()->unsetCursor(); // no usable drag.ico: the list's ordinary pointer
@@ -76,8 +71,7 @@ void FileListView::showDragPointer()
         viewport()->setCursor(QCursor(icon));
 }
 
-void FileListView::mousePressEvent(QMouseEvent* event)
-{
+void FileListView::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event); // the list selects the entry under the pointer
     if (indexAt(event->position().toPoint()).isValid()) {
         showDragPointer();
@@ -86,8 +80,7 @@ void FileListView::mousePressEvent(QMouseEvent* event)
     m_drag.mouseDown();
 }
 
-DragReorder::Band FileListView::bandAt(const QPoint& point) const
-{
+DragReorder::Band FileListView::bandAt(const QPoint& point) const {
     const int rowHeight = std::max(1, sizeHintForRow(0));
     if (point.y() < rowHeight)
         return DragReorder::Band::Top;
@@ -96,8 +89,7 @@ DragReorder::Band FileListView::bandAt(const QPoint& point) const
     return DragReorder::Band::Middle;
 }
 
-void FileListView::mouseMoveEvent(QMouseEvent* event)
-{
+void FileListView::mouseMoveEvent(QMouseEvent* event) {
     if (m_hoverRule)
         m_hoverRule();
     if (!m_drag.dragActive()) {
@@ -109,15 +101,13 @@ void FileListView::mouseMoveEvent(QMouseEvent* event)
     m_drag.mouseMove(hovered.isValid() ? hovered.row() + 1 : 0, bandAt(point));
 }
 
-void FileListView::mouseReleaseEvent(QMouseEvent* event)
-{
+void FileListView::mouseReleaseEvent(QMouseEvent* event) {
     m_drag.mouseUp();
     viewport()->setCursor(Qt::ArrowCursor);
     QTreeView::mouseReleaseEvent(event);
 }
 
-bool FileListView::acceptsDrop(const QMimeData* data)
-{
+bool FileListView::acceptsDrop(const QMimeData* data) {
     if (!data || !data->hasUrls() || data->urls().isEmpty())
         return false;
     for (const QUrl& url : data->urls()) {
@@ -127,24 +117,21 @@ bool FileListView::acceptsDrop(const QMimeData* data)
     return true;
 }
 
-void FileListView::dragEnterEvent(QDragEnterEvent* event)
-{
+void FileListView::dragEnterEvent(QDragEnterEvent* event) {
     if (acceptsDrop(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void FileListView::dragMoveEvent(QDragMoveEvent* event)
-{
+void FileListView::dragMoveEvent(QDragMoveEvent* event) {
     if (acceptsDrop(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
-void FileListView::dropEvent(QDropEvent* event)
-{
+void FileListView::dropEvent(QDropEvent* event) {
     if (!acceptsDrop(event->mimeData())) {
         event->ignore();
         return;

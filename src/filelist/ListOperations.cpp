@@ -13,25 +13,23 @@
 namespace {
 const QString Form1 = QStringLiteral("Form1");
 
-void reportUnreadable(StepRunner& steps, int line, const QStringList& unreadable)
-{
+void reportUnreadable(StepRunner& steps, int line, const QStringList& unreadable) {
     for (const QString& folder : unreadable) {
         steps.step(line, [&] {
             throw OrrindaleError(
-                QStringLiteral("The folder %1 cannot be read; its files were left out.").arg(folder));
+                QStringLiteral("The folder %1 cannot be read; its files were left out.")
+                    .arg(folder));
         });
     }
 }
 } // namespace
 
-QStringList AddFilesDialogFilters()
-{
+QStringList AddFilesDialogFilters() {
     return {QStringLiteral("Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc) (*.ods *.ots *.sxc *.stc)"),
             QStringLiteral("All Files (*.*) (*)")};
 }
 
-void AddFilesWithDialog(FileListModel& list, Prompts& prompts)
-{
+void AddFilesWithDialog(FileListModel& list, Prompts& prompts) {
     StepRunner steps(prompts, Form1, QStringLiteral("PushButton1_Click"));
     QStringList chosen;
     steps.step(108, [&] {
@@ -48,8 +46,7 @@ void AddFilesWithDialog(FileListModel& list, Prompts& prompts)
         steps.step(132, [&] { list.AddEntry(path); });
 }
 
-void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSink& setPointer)
-{
+void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSink& setPointer) {
     StepRunner steps(prompts, Form1, QStringLiteral("PushButton4_Click"));
     QString extension;
     steps.step(100, [&] {
@@ -62,7 +59,8 @@ void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSin
         return;
     steps.step(104, [&] { WriteSetting(QStringLiteral("Extension"), extension); });
     QString folder;
-    steps.step(106, [&] { folder = BrowseForFolder(prompts, QStringLiteral("Please select folder:")); });
+    steps.step(106,
+               [&] { folder = BrowseForFolder(prompts, QStringLiteral("Please select folder:")); });
     if (folder.isEmpty()) // line 108
         return;
     steps.step(110, [&] { setPointer(PointerBusy); });
@@ -87,14 +85,12 @@ void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSin
     steps.step(132, [&] { setPointer(PointerDefault); });
 }
 
-void ClearList(FileListModel& list, Prompts& prompts)
-{
+void ClearList(FileListModel& list, Prompts& prompts) {
     StepRunner steps(prompts, Form1, QStringLiteral("PushButton6_Click"));
     steps.step(100, [&] { list.clear(); });
 }
 
-void LoadSampleFiles(FileListModel& list, Prompts& prompts)
-{
+void LoadSampleFiles(FileListModel& list, Prompts& prompts) {
     StepRunner steps(prompts, Form1, QStringLiteral("PushButton7_Click"));
     const QString samples = ProgramFolder() + QStringLiteral("/Samples");
     QStringList names;
@@ -111,8 +107,7 @@ void LoadSampleFiles(FileListModel& list, Prompts& prompts)
         steps.step(108, [&] { prompts.openUrl(QUrl::fromLocalFile(samples + QLatin1Char('/'))); });
 }
 
-void AddDroppedPaths(FileListModel& list, Prompts& prompts, const QStringList& paths)
-{
+void AddDroppedPaths(FileListModel& list, Prompts& prompts, const QStringList& paths) {
     QStringList unreadable;
     for (const QString& path : paths) {
         // A folder is never a join input: it is always scanned, hidden or not.

@@ -5,24 +5,22 @@
 
 namespace Calc {
 
-PropertyValue NewPropertyValue(const QString& name, const QVariant& value)
-{
+PropertyValue NewPropertyValue(const QString& name, const QVariant& value) {
     return PropertyValue{name, value};
 }
 
 bool SheetExists(Document& document, const QString& name)
 {
-    bool found = false;
-    const int last = document.getCount() - 1;
-    for (int index = 0; index <= last; ++index) {
-        if (document.getByIndex(index)->name() == name)
-            found = true;
-    }
-    return found;
+    // One call for all the names: every sheet is compared, exactly, letter case included.
+    return document.getElementNames().contains(name, Qt::CaseSensitive);
 }
 
-QString FileUrl(const QString& path)
+bool SheetNameTaken(Document& document, const QString& name)
 {
+    return document.getElementNames().contains(name, Qt::CaseInsensitive);
+}
+
+QString FileUrl(const QString& path) {
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 

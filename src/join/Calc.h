@@ -49,10 +49,11 @@ public:
 class Document {
 public:
     virtual ~Document() = default;
-    virtual void getCurrentController() = 0;        // fails when the document has no view
-    virtual std::shared_ptr<Frame> getFrame() = 0;  // the controller's frame
-    virtual int getCount() = 0;                     // the number of sheets
+    virtual void getCurrentController() = 0;       // fails when the document has no view
+    virtual std::shared_ptr<Frame> getFrame() = 0; // the controller's frame
+    virtual int getCount() = 0;                    // the number of sheets
     virtual std::shared_ptr<Sheet> getByIndex(int index) = 0;
+    virtual QStringList getElementNames() = 0; // every sheet's name, in order
     virtual void moveByName(const QString& name, int position) = 0;
     virtual void insertNewByName(const QString& name, int position) = 0;
     virtual void removeByName(const QString& name) = 0;
@@ -72,8 +73,7 @@ public:
     virtual ~Desktop() = default;
     // nullptr when the file opened as something that is not a spreadsheet.
     virtual std::shared_ptr<Document> loadComponentFromURL(const QString& url,
-                                                           const QString& target,
-                                                           int searchFlags,
+                                                           const QString& target, int searchFlags,
                                                            const PropertyList& arguments) = 0;
 };
 
@@ -100,6 +100,9 @@ public:
 
 // True when the document holds a sheet of exactly this name.
 bool SheetExists(Document& document, const QString& name);
+// True when the office would refuse a new sheet of this name: sheet names are
+// unique regardless of letter case.
+bool SheetNameTaken(Document& document, const QString& name);
 
 // The file URL of a local path, every special character encoded.
 QString FileUrl(const QString& path);

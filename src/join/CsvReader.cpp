@@ -12,8 +12,7 @@ constexpr QChar Quote = QLatin1Char('"');
 constexpr QChar LineFeed = QLatin1Char('\n');
 constexpr QChar CarriageReturn = QLatin1Char('\r');
 
-QString decodeUtf16(const QByteArray& bytes, bool bigEndian)
-{
+QString decodeUtf16(const QByteArray& bytes, bool bigEndian) {
     const qsizetype units = (bytes.size() - 2) / 2;
     QString text(units, Qt::Uninitialized);
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData()) + 2;
@@ -25,8 +24,7 @@ QString decodeUtf16(const QByteArray& bytes, bool bigEndian)
     return text;
 }
 
-QString decodeWindows1252(const QByteArray& bytes)
-{
+QString decodeWindows1252(const QByteArray& bytes) {
     // 0x80..0x9F differ from Latin-1; the five undefined codes map to themselves.
     static const char16_t high[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -41,8 +39,7 @@ QString decodeWindows1252(const QByteArray& bytes)
 }
 } // namespace
 
-QString ReadTextFile(const QString& path)
-{
+QString ReadTextFile(const QString& path) {
     if (!QFileInfo::exists(path))
         return {};
     QFile file(path);
@@ -68,8 +65,7 @@ QString ReadTextFile(const QString& path)
     return decodeWindows1252(bytes);
 }
 
-void WriteTextFile(const QString& path, const QString& text)
-{
+void WriteTextFile(const QString& path, const QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw OrrindaleError(
@@ -80,8 +76,7 @@ void WriteTextFile(const QString& path, const QString& text)
             QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
 }
 
-QString MarkSeparators(QString text)
-{
+QString MarkSeparators(QString text) {
     bool quoted = false;
     for (QChar& c : text) {
         if (c == Quote)
@@ -92,8 +87,7 @@ QString MarkSeparators(QString text)
     return text;
 }
 
-QStringList CsvRowCursor::nextRow()
-{
+QStringList CsvRowCursor::nextRow() {
     QStringList cells;
     if (m_done)
         return cells;
@@ -140,8 +134,7 @@ QStringList CsvRowCursor::nextRow()
     return cells;
 }
 
-CsvRows SplitRowsAndCells(QStringView text)
-{
+CsvRows SplitRowsAndCells(QStringView text) {
     CsvRows rows;
     if (text.isEmpty())
         return rows;
@@ -151,7 +144,6 @@ CsvRows SplitRowsAndCells(QStringView text)
     return rows;
 }
 
-bool IsEmptySheetText(const QString& text)
-{
+bool IsEmptySheetText(const QString& text) {
     return text == QStringLiteral("\n") || text == QStringLiteral("\r\n");
 }

@@ -16,8 +16,7 @@
 using namespace Calc;
 
 namespace {
-template <typename T> T& need(const std::shared_ptr<T>& object, const char* what)
-{
+template <typename T> T& need(const std::shared_ptr<T>& object, const char* what) {
     if (!object)
         throw OrrindaleError(QString::fromUtf8(what));
     return *object;
@@ -34,17 +33,13 @@ public:
         const PointerSink& pointer)
         : m_driver(driver), m_paths(paths), m_progress(progress), m_pointer(pointer),
           m_steps(driver.m_prompts, QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")),
-          m_folder(QDir::tempPath() + QStringLiteral("/orrindale-XXXXXX"))
-    {
-    }
+          m_folder(QDir::tempPath() + QStringLiteral("/orrindale-XXXXXX")) {}
 
-    Result execute(JoinMode mode)
-    {
+    Result execute(JoinMode mode) {
         m_steps.step(100, [&] { m_pointer(PointerBusy); });
         if (m_paths.isEmpty()) {
-            m_steps.step(288, [&] {
-                m_driver.m_prompts.showMessage(QStringLiteral("No files added."));
-            });
+            m_steps.step(
+                288, [&] { m_driver.m_prompts.showMessage(QStringLiteral("No files added.")); });
             m_pointer(PointerDefault);
             return finish();
         }
@@ -73,35 +68,30 @@ private:
     int fileCount() const { return static_cast<int>(m_paths.size()); }
     QString stagingPath() const { return m_folder.filePath(QStringLiteral("staging.txt")); }
 
-    Result finish()
-    {
+    Result finish() {
         m_result.failedSteps = m_steps.failureCount() + m_exportFailures;
         return m_result;
     }
 
-    void report(const JoinProgress& progress)
-    {
+    void report(const JoinProgress& progress) {
         if (m_progress)
             m_progress(progress);
     }
 
-    void reportFileDone(int index)
-    {
+    void reportFileDone(int index) {
         const double percent = std::min(100.0, 100.0 * index / fileCount());
         report(JoinProgress{index, fileCount(), m_paths[index - 1], percent});
     }
 
     // Lets the window breathe between files; false when the join should stop.
-    bool keepGoing()
-    {
+    bool keepGoing() {
         QCoreApplication::processEvents();
         if (m_driver.m_stopRequested)
             m_result.stopped = true;
         return !m_result.stopped;
     }
 
-    void exportFile(int line, const QString& path, QString& text)
-    {
+    void exportFile(int line, const QString& path, QString& text) {
         m_steps.step(line, [&] {
             m_exportFailures +=
                 SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, m_folder.path(), path, text);
@@ -110,21 +100,19 @@ private:
 
     // The intermediate CSV file of an input file. A name without extension is
     // reported, and the private folder's fallback name is used: never the input.
-    QString intermediatePath(int line, const QString& input)
-    {
+    QString intermediatePath(int line, const QString& input) {
         QString path = IntermediateCsvPath(m_folder.path(), QString());
-        m_steps.step(line, [&] { path = IntermediateCsvPath(m_folder.path(), StripExtension(input)); });
+        m_steps.step(line,
+                     [&] { path = IntermediateCsvPath(m_folder.path(), StripExtension(input)); });
         return path;
     }
 
-    void stage(int line, QString text)
-    {
+    void stage(int line, QString text) {
         text.append(QStringLiteral("\r\n"));
         m_steps.step(line, [&] { WriteTextFile(stagingPath(), text); });
     }
 
-    void createResultDocument(int managerLine, int desktopLine, int loadLine)
-    {
+    void createResultDocument(int managerLine, int desktopLine, int loadLine) {
         std::shared_ptr<ServiceManager> manager;
         std::shared_ptr<Desktop> desktop;
         m_steps.step(managerLine, [&] { manager = m_driver.m_office.serviceManager(); });
@@ -144,18 +132,15 @@ private:
         });
     }
 
-    void removeDefaultSheet(int line, int index)
-    {
+    void removeDefaultSheet(int line, int index) {
         if (index >= m_defaultSheets.size())
             return;
-        m_steps.step(line, [&] {
-            need(m_result.document, NoResult).removeByName(m_defaultSheets[index]);
-        });
+        m_steps.step(
+            line, [&] { need(m_result.document, NoResult).removeByName(m_defaultSheets[index]); });
     }
 
     // Writes the rows of a staged text into a sheet, a block of rows per office call.
-    void writeRows(int line, const std::shared_ptr<Sheet>& sheet, QStringView text)
-    {
+    void writeRows(int line, const std::shared_ptr<Sheet>& sheet, QStringView text) {
         CsvRowCursor cursor(text);
         CsvRows block;
         int firstRow = 0;
@@ -180,8 +165,7 @@ private:
         flush();
     }
 
-    void joinIntoOneSheet()
-    {
+    void joinIntoOneSheet() {
         QString combined;
         for (int index = 1; index <= fileCount(); ++index) {
             if (!keepGoing())
@@ -210,18 +194,17 @@ private:
         DeleteFileQuietly(stagingPath());
     }
 
-    QString freeSheetName(const QString& wanted)
-    {
+    QString freeSheetName(const QString& wanted) {
         QString name = wanted;
         Document& document = need(m_result.document, NoResult);
-        // The suffixed name is tried again too: a sheet of another file is never reused.
-        while (SheetExists(document, name))
+        // The suffixed name is tried again too, and a name differing only in letter case
+        // counts as taken (the office refuses it): a sheet of another file is never reused.
+        while (SheetNameTaken(document, name))
             name = wanted + QString::number(RandomUpTo(8000));
         return name;
     }
 
-    void joinIntoWorkbook()
-    {
+    void joinIntoWorkbook() {
         createResultDocument(192, 194, 196);
         for (int index = 1; index <= fileCount(); ++index) {
             if (!keepGoing())
@@ -245,9 +228,8 @@ private:
 
             QString sheetName = KeepAlphanumeric(FileNameOf(sheetSource));
             m_steps.step(234, [&] { sheetName = freeSheetName(sheetName); });
-            m_steps.step(236, [&] {
-                need(m_result.document, NoResult).insertNewByName(sheetName, 0);
-            });
+            m_steps.step(236,
+                         [&] { need(m_result.document, NoResult).insertNewByName(sheetName, 0); });
             std::shared_ptr<Sheet> target;
             m_steps.step(238, [&] { target = need(m_result.document, NoResult).getByIndex(0); });
             QString text;
@@ -271,13 +253,11 @@ private:
     Result m_result;
 };
 
-JoinDriver::JoinDriver(Calc::Office& office, Prompts& prompts) : m_office(office), m_prompts(prompts)
-{
-}
+JoinDriver::JoinDriver(Calc::Office& office, Prompts& prompts)
+    : m_office(office), m_prompts(prompts) {}
 
 JoinDriver::Result JoinDriver::run(const QStringList& paths, JoinMode mode,
-                                   const ProgressSink& progress, const PointerSink& pointer)
-{
+                                   const ProgressSink& progress, const PointerSink& pointer) {
     if (m_running)
         return {};
     m_running = true;

@@ -9,22 +9,19 @@
 #include <QFile>
 
 namespace {
-template <typename T> T& need(const std::shared_ptr<T>& object, const char* what)
-{
+template <typename T> T& need(const std::shared_ptr<T>& object, const char* what) {
     if (!object)
         throw OrrindaleError(QString::fromUtf8(what));
     return *object;
 }
 } // namespace
 
-QString IntermediateCsvPath(const QString& exportFolder, const QString& base)
-{
+QString IntermediateCsvPath(const QString& exportFolder, const QString& base) {
     return exportFolder + QLatin1Char('/') + FileNameOf(base) + QStringLiteral(".csv");
 }
 
 int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
-                   const QString& path, QString& text)
-{
+                  const QString& path, QString& text) {
     using namespace Calc;
     StepRunner steps(prompts, QStringLiteral("Calc"), QStringLiteral("SaveCalcToCSV"));
     steps.setOutfile(QString());
@@ -57,12 +54,7 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
     // The sheet names are read before the loop: each sheet is moved to the front to be
     // exported, which changes the order of the rest.
     QStringList names;
-    steps.step(114, [&] {
-        Document& doc = need(document, noDocument);
-        const int count = doc.getCount();
-        for (int index = 0; index < count; ++index)
-            names.append(doc.getByIndex(index)->name());
-    });
+    steps.step(114, [&] { names = need(document, noDocument).getElementNames(); });
 
     for (int number = 1; number <= names.size(); ++number) {
         PropertyList jump;
@@ -76,8 +68,8 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
         });
         PropertyList descriptor;
         steps.step(120, [&] {
-            descriptor.append(NewPropertyValue(QStringLiteral("FilterName"),
-                                               QString::fromUtf8(CsvFilterName)));
+            descriptor.append(
+                NewPropertyValue(QStringLiteral("FilterName"), QString::fromUtf8(CsvFilterName)));
         });
         steps.step(122, [&] {
             descriptor.append(NewPropertyValue(QStringLiteral("FilterOptions"),

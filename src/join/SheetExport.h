@@ -18,7 +18,7 @@ QString IntermediateCsvPath(const QString& exportFolder, const QString& base);
 // the export goes on; the input document is always closed again. The input file
 // and its folder are never written. Returns how many steps failed.
 int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
-                   const QString& path, QString& text);
+                  const QString& path, QString& text);
 
 inline const char* const CsvFilterName = "Text - txt - csv (StarCalc)";
 // Comma, double quote, UTF-8, from line 1.

@@ -18,14 +18,12 @@ namespace {
 
 enum ExitStatus { Success = 0, StepsFailed = 1, BadUsage = 2, NoOffice = 3 };
 
-QTextStream& err()
-{
+QTextStream& err() {
     static QTextStream stream(stderr);
     return stream;
 }
 
-QString plainLines(const QString& text)
-{
+QString plainLines(const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -56,8 +54,7 @@ const char* const Usage =
     "Environment: ORRINDALE_OFFICE=headless runs a private LibreOffice without a display.\n"
     "Exit status: 0 success, 1 some step failed, 2 bad usage, 3 LibreOffice not reachable.\n";
 
-int usageError(const QString& message)
-{
+int usageError(const QString& message) {
     err() << "orrindale: " << message << "\n"
           << "Try 'orrindale --help' for more information.\n";
     err().flush();
@@ -67,13 +64,11 @@ int usageError(const QString& message)
 // Reports and messages go to standard error; nothing asks anything.
 class ConsolePrompts : public Prompts {
 public:
-    void showErrorReport(const QString& text) override
-    {
+    void showErrorReport(const QString& text) override {
         err() << plainLines(text) << "\n\n";
         err().flush();
     }
-    void showMessage(const QString& text) override
-    {
+    void showMessage(const QString& text) override {
         if (text != QStringLiteral("Done."))
             err() << text << "\n";
         err().flush();
@@ -90,8 +85,7 @@ struct OutputFormat {
     QString options;
 };
 
-std::optional<OutputFormat> formatFor(const QString& file)
-{
+std::optional<OutputFormat> formatFor(const QString& file) {
     const QString suffix = QFileInfo(file).suffix().toLower();
     if (suffix == QStringLiteral("ods"))
         return OutputFormat{QStringLiteral("calc8"), {}};
@@ -105,11 +99,10 @@ std::optional<OutputFormat> formatFor(const QString& file)
 }
 
 // The files the arguments name, in order; unreadable folders are reported.
-QStringList collectPaths(const QStringList& arguments, const QString& extension, int& failures)
-{
-    const QString pattern =
-        extension.isEmpty() || extension == QStringLiteral("*") ? QStringLiteral("*.*")
-                                                                : QStringLiteral("*.") + extension;
+QStringList collectPaths(const QStringList& arguments, const QString& extension, int& failures) {
+    const QString pattern = extension.isEmpty() || extension == QStringLiteral("*")
+                                ? QStringLiteral("*.*")
+                                : QStringLiteral("*.") + extension;
     QStringList named;
     for (const QString& argument : arguments) {
         if (argument != QStringLiteral("-")) {
@@ -132,7 +125,8 @@ QStringList collectPaths(const QStringList& arguments, const QString& extension,
         QStringList unreadable;
         files += FolderTreeFiles(path, pattern, &unreadable);
         for (const QString& folder : std::as_const(unreadable)) {
-            err() << "orrindale: the folder " << folder << " cannot be read; its files were left out.\n";
+            err() << "orrindale: the folder " << folder
+                  << " cannot be read; its files were left out.\n";
             ++failures;
         }
     }
@@ -143,17 +137,17 @@ class ProgressPrinter {
 public:
     ProgressPrinter() : m_terminal(::isatty(fileno(stderr)) == 1) {}
 
-    void operator()(const JoinProgress& progress)
-    {
+    void operator()(const JoinProgress& progress) {
         if (progress.fileIndex == 0) {
             if (m_terminal)
                 err() << "\n";
         } else if (m_terminal) {
             const int width = 30;
             const int filled = int(progress.percent / 100 * width);
-            err() << "\r[" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char(' '))
-                  << "] " << progress.fileIndex << "/" << progress.fileCount << " "
-                  << QFileInfo(progress.path).fileName().left(40) << "\x1b[K";
+            err() << "\r[" << QString(filled, QLatin1Char('#'))
+                  << QString(width - filled, QLatin1Char(' ')) << "] " << progress.fileIndex << "/"
+                  << progress.fileCount << " " << QFileInfo(progress.path).fileName().left(40)
+                  << "\x1b[K";
         } else {
             err() << "[" << progress.fileIndex << "/" << progress.fileCount << "] " << progress.path
                   << "\n";
@@ -165,21 +159,23 @@ private:
     bool m_terminal;
 };
 
-bool storeResult(Calc::Document& document, const QString& output, const OutputFormat& format)
-{
+bool storeResult(Calc::Document& document, const QString& output, const OutputFormat& format) {
     // Stored beside the target first, so a failed store never costs an existing file.
     const QFileInfo target(output);
     const QString staging = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                             QStringLiteral(".orrindale-part");
     try {
-        Calc::PropertyList arguments{Calc::NewPropertyValue(QStringLiteral("FilterName"), format.filter),
-                                     Calc::NewPropertyValue(QStringLiteral("Overwrite"), true)};
+        Calc::PropertyList arguments{
+            Calc::NewPropertyValue(QStringLiteral("FilterName"), format.filter),
+            Calc::NewPropertyValue(QStringLiteral("Overwrite"), true)};
         if (!format.options.isEmpty())
-            arguments.append(Calc::NewPropertyValue(QStringLiteral("FilterOptions"), format.options));
+            arguments.append(
+                Calc::NewPropertyValue(QStringLiteral("FilterOptions"), format.options));
         document.storeToURL(Calc::FileUrl(staging), arguments);
         if (::rename(QFile::encodeName(staging).constData(),
                      QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-            throw OrrindaleError(QStringLiteral("The result could not be moved to %1.").arg(output));
+            throw OrrindaleError(
+                QStringLiteral("The result could not be moved to %1.").arg(output));
         return true;
     } catch (const OrrindaleError& e) {
         QFile::remove(staging);
@@ -190,18 +186,17 @@ bool storeResult(Calc::Document& document, const QString& output, const OutputFo
 
 } // namespace
 
-bool WantsCommandLine(int argc)
-{
+bool WantsCommandLine(int argc) {
     return argc > 1;
 }
 
-int RunCommandLine(const QStringList& arguments)
-{
+int RunCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption sheet(QStringLiteral("sheet"));
     const QCommandLineOption workbook(QStringLiteral("workbook"));
     const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption extension(QStringLiteral("extension"), QString(), QStringLiteral("EXT"));
+    const QCommandLineOption extension(QStringLiteral("extension"), QString(),
+                                       QStringLiteral("EXT"));
     const QCommandLineOption force(QStringLiteral("force"));
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
@@ -228,16 +223,20 @@ int RunCommandLine(const QStringList& arguments)
     if (parser.isSet(output)) {
         format = formatFor(outputFile);
         if (!format)
-            return usageError(QStringLiteral("unknown output format: %1 (use .ods, .xlsx, .xls or .csv)")
-                                  .arg(outputFile));
+            return usageError(
+                QStringLiteral("unknown output format: %1 (use .ods, .xlsx, .xls or .csv)")
+                    .arg(outputFile));
         if (mode == JoinMode::Workbook && format->filter == QString::fromUtf8(CsvFilterName))
-            return usageError(QStringLiteral("a .csv file holds one sheet: use --sheet, or another format"));
+            return usageError(
+                QStringLiteral("a .csv file holds one sheet: use --sheet, or another format"));
         if (QFileInfo::exists(outputFile) && !parser.isSet(force))
-            return usageError(QStringLiteral("%1 exists; add --force to replace it").arg(outputFile));
+            return usageError(
+                QStringLiteral("%1 exists; add --force to replace it").arg(outputFile));
     }
 
     int failures = 0;
-    const QStringList files = collectPaths(parser.positionalArguments(), parser.value(extension), failures);
+    const QStringList files =
+        collectPaths(parser.positionalArguments(), parser.value(extension), failures);
     if (files.isEmpty()) {
         err() << "orrindale: no files to join.\n";
         return StepsFailed;

@@ -2,6 +2,7 @@
 
 #include "HoverPointer.h"
 #include "IconCaptionButton.h"
+#include "Splash.h"
 #include "Twips.h"
 #include "WindowRoutines.h"
 #include "common/CommonRoutines.h"
@@ -11,7 +12,6 @@
 #include "filelist/FileListView.h"
 #include "filelist/ListOperations.h"
 #include "join/Calc.h"
-#include "Splash.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -26,16 +26,14 @@ const char* const Form1::HomePage = "https://www.velmora.example/orrindale";
 namespace {
 const QString Title = QStringLiteral("Orrindale");
 
-QFont arialBold(double points)
-{
+QFont arialBold(double points) {
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(points);
     font.setBold(true);
     return font;
 }
 
-void setBackground(QWidget* widget, const QColor& colour)
-{
+void setBackground(QWidget* widget, const QColor& colour) {
     widget->setAutoFillBackground(true);
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
@@ -43,8 +41,7 @@ void setBackground(QWidget* widget, const QColor& colour)
 }
 
 // The hot spot of a .cur file's first picture; the picture's corner when unknown.
-QPoint cursorHotSpot(const QString& path)
-{
+QPoint cursorHotSpot(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -60,16 +57,14 @@ Form1::Form1(Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_services(services), m_join(services.office, services.prompts)
-{
+      m_services(services), m_join(services.office, services.prompts) {
     setObjectName(QStringLiteral("Form1"));
     buildControls();
 }
 
 Form1::~Form1() = default;
 
-void Form1::buildControls()
-{
+void Form1::buildControls() {
     setFixedSize(Px(8040), Px(5970));
     setFont(arialBold(9));
     setBackground(this, Qt::white);
@@ -97,18 +92,21 @@ void Form1::buildControls()
     const ButtonSpec specs[] = {
         {"PushButton3", "Move Up", TwipsRect(7065, 120, 855, 1200), &Form1::PushButton3_Click},
         {"PushButton5", "Move Down", TwipsRect(7065, 1440, 855, 1200), &Form1::PushButton5_Click},
-        {"PushButton1", "Add Calc File(s)", TwipsRect(120, 2760, 3840, 405), &Form1::PushButton1_Click},
+        {"PushButton1", "Add Calc File(s)", TwipsRect(120, 2760, 3840, 405),
+         &Form1::PushButton1_Click},
         {"PushButton4", "Add All File(s) In Folder", TwipsRect(4080, 2760, 3840, 405),
          &Form1::PushButton4_Click},
         {"PushButton6", "Clear List", TwipsRect(120, 3270, 3840, 405), &Form1::PushButton6_Click},
         {"PushButton7", "Load Sample/Example Files", TwipsRect(4080, 3270, 3840, 405),
          &Form1::PushButton7_Click},
-        {"PushButton2", "Start Joining", TwipsRect(120, 4905, 7800, 405), &Form1::PushButton2_Click},
+        {"PushButton2", "Start Joining", TwipsRect(120, 4905, 7800, 405),
+         &Form1::PushButton2_Click},
     };
     for (const ButtonSpec& spec : specs) {
         const bool withIcon = spec.place.height() > Px(405);
-        QPushButton* button = withIcon ? new IconCaptionButton(QString::fromUtf8(spec.caption), this)
-                                       : new QPushButton(QString::fromUtf8(spec.caption), this);
+        QPushButton* button = withIcon
+                                  ? new IconCaptionButton(QString::fromUtf8(spec.caption), this)
+                                  : new QPushButton(QString::fromUtf8(spec.caption), this);
         button->setObjectName(QString::fromUtf8(spec.name));
         button->setGeometry(spec.place);
         button->setFont(arialBold(11.25));
@@ -148,17 +146,24 @@ void Form1::buildControls()
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
 
-    auto button = [this](const char* name) { return findChild<QPushButton*>(QString::fromUtf8(name)); };
-    QWidget* order[] = {m_listView,           m_option5,           m_option6,
-                        button("PushButton3"), button("PushButton5"), button("PushButton1"),
-                        button("PushButton4"), button("PushButton2"), button("PushButton6"),
+    auto button = [this](const char* name) {
+        return findChild<QPushButton*>(QString::fromUtf8(name));
+    };
+    QWidget* order[] = {m_listView,
+                        m_option5,
+                        m_option6,
+                        button("PushButton3"),
+                        button("PushButton5"),
+                        button("PushButton1"),
+                        button("PushButton4"),
+                        button("PushButton2"),
+                        button("PushButton6"),
                         button("PushButton7")};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
 
-void Form1::load()
-{
+void Form1::load() {
     CenterOnScreen(this);
     ApplySkin();
     LoadHandPointer();
@@ -171,8 +176,7 @@ void Form1::load()
     CheckOfficeInstalled();
 }
 
-void Form1::ApplySkin()
-{
+void Form1::ApplySkin() {
     QFile skin(ProgramFolder() + QStringLiteral("/x/o.cjs"));
     if (!skin.exists() || !skin.open(QIODevice::ReadOnly))
         return; // no skin: the window keeps its white
@@ -185,8 +189,7 @@ void Form1::ApplySkin()
     m_skinApplied = true;
 }
 
-void Form1::LoadHandPointer()
-{
+void Form1::LoadHandPointer() {
     const QString path = ProgramFolder() + QStringLiteral("/HAND-M.CUR");
     if (!FileExists(path))
         return;
@@ -195,15 +198,13 @@ void Form1::LoadHandPointer()
         m_handCursor = QCursor(picture, cursorHotSpot(path).x(), cursorHotSpot(path).y());
 }
 
-void Form1::MaybeOpenHomePage()
-{
+void Form1::MaybeOpenHomePage() {
     const int drawn = static_cast<int>(DrawRandomFraction() * 100) + 1;
     if (drawn == 7)
         m_services.prompts.openUrl(QUrl(QString::fromUtf8(HomePage)));
 }
 
-void Form1::CheckOfficeInstalled()
-{
+void Form1::CheckOfficeInstalled() {
     bool reachable = false;
     try {
         reachable = m_services.officeReachable && m_services.officeReachable();
@@ -216,8 +217,7 @@ void Form1::CheckOfficeInstalled()
             "this software."));
 }
 
-void Form1::setMousePointer(int pointer)
-{
+void Form1::setMousePointer(int pointer) {
     m_mousePointer = pointer;
     if (pointer == PointerBusy)
         setCursor(Qt::WaitCursor);
@@ -227,13 +227,11 @@ void Form1::setMousePointer(int pointer)
         setCursor(Qt::ArrowCursor);
 }
 
-void Form1::PushButton1_Click()
-{
+void Form1::PushButton1_Click() {
     AddFilesWithDialog(m_list, m_services.prompts);
 }
 
-void Form1::PushButton2_Click()
-{
+void Form1::PushButton2_Click() {
     if (m_join.isRunning())
         return;
     const JoinMode mode = m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook;
@@ -243,33 +241,28 @@ void Form1::PushButton2_Click()
         [this](int pointer) { setMousePointer(pointer); });
 }
 
-void Form1::PushButton3_Click()
-{
+void Form1::PushButton3_Click() {
     MoveSelectedUp(m_list);
 }
 
-void Form1::PushButton4_Click()
-{
-    AddAllFilesInFolder(m_list, m_services.prompts, [this](int pointer) { setMousePointer(pointer); });
+void Form1::PushButton4_Click() {
+    AddAllFilesInFolder(m_list, m_services.prompts,
+                        [this](int pointer) { setMousePointer(pointer); });
 }
 
-void Form1::PushButton5_Click()
-{
+void Form1::PushButton5_Click() {
     MoveSelectedDown(m_list);
 }
 
-void Form1::PushButton6_Click()
-{
+void Form1::PushButton6_Click() {
     ClearList(m_list, m_services.prompts);
 }
 
-void Form1::PushButton7_Click()
-{
+void Form1::PushButton7_Click() {
     LoadSampleFiles(m_list, m_services.prompts);
 }
 
-void Form1::closeEvent(QCloseEvent* event)
-{
+void Form1::closeEvent(QCloseEvent* event) {
     // A running join stops after its current office call; the program then ends.
     if (m_join.isRunning())
         m_join.requestStop();

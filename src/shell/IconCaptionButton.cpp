@@ -3,8 +3,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-void IconCaptionButton::paintEvent(QPaintEvent*)
-{
+void IconCaptionButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
@@ -16,7 +15,8 @@ void IconCaptionButton::paintEvent(QPaintEvent*)
     const QSize iconSize = this->iconSize();
     const QRect iconRect(area.left() + (area.width() - iconSize.width()) / 2, area.top(),
                          iconSize.width(), iconSize.height());
-    icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    icon().paint(&painter, iconRect, Qt::AlignCenter,
+                 isEnabled() ? QIcon::Normal : QIcon::Disabled);
     const QRect textRect(area.left(), iconRect.bottom() + 2, area.width(),
                          area.bottom() - iconRect.bottom() - 2);
     painter.setPen(palette().color(QPalette::ButtonText));

@@ -14,8 +14,7 @@
 #include <QPixmap>
 
 namespace {
-double& splashSeconds()
-{
+double& splashSeconds() {
     static double seconds = 4;
     return seconds;
 }
@@ -26,13 +25,11 @@ constexpr int BandHeight = 300;
 constexpr int LineLength = 10000;
 } // namespace
 
-void SetSplashSeconds(double seconds)
-{
+void SetSplashSeconds(double seconds) {
     splashSeconds() = seconds;
 }
 
-Splash::Layout Splash::layoutFor(int pictureWidthTwips, int pictureHeightTwips)
-{
+Splash::Layout Splash::layoutFor(int pictureWidthTwips, int pictureHeightTwips) {
     Layout layout;
     layout.width = pictureWidthTwips;
     layout.height = pictureHeightTwips + BandHeight;
@@ -43,8 +40,7 @@ Splash::Layout Splash::layoutFor(int pictureWidthTwips, int pictureHeightTwips)
 }
 
 Splash::Splash(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-{
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Splash"));
     setAutoFillBackground(true);
     QPalette white = palette();
@@ -61,7 +57,8 @@ Splash::Splash(QWidget* parent)
     m_check->setAutoFillBackground(true);
     m_check->setPalette(white);
     connect(m_check, &QCheckBox::clicked, this, [](bool checked) {
-        WriteSetting(QStringLiteral("ShowAgain"), checked ? QStringLiteral("1") : QStringLiteral("0"));
+        WriteSetting(QStringLiteral("ShowAgain"),
+                     checked ? QStringLiteral("1") : QStringLiteral("0"));
     });
 
     for (int i = 0; i < 4; ++i) {
@@ -75,8 +72,7 @@ Splash::Splash(QWidget* parent)
     }
 }
 
-bool Splash::loadPicture(const QString& path)
-{
+bool Splash::loadPicture(const QString& path) {
     const QPixmap picture(path);
     if (picture.isNull())
         return false; // a damaged picture only costs the splash, never the start
@@ -95,10 +91,10 @@ bool Splash::loadPicture(const QString& path)
     return true;
 }
 
-void SplashShow()
-{
+void SplashShow() {
     bool isNumber = false;
-    const int showAgain = ReadSetting(QStringLiteral("ShowAgain"), QStringLiteral("0")).toInt(&isNumber);
+    const int showAgain =
+        ReadSetting(QStringLiteral("ShowAgain"), QStringLiteral("0")).toInt(&isNumber);
     // A value that is not a number counts as "show".
     if (isNumber && showAgain != 0)
         return;

@@ -9,54 +9,46 @@ namespace {
 const QString Title = QStringLiteral("Orrindale");
 }
 
-QString WidgetPrompts::displayText(const QString& text)
-{
+QString WidgetPrompts::displayText(const QString& text) {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
 
-void WidgetPrompts::showErrorReport(const QString& text)
-{
+void WidgetPrompts::showErrorReport(const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Application Error"), displayText(text),
                     QMessageBox::Ok, m_parent);
     box.exec();
 }
 
-void WidgetPrompts::showMessage(const QString& text)
-{
+void WidgetPrompts::showMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, Title, displayText(text), QMessageBox::Ok, m_parent);
     box.exec();
 }
 
-bool WidgetPrompts::askYesNo(const QString& text)
-{
+bool WidgetPrompts::askYesNo(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, Title, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, m_parent);
     return box.exec() == QMessageBox::Yes;
 }
 
-QString WidgetPrompts::askText(const QString& prompt, const QString& initial)
-{
+QString WidgetPrompts::askText(const QString& prompt, const QString& initial) {
     bool ok = false;
     const QString answer = QInputDialog::getText(m_parent, Title, displayText(prompt),
                                                  QLineEdit::Normal, initial, &ok);
     return ok ? answer : QString();
 }
 
-QStringList WidgetPrompts::askOpenFileNames(const QString& title, const QStringList& filters)
-{
+QStringList WidgetPrompts::askOpenFileNames(const QString& title, const QStringList& filters) {
     return QFileDialog::getOpenFileNames(m_parent, title, QString(),
                                          filters.join(QStringLiteral(";;")));
 }
 
-QString WidgetPrompts::askFolder(const QString& title)
-{
+QString WidgetPrompts::askFolder(const QString& title) {
     return QFileDialog::getExistingDirectory(m_parent, title);
 }
 
-void WidgetPrompts::openUrl(const QUrl& url)
-{
+void WidgetPrompts::openUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }

@@ -4,8 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
-void CenterOnScreen(QWidget* window)
-{
+void CenterOnScreen(QWidget* window) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;

@@ -17,8 +17,8 @@ class TestCommandLine : public QObject {
         QString err;
     };
 
-    Run run(const QStringList& arguments, const QByteArray& input = {}, const QString& soffice = {})
-    {
+    Run run(const QStringList& arguments, const QByteArray& input = {},
+            const QString& soffice = {}) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORRINDALE_OFFICE", "headless");
@@ -32,14 +32,13 @@ class TestCommandLine : public QObject {
         if (!process.waitForFinished(300000))
             qFatal("orrindale did not finish");
         return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                    QString::fromUtf8(process.readAllStandardError())};
+                   QString::fromUtf8(process.readAllStandardError())};
     }
 
     QString in(const QString& name) const { return m_in + "/" + name; }
     QString out(const QString& name) const { return m_temp.filePath("out/" + name); }
 
-    static QStringList names(const QList<SheetContents>& sheets)
-    {
+    static QStringList names(const QList<SheetContents>& sheets) {
         QStringList result;
         for (const auto& sheet : sheets)
             result.append(sheet.name);
@@ -47,8 +46,7 @@ class TestCommandLine : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
         QDir().mkpath(m_temp.filePath("tmp"));
         QDir().mkpath(m_temp.filePath("out"));
@@ -60,26 +58,29 @@ private slots:
         TestFiles::write(in("tree/notes.txt"), "not a spreadsheet");
     }
     void cleanupTestCase() { ShutdownTestOffice(); }
-    void cleanup()
-    {
-        QCOMPARE(QDir(m_temp.filePath("tmp")).entryList({"orrindale-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    void cleanup() {
+        QCOMPARE(QDir(m_temp.filePath("tmp"))
+                     .entryList({"orrindale-*"}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
     }
 
-    void sheetModeToOds()
-    {
-        const Run r = run({"--sheet", "--output", out("sheet.ods"), in("A.ods"), in("tree"), "--extension", "ods"});
+    void sheetModeToOds() {
+        const Run r = run({"--sheet", "--output", out("sheet.ods"), in("A.ods"), in("tree"),
+                           "--extension", "ods"});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.err.contains(QStringLiteral("[1/3] ") + in("A.ods")), qPrintable(r.err));
         QVERIFY(r.err.contains(QStringLiteral("[3/3] ") + in("tree/sub/C.ods")));
         const auto sheets = ReadSpreadsheetFile(out("sheet.ods"));
         QCOMPARE(sheets.size(), 1);
-        QCOMPARE(sheets[0].rows, (CsvRows{{"name", "note"}, {"Smith, John", "say \"hi\""}, {"Łódź", "東京 €"},
-                                          {"b", "00123"}, {"c", "two\nlines"}}));
+        QCOMPARE(sheets[0].rows, (CsvRows{{"name", "note"},
+                                          {"Smith, John", "say \"hi\""},
+                                          {"Łódź", "東京 €"},
+                                          {"b", "00123"},
+                                          {"c", "two\nlines"}}));
         QCOMPARE(sheets[0].numberCells, 0);
     }
 
-    void workbookModeFromStandardInput()
-    {
+    void workbookModeFromStandardInput() {
         const QByteArray list = (in("A.ods") + "\n" + in("tree/B.ods") + "\n").toUtf8();
         const Run r = run({"--workbook", "--output", out("book.xlsx"), "-"}, list);
         QCOMPARE(r.status, 0);
@@ -89,17 +90,16 @@ private slots:
         QCOMPARE(sheets[0].rows, (CsvRows{{"b", "00123"}}));
     }
 
-    void sheetModeToCsvWithAFailedStep()
-    {
-        const Run r = run({"--sheet", "--output", out("joined.csv"), in("tree/B.ods"), in("missing.ods")});
+    void sheetModeToCsvWithAFailedStep() {
+        const Run r =
+            run({"--sheet", "--output", out("joined.csv"), in("tree/B.ods"), in("missing.ods")});
         QCOMPARE(r.status, 1);
         QVERIFY(r.err.contains("in Tolvane11/7/2013.Calc.SaveCalcToCSV at line 104"));
         QVERIFY(r.err.contains("outfile: "));
         QCOMPARE(TestFiles::read(out("joined.csv")), QByteArray("\"b\",\"00123\"\n"));
     }
 
-    void existingOutputNeedsForce()
-    {
+    void existingOutputNeedsForce() {
         const QString target = out("keep.ods");
         TestFiles::write(target, "the user's own file");
         const Run refused = run({"--sheet", "--output", target, in("tree/B.ods")});
@@ -110,18 +110,17 @@ private slots:
         QCOMPARE(ReadSpreadsheetFile(target).first().rows, (CsvRows{{"b", "00123"}}));
     }
 
-    void badUsage_data()
-    {
+    void badUsage_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("unknown option") << QStringList{"--sheet", "--frobnicate", "x.ods"};
         QTest::newRow("no path") << QStringList{"--sheet"};
         QTest::newRow("no mode") << QStringList{"x.ods"};
         QTest::newRow("both modes") << QStringList{"--sheet", "--workbook", "x.ods"};
         QTest::newRow("unknown format") << QStringList{"--sheet", "--output", "x.pdf", "x.ods"};
-        QTest::newRow("csv holds one sheet") << QStringList{"--workbook", "--output", "x.csv", "x.ods"};
+        QTest::newRow("csv holds one sheet")
+            << QStringList{"--workbook", "--output", "x.csv", "x.ods"};
     }
-    void badUsage()
-    {
+    void badUsage() {
         QFETCH(QStringList, arguments);
         const Run r = run(arguments);
         QCOMPARE(r.status, 2);
@@ -131,15 +130,13 @@ private slots:
         QCOMPARE(lines[1], QStringLiteral("Try 'orrindale --help' for more information."));
     }
 
-    void officeNotReachable()
-    {
+    void officeNotReachable() {
         const Run r = run({"--sheet", in("tree/B.ods")}, {}, "/nonexistent/soffice");
         QCOMPARE(r.status, 3);
         QVERIFY(r.err.contains("not installed"));
     }
 
-    void helpAndVersion()
-    {
+    void helpAndVersion() {
         const Run help = run({"--help"});
         QCOMPARE(help.status, 0);
         QVERIFY(help.out.startsWith("Usage: orrindale --sheet"));

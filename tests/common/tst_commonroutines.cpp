@@ -13,48 +13,52 @@ class TestCommonRoutines : public QObject {
 private slots:
     void cleanup() { SetRandomSource({}); }
 
-    void fileNameOf_data()
-    {
+    void fileNameOf_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
-        QTest::newRow("full path") << "/data/Sales 2013.ods" << "Sales 2013.ods";
-        QTest::newRow("bare name") << "book.ods" << "book.ods";
-        QTest::newRow("folder") << "/data/" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("backslash is no separator") << "a\\b.ods" << "a\\b.ods";
+        QTest::newRow("full path") << "/data/Sales 2013.ods"
+                                   << "Sales 2013.ods";
+        QTest::newRow("bare name") << "book.ods"
+                                   << "book.ods";
+        QTest::newRow("folder") << "/data/"
+                                << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("backslash is no separator") << "a\\b.ods"
+                                                   << "a\\b.ods";
     }
-    void fileNameOf()
-    {
+    void fileNameOf() {
         QFETCH(QString, path);
         QFETCH(QString, name);
         QCOMPARE(FileNameOf(path), name);
     }
 
-    void stripExtension_data()
-    {
+    void stripExtension_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("stripped");
-        QTest::newRow("full path") << "/data/Sales 2013.ods" << "/data/Sales 2013";
-        QTest::newRow("last dot only") << "archive.tar.gz" << "archive.tar";
-        QTest::newRow("dot first") << ".ods" << "";
-        QTest::newRow("dot in folder") << "/my.dir/book" << "/my";
-        QTest::newRow("report.final") << "/data/report.final.ods" << "/data/report.final";
+        QTest::newRow("full path") << "/data/Sales 2013.ods"
+                                   << "/data/Sales 2013";
+        QTest::newRow("last dot only") << "archive.tar.gz"
+                                       << "archive.tar";
+        QTest::newRow("dot first") << ".ods"
+                                   << "";
+        QTest::newRow("dot in folder") << "/my.dir/book"
+                                       << "/my";
+        QTest::newRow("report.final") << "/data/report.final.ods"
+                                      << "/data/report.final";
     }
-    void stripExtension()
-    {
+    void stripExtension() {
         QFETCH(QString, name);
         QFETCH(QString, stripped);
         QCOMPARE(StripExtension(name), stripped);
     }
 
-    void stripExtensionFailsWithoutDot_data()
-    {
+    void stripExtensionFailsWithoutDot_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("book") << "book";
         QTest::newRow("empty") << "";
     }
-    void stripExtensionFailsWithoutDot()
-    {
+    void stripExtensionFailsWithoutDot() {
         QFETCH(QString, name);
         try {
             StripExtension(name);
@@ -64,19 +68,21 @@ private slots:
         }
     }
 
-    void filterChars_data()
-    {
+    void filterChars_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("set");
         QTest::addColumn<bool>("keep");
         QTest::addColumn<QString>("result");
-        QTest::newRow("empty set, keep") << "abc" << "" << true << "";
-        QTest::newRow("empty set, drop") << "abc" << "" << false << "abc";
-        QTest::newRow("drop dots") << "a.b.c" << "." << false << "abc";
-        QTest::newRow("keep in order") << "c1b2a3" << "abc" << true << "cba";
+        QTest::newRow("empty set, keep") << "abc"
+                                         << "" << true << "";
+        QTest::newRow("empty set, drop") << "abc"
+                                         << "" << false << "abc";
+        QTest::newRow("drop dots") << "a.b.c"
+                                   << "." << false << "abc";
+        QTest::newRow("keep in order") << "c1b2a3"
+                                       << "abc" << true << "cba";
     }
-    void filterChars()
-    {
+    void filterChars() {
         QFETCH(QString, text);
         QFETCH(QString, set);
         QFETCH(bool, keep);
@@ -84,36 +90,35 @@ private slots:
         QCOMPARE(FilterChars(text, set, keep), result);
     }
 
-    void keepAlphanumeric_data()
-    {
+    void keepAlphanumeric_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
-        QTest::newRow("space kept") << "Sales 2013.csv" << "Sales 2013csv";
-        QTest::newRow("hyphen dropped") << "Q1-report.csv" << "Q1reportcsv";
+        QTest::newRow("space kept") << "Sales 2013.csv"
+                                    << "Sales 2013csv";
+        QTest::newRow("hyphen dropped") << "Q1-report.csv"
+                                        << "Q1reportcsv";
         QTest::newRow("accent and underscore") << QString::fromUtf8("Café_1") << "Caf1";
-        QTest::newRow("nothing left but csv") << "$$$.csv" << "csv";
+        QTest::newRow("nothing left but csv") << "$$$.csv"
+                                              << "csv";
     }
-    void keepAlphanumeric()
-    {
+    void keepAlphanumeric() {
         QFETCH(QString, text);
         QFETCH(QString, result);
         QCOMPARE(KeepAlphanumeric(text), result);
     }
 
-    void randomUpTo_data()
-    {
+    void randomUpTo_data() {
         QTest::addColumn<int>("n");
         QTest::addColumn<double>("draw");
         QTest::addColumn<int>("result");
         QTest::newRow("zero") << 0 << 0.9 << 1;
         QTest::newRow("one, low") << 1 << 0.2 << 1;
         QTest::newRow("one, high") << 1 << 0.8 << 2;
-        QTest::newRow("halfway rounds to even") << 2 << 0.25 << 1; // 0.5 -> 0
+        QTest::newRow("halfway rounds to even") << 2 << 0.25 << 1;     // 0.5 -> 0
         QTest::newRow("halfway rounds to even, up") << 2 << 0.75 << 3; // 1.5 -> 2
         QTest::newRow("top") << 8000 << 0.99999999 << 8001;
     }
-    void randomUpTo()
-    {
+    void randomUpTo() {
         QFETCH(int, n);
         QFETCH(double, draw);
         QFETCH(int, result);
@@ -121,16 +126,14 @@ private slots:
         QCOMPARE(RandomUpTo(n), result);
     }
 
-    void randomUpToStaysInRange()
-    {
+    void randomUpToStaysInRange() {
         for (int i = 0; i < 2000; ++i) {
             const int r = RandomUpTo(10);
             QVERIFY(r >= 1 && r <= 11);
         }
     }
 
-    void fileExists()
-    {
+    void fileExists() {
         QTemporaryDir dir;
         const QString file = dir.filePath("f.txt");
         TestFiles::write(file, "x");
@@ -140,8 +143,7 @@ private slots:
         QVERIFY(!FileExists(QString()));
     }
 
-    void deleteFileQuietly()
-    {
+    void deleteFileQuietly() {
         QTemporaryDir dir;
         const QString file = dir.filePath("f.txt");
         TestFiles::write(file, "x");
@@ -152,8 +154,7 @@ private slots:
         QVERIFY(QFileInfo(dir.path()).isDir());
     }
 
-    void waitSecondsZeroProcessesNoEvents()
-    {
+    void waitSecondsZeroProcessesNoEvents() {
         bool ran = false;
         QTimer::singleShot(0, this, [&] { ran = true; });
         WaitSeconds(0);
@@ -162,8 +163,7 @@ private slots:
         QVERIFY(ran);
     }
 
-    void waitSecondsProcessesEventsAndReturns()
-    {
+    void waitSecondsProcessesEventsAndReturns() {
         bool ran = false;
         QTimer::singleShot(10, this, [&] { ran = true; });
         QElapsedTimer clock;

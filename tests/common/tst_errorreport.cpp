@@ -7,16 +7,16 @@
 class TestErrorReport : public QObject {
     Q_OBJECT
 private slots:
-    void exactText_data()
-    {
+    void exactText_data() {
         QTest::addColumn<QString>("description");
         QTest::addColumn<bool>("withOutfile");
         QTest::addColumn<QString>("expected");
         const QString address = QString::fromUtf16(SupportAddress);
-        QTest::newRow("plain") << "Disk full" << false
-                               << "Disk full\r\nin Tolvane11/7/2013.Form1.PushButton7_Click at line "
-                                  "104\r\rPlease email screenshot of this message to " +
-                                      address;
+        QTest::newRow("plain")
+            << "Disk full" << false
+            << "Disk full\r\nin Tolvane11/7/2013.Form1.PushButton7_Click at line "
+               "104\r\rPlease email screenshot of this message to " +
+                   address;
         QTest::newRow("empty description")
             << "" << false
             << "\r\nin Tolvane11/7/2013.Form1.PushButton7_Click at line 104\r\rPlease email "
@@ -28,17 +28,17 @@ private slots:
                "email screenshot of this message to " +
                    address + "\r\noutfile: file:///tmp/x.csv";
     }
-    void exactText()
-    {
+    void exactText() {
         QFETCH(QString, description);
         QFETCH(bool, withOutfile);
         QFETCH(QString, expected);
-        const auto outfile = withOutfile ? std::optional<QString>("file:///tmp/x.csv") : std::nullopt;
-        QCOMPARE(ErrorReportText("Form1", "PushButton7_Click", 104, description, outfile), expected);
+        const auto outfile =
+            withOutfile ? std::optional<QString>("file:///tmp/x.csv") : std::nullopt;
+        QCOMPARE(ErrorReportText("Form1", "PushButton7_Click", 104, description, outfile),
+                 expected);
     }
 
-    void stepsGoOnAfterFailures()
-    {
+    void stepsGoOnAfterFailures() {
         ScriptedPrompts prompts;
         StepRunner steps(prompts, "Form1", "PushButton2_Click");
         QStringList ran;
@@ -58,8 +58,7 @@ private slots:
             QVERIFY(!report.contains("outfile: "));
     }
 
-    void outfileLineOnlyWhereSet()
-    {
+    void outfileLineOnlyWhereSet() {
         ScriptedPrompts prompts;
         StepRunner steps(prompts, "Calc", "SaveCalcToCSV");
         steps.setOutfile(QString());

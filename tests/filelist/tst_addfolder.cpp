@@ -11,8 +11,7 @@ class TestAddFolder : public QObject {
     QString m_root;
 
     QString at(const QString& relative) const { return m_root + QLatin1Char('/') + relative; }
-    QStringList relative(const QStringList& paths) const
-    {
+    QStringList relative(const QStringList& paths) const {
         QStringList result;
         for (const QString& path : paths)
             result.append(path.mid(m_root.size() + 1));
@@ -20,52 +19,48 @@ class TestAddFolder : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         // A tree A with B, C and B/D, listing order B before C, plus the awkward cases.
         m_root = m_dir.filePath("A");
         for (const char* file : {"A/one.ods", "A/~$lock.ods", "A/budget~1.ods", "A/.hidden.ods",
-                                 "A/notes.txt", "A/UPPER.ODS", "A/noext", "A/c/c.ods",
-                                 "A/B/b.ods", "A/B/D/d.ods", "A/.secret/s.ods", "A/what?/q.ods"})
+                                 "A/notes.txt", "A/UPPER.ODS", "A/noext", "A/c/c.ods", "A/B/b.ods",
+                                 "A/B/D/d.ods", "A/.secret/s.ods", "A/what?/q.ods"})
             TestFiles::write(m_dir.filePath(file), "x");
         QVERIFY(QFile::link(m_root, at("B/D/loop"))); // a link cycle back to the top
     }
     void cleanup() { SetFolderListing({}); }
 
-    void breadthFirstWalk()
-    {
+    void breadthFirstWalk() {
         QStringList folders{m_root + "/"};
         CollectSubfolders(folders, true);
         QCOMPARE(relative(folders), (QStringList{"", "B/", "c/", "B/D/"}));
     }
 
-    void oneLevelWithoutRecursion()
-    {
+    void oneLevelWithoutRecursion() {
         QStringList folders{m_root + "/"};
         CollectSubfolders(folders, false);
         QCOMPARE(relative(folders), (QStringList{"", "B/", "c/"}));
     }
 
-    void listFolderFiles_data()
-    {
+    void listFolderFiles_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("ods any case") << "*.ods"
-                                      << QStringList{".hidden.ods", "budget~1.ods", "one.ods", "UPPER.ODS", "~$lock.ods"};
-        QTest::newRow("every file") << "*.*"
-                                    << QStringList{".hidden.ods", "budget~1.ods", "noext", "notes.txt", "one.ods", "UPPER.ODS", "~$lock.ods"};
+        QTest::newRow("ods any case")
+            << "*.ods"
+            << QStringList{".hidden.ods", "budget~1.ods", "one.ods", "UPPER.ODS", "~$lock.ods"};
+        QTest::newRow("every file")
+            << "*.*" << QStringList{".hidden.ods", "budget~1.ods", "noext",     "notes.txt",
+                                    "one.ods",     "UPPER.ODS",    "~$lock.ods"};
         QTest::newRow("dot typed twice") << "*..ods" << QStringList{};
         QTest::newRow("txt") << "*.txt" << QStringList{"notes.txt"};
     }
-    void listFolderFiles()
-    {
+    void listFolderFiles() {
         QFETCH(QString, pattern);
         QFETCH(QStringList, names);
         QCOMPARE(ListFolderFiles(m_root, pattern), names);
     }
 
-    void treeFilesSkipTildeHiddenFoldersAndLinks()
-    {
+    void treeFilesSkipTildeHiddenFoldersAndLinks() {
         QStringList unreadable;
         QCOMPARE(relative(FolderTreeFiles(m_root, "*.ods", &unreadable)),
                  (QStringList{".hidden.ods", "budget~1.ods", "one.ods", "UPPER.ODS", "B/b.ods",
@@ -73,8 +68,7 @@ private slots:
         QVERIFY(unreadable.isEmpty());
     }
 
-    void unreadableSubfolderIsSkippedNotTheRest()
-    {
+    void unreadableSubfolderIsSkippedNotTheRest() {
         SetFolderListing([this](const QString& folder) {
             if (folder == at("B/"))
                 throw OrrindaleError("Permission denied");
@@ -86,8 +80,7 @@ private slots:
         QCOMPARE(unreadable, QStringList{at("B/")});
     }
 
-    void missingFolderCannotBeListed()
-    {
+    void missingFolderCannotBeListed() {
         QVERIFY_THROWS_EXCEPTION(OrrindaleError, ListFolderFiles(at("nope"), "*.*"));
     }
 };

@@ -10,29 +10,27 @@ class TestDragReorder : public QObject {
 
     FileListModel m_list;
 
-    void fill(const QStringList& texts)
-    {
+    void fill(const QStringList& texts) {
         m_list.clear();
         for (const QString& text : texts)
             m_list.AddEntry(text);
     }
 
     // A press on an entry: the list selects it, the entry click arms the drag.
-    void pressOn(DragReorder& drag, int position)
-    {
+    void pressOn(DragReorder& drag, int position) {
         m_list.select(position);
         drag.itemClick();
         drag.mouseDown();
     }
 
 private slots:
-    void slowWalkDown()
-    {
+    void slowWalkDown() {
         fill({"A", "B", "C", "D"});
         DragReorder drag(m_list);
         pressOn(drag, 1);
         QVERIFY(!drag.mouseMove(1, Band::Middle)); // still over A
-        const QList<QStringList> expected{{"B", "A", "C", "D"}, {"B", "C", "A", "D"}, {"B", "C", "D", "A"}};
+        const QList<QStringList> expected{
+            {"B", "A", "C", "D"}, {"B", "C", "A", "D"}, {"B", "C", "D", "A"}};
         for (int step = 0; step < 3; ++step) {
             QVERIFY(drag.mouseMove(step + 2, Band::Middle));
             QCOMPARE(m_list.paths(), expected[step]);
@@ -40,8 +38,7 @@ private slots:
         }
     }
 
-    void jumpExchangesOnlyTwo()
-    {
+    void jumpExchangesOnlyTwo() {
         fill({"A", "B", "C", "D"});
         DragReorder drag(m_list);
         pressOn(drag, 1);
@@ -49,8 +46,7 @@ private slots:
         QCOMPARE(m_list.paths(), (QStringList{"D", "B", "C", "A"}));
     }
 
-    void nothingWithoutAnEntryOrAfterRelease()
-    {
+    void nothingWithoutAnEntryOrAfterRelease() {
         fill({"A", "B", "X", "X"});
         DragReorder drag(m_list);
         pressOn(drag, 3);
@@ -61,15 +57,13 @@ private slots:
         QCOMPARE(m_list.paths(), (QStringList{"A", "B", "X", "X"}));
     }
 
-    void dragItemGoneMovesNothing_data()
-    {
+    void dragItemGoneMovesNothing_data() {
         QTest::addColumn<int>("change"); // 0 remove, 1 clear+refill, 2 move up
         QTest::newRow("removed") << 0;
         QTest::newRow("cleared") << 1;
         QTest::newRow("re-created by Move Up") << 2;
     }
-    void dragItemGoneMovesNothing()
-    {
+    void dragItemGoneMovesNothing() {
         QFETCH(int, change);
         fill({"A", "B", "C"});
         DragReorder drag(m_list);
@@ -87,16 +81,14 @@ private slots:
         QCOMPARE(m_list.paths(), before);
     }
 
-    void scrollsNearTheEdges_data()
-    {
+    void scrollsNearTheEdges_data() {
         QTest::addColumn<int>("band");
         QTest::addColumn<int>("visible"); // -1 none
         QTest::newRow("top band: the entry above") << int(Band::Top) << 2;
         QTest::newRow("bottom band: the entry below") << int(Band::Bottom) << 4;
         QTest::newRow("middle: no scrolling") << int(Band::Middle) << -1;
     }
-    void scrollsNearTheEdges()
-    {
+    void scrollsNearTheEdges() {
         QFETCH(int, band);
         QFETCH(int, visible);
         fill({"A", "B", "C", "D"});

@@ -4,8 +4,7 @@
 #include <QTest>
 
 namespace {
-FileListModel* listOf(const QStringList& texts, int selected, QObject* parent)
-{
+FileListModel* listOf(const QStringList& texts, int selected, QObject* parent) {
     auto* list = new FileListModel(parent);
     for (const QString& text : texts)
         list->AddEntry(text);
@@ -17,8 +16,7 @@ FileListModel* listOf(const QStringList& texts, int selected, QObject* parent)
 class TestFileListModel : public QObject {
     Q_OBJECT
 private slots:
-    void moves_data()
-    {
+    void moves_data() {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<int>("selected");
         QTest::addColumn<bool>("up");
@@ -29,16 +27,17 @@ private slots:
         QTest::newRow("up from 2") << abc << 2 << true << QStringList{"B", "A", "C"} << 1 << 1;
         QTest::newRow("up from top") << abc << 1 << true << abc << 1 << -1;
         QTest::newRow("up, none selected") << abc << 0 << true << abc << 0 << -1;
-        QTest::newRow("down last but one") << abc << 2 << false << QStringList{"A", "C", "B"} << 3 << 3;
+        QTest::newRow("down last but one")
+            << abc << 2 << false << QStringList{"A", "C", "B"} << 3 << 3;
         QTest::newRow("down from bottom") << abc << 3 << false << abc << 3 << -1;
         QTest::newRow("down, none selected") << abc << 0 << false << abc << 1 << 1;
-        QTest::newRow("down in empty list") << QStringList{} << 0 << false << QStringList{} << 0 << -1;
+        QTest::newRow("down in empty list")
+            << QStringList{} << 0 << false << QStringList{} << 0 << -1;
         QTest::newRow("up in empty list") << QStringList{} << 0 << true << QStringList{} << 0 << -1;
         QTest::newRow("twins: only the selected moves")
             << QStringList{"X", "A", "X"} << 3 << true << QStringList{"X", "X", "A"} << 2 << 2;
     }
-    void moves()
-    {
+    void moves() {
         QFETCH(QStringList, before);
         QFETCH(int, selected);
         QFETCH(bool, up);
@@ -58,8 +57,7 @@ private slots:
             QCOMPARE(visible.last().first().toInt(), madeVisible);
     }
 
-    void twinMovesByPositionNotText()
-    {
+    void twinMovesByPositionNotText() {
         FileListModel* list = listOf({"X", "A", "X"}, 1, this);
         const auto twin = list->idAt(3);
         MoveSelectedDown(*list);
@@ -67,8 +65,7 @@ private slots:
         QCOMPARE(list->positionOf(twin), 3); // the other X was never touched
     }
 
-    void removeSelected_data()
-    {
+    void removeSelected_data() {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<int>("selected");
         QTest::addColumn<QStringList>("after");
@@ -77,8 +74,7 @@ private slots:
         QTest::newRow("empty list") << QStringList{} << 0 << QStringList{};
         QTest::newRow("twin") << QStringList{"X", "X"} << 2 << QStringList{"X"};
     }
-    void removeSelected()
-    {
+    void removeSelected() {
         QFETCH(QStringList, before);
         QFETCH(int, selected);
         QFETCH(QStringList, after);
@@ -87,16 +83,14 @@ private slots:
         QCOMPARE(list->paths(), after);
     }
 
-    void addEntryAcceptsAnything()
-    {
+    void addEntryAcceptsAnything() {
         FileListModel* list = listOf({"/a.ods"}, 0, this);
         list->AddEntry("/a.ods");
         list->AddEntry("not even a path");
         QCOMPARE(list->paths(), (QStringList{"/a.ods", "/a.ods", "not even a path"}));
     }
 
-    void selectionFollowsInsertAndRemove()
-    {
+    void selectionFollowsInsertAndRemove() {
         FileListModel* list = listOf({"A", "B", "C"}, 2, this);
         list->insertAt(1, "Z");
         QCOMPARE(list->selectedPosition(), 3);
@@ -106,11 +100,11 @@ private slots:
         QCOMPARE(list->selectedPosition(), 0);
     }
 
-    void showsOneColumnWithItsHeader()
-    {
+    void showsOneColumnWithItsHeader() {
         FileListModel* list = listOf({"/x.ods"}, 0, this);
         list->setHeaderText("Calc File(s)");
-        QCOMPARE(list->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Calc File(s)"));
+        QCOMPARE(list->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Calc File(s)"));
         QCOMPARE(list->data(list->index(0), Qt::DisplayRole).toString(), QStringLiteral("/x.ods"));
         QCOMPARE(list->rowCount(), 1);
     }

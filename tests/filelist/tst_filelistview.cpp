@@ -12,8 +12,8 @@
 // real drag under way, so the drop is handed to the view's handler directly.
 class DroppableView : public FileListView {
 public:
-    using FileListView::FileListView;
     using FileListView::dropEvent;
+    using FileListView::FileListView;
 };
 
 class TestFileListView : public QObject {
@@ -24,36 +24,32 @@ class TestFileListView : public QObject {
         FileListModel list;
         ScriptedPrompts prompts;
         DroppableView view{list, prompts};
-        explicit Fixture(const QStringList& texts)
-        {
+        explicit Fixture(const QStringList& texts) {
             for (const QString& text : texts)
                 list.AddEntry(text);
             view.resize(400, 200);
             view.show();
         }
-        QPoint rowCenter(int position)
-        {
+        QPoint rowCenter(int position) {
             return view.visualRect(list.index(position - 1)).center();
         }
-        void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held)
-        {
-            const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+            const Qt::MouseButton button =
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
             QMouseEvent event(type, QPointF(at), view.viewport()->mapToGlobal(QPointF(at)), button,
                               held, Qt::NoModifier);
             QApplication::sendEvent(view.viewport(), &event);
         }
     };
 
-    static std::unique_ptr<QMimeData> urls(const QList<QUrl>& list)
-    {
+    static std::unique_ptr<QMimeData> urls(const QList<QUrl>& list) {
         auto data = std::make_unique<QMimeData>();
         data->setUrls(list);
         return data;
     }
 
 private slots:
-    void deleteAndDoubleClickRemoveTheSelected()
-    {
+    void deleteAndDoubleClickRemoveTheSelected() {
         Fixture f({"A", "B", "C"});
         QTest::keyClick(&f.view, Qt::Key_Delete); // nothing selected: nothing happens
         QCOMPARE(f.list.count(), 3);
@@ -65,15 +61,13 @@ private slots:
         QCOMPARE(f.list.count(), 1);
     }
 
-    void clickSelectsInTheModel()
-    {
+    void clickSelectsInTheModel() {
         Fixture f({"A", "B"});
         QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, f.rowCenter(2));
         QCOMPARE(f.list.selectedPosition(), 2);
     }
 
-    void dragWithTheMouseReorders()
-    {
+    void dragWithTheMouseReorders() {
         Fixture f({"A", "B", "C", "D"});
         f.mouse(QEvent::MouseButtonPress, f.rowCenter(1), Qt::LeftButton);
         for (int row = 2; row <= 4; ++row)
@@ -85,15 +79,13 @@ private slots:
         QCOMPARE(f.list.paths(), (QStringList{"B", "C", "D", "A"}));
     }
 
-    void dropsAcceptOnlyLocalFiles_data()
-    {
+    void dropsAcceptOnlyLocalFiles_data() {
         QTest::addColumn<bool>("files");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("files") << true << true;
         QTest::newRow("text") << false << false;
     }
-    void dropsAcceptOnlyLocalFiles()
-    {
+    void dropsAcceptOnlyLocalFiles() {
         QFETCH(bool, files);
         QFETCH(bool, accepted);
         Fixture f({});
@@ -104,15 +96,16 @@ private slots:
             data = std::make_unique<QMimeData>();
             data->setText("/x/a.ods");
         }
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(f.view.viewport(), &enter);
         QCOMPARE(enter.isAccepted(), accepted);
         QVERIFY(!FileListView::acceptsDrop(urls({QUrl("https://example.org/a.ods")}).get()));
     }
 
-    void dropAddsFilesAndFolderTrees()
-    {
-        for (const char* file : {"drop/one.ods", "drop/dir/two.txt", "drop/dir/~skip.ods", "drop/dir/sub/three.ods"})
+    void dropAddsFilesAndFolderTrees() {
+        for (const char* file :
+             {"drop/one.ods", "drop/dir/two.txt", "drop/dir/~skip.ods", "drop/dir/sub/three.ods"})
             TestFiles::write(m_dir.filePath(file), "x");
         Fixture f({"existing"});
         auto data = urls({QUrl::fromLocalFile(m_dir.filePath("drop/one.ods")),

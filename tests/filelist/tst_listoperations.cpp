@@ -1,9 +1,9 @@
 #include "common/AppSettings.h"
+#include "common/Errors.h"
 #include "common/ProgramFolder.h"
 #include "filelist/AddFolder.h"
 #include "filelist/FileListModel.h"
 #include "filelist/ListOperations.h"
-#include "common/Errors.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -17,27 +17,26 @@ class TestListOperations : public QObject {
     QString m_tree;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         m_tree = m_dir.filePath("tree");
-        for (const char* file : {"tree/a.ods", "tree/~$a.ods", "tree/x.txt", "tree/B/b.ods", "tree/.h/h.ods"})
+        for (const char* file :
+             {"tree/a.ods", "tree/~$a.ods", "tree/x.txt", "tree/B/b.ods", "tree/.h/h.ods"})
             TestFiles::write(m_dir.filePath(file), "x");
-        for (const char* file : {"program/Samples/1 sales.ods", "program/Samples/2 stock.ods", "program/Samples/3 notes.txt"})
+        for (const char* file : {"program/Samples/1 sales.ods", "program/Samples/2 stock.ods",
+                                 "program/Samples/3 notes.txt"})
             TestFiles::write(m_dir.filePath(file), "x");
         SetProgramFolder(m_dir.filePath("program"));
     }
     void cleanup() { SetFolderListing({}); }
 
-    void addDialog_data()
-    {
+    void addDialog_data() {
         QTest::addColumn<QStringList>("chosen");
         QTest::newRow("cancel") << QStringList{};
         QTest::newRow("one") << QStringList{"/data/a b.ods"};
         QTest::newRow("several, twice the same") << QStringList{"/d/z.ods", "/d/a.ods", "/d/z.ods"};
     }
-    void addDialog()
-    {
+    void addDialog() {
         QFETCH(QStringList, chosen);
         FileListModel list;
         list.AddEntry("/first.ods");
@@ -45,24 +44,29 @@ private slots:
         prompts.nextFileNames = chosen;
         AddFilesWithDialog(list, prompts);
         QCOMPARE(list.paths(), QStringList{"/first.ods"} + chosen);
-        QCOMPARE(prompts.lastTitle, QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"));
-        QVERIFY(prompts.lastFilters.first().startsWith("Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc)"));
+        QCOMPARE(prompts.lastTitle,
+                 QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"));
+        QVERIFY(
+            prompts.lastFilters.first().startsWith("Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc)"));
         QVERIFY(prompts.shown.isEmpty());
     }
 
-    void folderScan_data()
-    {
+    void folderScan_data() {
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QStringList>("added"); // relative to the tree
-        QTest::newRow("ods") << "ods" << "tree" << QStringList{"a.ods", "B/b.ods"};
-        QTest::newRow("every file") << "*" << "tree" << QStringList{"a.ods", "x.txt", "B/b.ods"};
-        QTest::newRow("dot typed") << ".ods" << "tree" << QStringList{};
-        QTest::newRow("cancelled prompt") << "" << "tree" << QStringList{};
-        QTest::newRow("cancelled browser") << "ods" << "" << QStringList{};
+        QTest::newRow("ods") << "ods"
+                             << "tree" << QStringList{"a.ods", "B/b.ods"};
+        QTest::newRow("every file") << "*"
+                                    << "tree" << QStringList{"a.ods", "x.txt", "B/b.ods"};
+        QTest::newRow("dot typed") << ".ods"
+                                   << "tree" << QStringList{};
+        QTest::newRow("cancelled prompt") << ""
+                                          << "tree" << QStringList{};
+        QTest::newRow("cancelled browser") << "ods"
+                                           << "" << QStringList{};
     }
-    void folderScan()
-    {
+    void folderScan() {
         QFETCH(QString, extension);
         QFETCH(QString, folder);
         QFETCH(QStringList, added);
@@ -79,15 +83,16 @@ private slots:
         QCOMPARE(list.paths(), expected);
         QCOMPARE(prompts.lastInitialText, QStringLiteral("ods"));
         QCOMPARE(prompts.questions.first(),
-                 QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)"));
-        QCOMPARE(ReadSetting("Extension", ""), extension.isEmpty() ? QStringLiteral("before") : extension);
+                 QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all "
+                                "txt files, doc for all doc files, etc.)"));
+        QCOMPARE(ReadSetting("Extension", ""),
+                 extension.isEmpty() ? QStringLiteral("before") : extension);
         const bool scanned = !extension.isEmpty() && !folder.isEmpty();
         QCOMPARE(pointers, scanned ? (QList<int>{11, 0}) : QList<int>());
         QVERIFY(prompts.reports.isEmpty());
     }
 
-    void folderScanReportsUnreadableFolderOnce()
-    {
+    void folderScanReportsUnreadableFolderOnce() {
         SetFolderListing([this](const QString& folder) {
             if (folder == m_tree + "/B/")
                 throw OrrindaleError("Permission denied");
@@ -103,19 +108,19 @@ private slots:
         QVERIFY(prompts.reports.first().contains("Form1.PushButton4_Click at line 114"));
     }
 
-    void drop()
-    {
+    void drop() {
         FileListModel list;
         ScriptedPrompts prompts;
         const QString lone = m_dir.filePath("tree/~$a.ods"); // dropped itself: added
         AddDroppedPaths(list, prompts, {lone, m_tree + "/B", m_dir.filePath("tree/.h")});
-        QCOMPARE(list.paths(), (QStringList{lone, m_tree + "/B/b.ods", m_dir.filePath("tree/.h/h.ods")}));
+        QCOMPARE(list.paths(),
+                 (QStringList{lone, m_tree + "/B/b.ods", m_dir.filePath("tree/.h/h.ods")}));
         QVERIFY(prompts.shown.isEmpty());
     }
 
-    void dropOfAnUnreadableFolderSaysSo()
-    {
-        SetFolderListing([](const QString&) -> QFileInfoList { throw OrrindaleError("Permission denied"); });
+    void dropOfAnUnreadableFolderSaysSo() {
+        SetFolderListing(
+            [](const QString&) -> QFileInfoList { throw OrrindaleError("Permission denied"); });
         FileListModel list;
         ScriptedPrompts prompts;
         AddDroppedPaths(list, prompts, {m_tree});
@@ -124,14 +129,12 @@ private slots:
         QVERIFY(prompts.messages.first().contains(m_tree));
     }
 
-    void samples_data()
-    {
+    void samples_data() {
         QTest::addColumn<bool>("open");
         QTest::newRow("no") << false;
         QTest::newRow("yes") << true;
     }
-    void samples()
-    {
+    void samples() {
         QFETCH(bool, open);
         FileListModel list;
         ScriptedPrompts prompts;
@@ -139,17 +142,18 @@ private slots:
         LoadSampleFiles(list, prompts);
         LoadSampleFiles(list, prompts); // a second click adds them again
         const QString folder = m_dir.filePath("program/Samples/");
-        const QStringList once{folder + "1 sales.ods", folder + "2 stock.ods", folder + "3 notes.txt"};
+        const QStringList once{folder + "1 sales.ods", folder + "2 stock.ods",
+                               folder + "3 notes.txt"};
         QCOMPARE(list.paths(), once + once);
         QCOMPARE(prompts.questions.size(), 2);
-        QVERIFY(prompts.questions.first().startsWith("Would you like this software to open the folder"));
+        QVERIFY(prompts.questions.first().startsWith(
+            "Would you like this software to open the folder"));
         QCOMPARE(prompts.openedUrls.size(), open ? 2 : 0);
         if (open)
             QCOMPARE(prompts.openedUrls.first(), QUrl::fromLocalFile(folder));
     }
 
-    void samplesMissingStillAsks()
-    {
+    void samplesMissingStillAsks() {
         SetProgramFolder(m_dir.filePath("nowhere"));
         FileListModel list;
         ScriptedPrompts prompts;
@@ -160,8 +164,7 @@ private slots:
         QCOMPARE(prompts.questions.size(), 1);
     }
 
-    void clear()
-    {
+    void clear() {
         FileListModel list;
         list.AddEntry("a");
         ScriptedPrompts prompts;

@@ -12,8 +12,7 @@ class TestCsvReader : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    QString fileWith(const QByteArray& bytes)
-    {
+    QString fileWith(const QByteArray& bytes) {
         static int n = 0;
         const QString path = m_dir.filePath(QStringLiteral("f%1.csv").arg(++n));
         TestFiles::write(path, bytes);
@@ -21,85 +20,83 @@ class TestCsvReader : public QObject {
     }
 
 private slots:
-    void readTextFile_data()
-    {
+    void readTextFile_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("line end only") << QByteArray("\r\n") << "\r\n";
         QTest::newRow("empty file") << QByteArray() << "";
-        QTest::newRow("utf-8") << QByteArray("\xc5\x81\xc3\xb3""d\xc5\xba,\xe6\x9d\xb1\n")
+        QTest::newRow("utf-8") << QByteArray("\xc5\x81\xc3\xb3"
+                                             "d\xc5\xba,\xe6\x9d\xb1\n")
                                << QString::fromUtf8("Łódź,東\n");
-        QTest::newRow("utf-16le with mark") << QByteArray("\xff\xfe" "a\0\xb8\0" "b\0", 8)
+        QTest::newRow("utf-16le with mark") << QByteArray("\xff\xfe"
+                                                          "a\0\xb8\0"
+                                                          "b\0",
+                                                          8)
                                             << "a" + Sep + "b";
-        QTest::newRow("utf-16be with mark") << QByteArray("\xfe\xff\0a\0\xb8\0b", 8)
-                                            << "a" + Sep + "b";
-        QTest::newRow("windows-1252 fallback") << QByteArray("caf\xe9 \x80 \xb8")
-                                               << QString::fromUtf8("café € ¸");
+        QTest::newRow("utf-16be with mark")
+            << QByteArray("\xfe\xff\0a\0\xb8\0b", 8) << "a" + Sep + "b";
+        QTest::newRow("windows-1252 fallback")
+            << QByteArray("caf\xe9 \x80 \xb8") << QString::fromUtf8("café € ¸");
     }
-    void readTextFile()
-    {
+    void readTextFile() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(ReadTextFile(fileWith(bytes)), text);
     }
 
-    void missingFileIsEmpty()
-    {
-        QCOMPARE(ReadTextFile(m_dir.filePath("none.csv")), QString());
-    }
+    void missingFileIsEmpty() { QCOMPARE(ReadTextFile(m_dir.filePath("none.csv")), QString()); }
 
-    void writeThenReadKeepsEveryCharacter()
-    {
+    void writeThenReadKeepsEveryCharacter() {
         const QString text = QString::fromUtf8("a¸b,\"c\"\n東京 € Łódź\r\n");
         const QString path = m_dir.filePath("staging.txt");
         WriteTextFile(path, text);
         QCOMPARE(ReadTextFile(path), text);
     }
 
-    void markSeparators_data()
-    {
+    void markSeparators_data() {
         QTest::addColumn<QString>("csv");
         QTest::addColumn<QString>("marked");
-        QTest::newRow("plain") << "a,,b" << "a" + Sep + Sep + "b";
-        QTest::newRow("comma in quotes") << "\"Smith, John\",1" << "\"Smith, John\"" + Sep + "1";
-        QTest::newRow("doubled quotes") << "\"say \"\"hi\"\", ok\",x" << "\"say \"\"hi\"\", ok\"" + Sep + "x";
-        QTest::newRow("line break in quotes") << "\"a,\nb\",c\n" << "\"a,\nb\"" + Sep + "c\n";
+        QTest::newRow("plain") << "a,,b"
+                               << "a" + Sep + Sep + "b";
+        QTest::newRow("comma in quotes") << "\"Smith, John\",1"
+                                         << "\"Smith, John\"" + Sep + "1";
+        QTest::newRow("doubled quotes") << "\"say \"\"hi\"\", ok\",x"
+                                        << "\"say \"\"hi\"\", ok\"" + Sep + "x";
+        QTest::newRow("line break in quotes") << "\"a,\nb\",c\n"
+                                              << "\"a,\nb\"" + Sep + "c\n";
     }
-    void markSeparators()
-    {
+    void markSeparators() {
         QFETCH(QString, csv);
         QFETCH(QString, marked);
         QCOMPARE(MarkSeparators(csv), marked);
     }
 
-    void splitRowsAndCells_data()
-    {
+    void splitRowsAndCells_data() {
         QTest::addColumn<QString>("csv");
         QTest::addColumn<CsvRows>("rows");
         QTest::newRow("empty text") << "" << CsvRows{};
         QTest::newRow("one line end") << "\r\n" << CsvRows{{}, {}};
         QTest::newRow("empty cell") << "a,,b" << CsvRows{{"a", "", "b"}};
         QTest::newRow("trailing line end") << "a\n" << CsvRows{{"a"}, {}};
-        QTest::newRow("comma inside quotes")
-            << "Name,\"Smith, John\",\"say \"\"hi\"\"\"\r\n"
-            << CsvRows{{"Name", "Smith, John", "say \"hi\""}, {}};
-        QTest::newRow("separator in data") << "\"x" + Sep + "y\",z" << CsvRows{{"x" + Sep + "y", "z"}};
-        QTest::newRow("line break in a cell") << "\"two\nlines\",b\nc" << CsvRows{{"two\nlines", "b"}, {"c"}};
+        QTest::newRow("comma inside quotes") << "Name,\"Smith, John\",\"say \"\"hi\"\"\"\r\n"
+                                             << CsvRows{{"Name", "Smith, John", "say \"hi\""}, {}};
+        QTest::newRow("separator in data")
+            << "\"x" + Sep + "y\",z" << CsvRows{{"x" + Sep + "y", "z"}};
+        QTest::newRow("line break in a cell")
+            << "\"two\nlines\",b\nc" << CsvRows{{"two\nlines", "b"}, {"c"}};
         QTest::newRow("cr inside quotes kept") << "\"a\r\nb\"\r\n" << CsvRows{{"a\r\nb"}, {}};
         QTest::newRow("empty quoted cell") << "\"\"\n" << CsvRows{{""}, {}};
         QTest::newRow("padded row") << ",,\n" << CsvRows{{"", "", ""}, {}};
         QTest::newRow("spaces kept") << "\" a \", b " << CsvRows{{" a ", " b "}};
         QTest::newRow("numbers stay text") << "00123,1.5,=1+1" << CsvRows{{"00123", "1.5", "=1+1"}};
     }
-    void splitRowsAndCells()
-    {
+    void splitRowsAndCells() {
         QFETCH(QString, csv);
         QFETCH(CsvRows, rows);
         QCOMPARE(SplitRowsAndCells(MarkSeparators(csv)), rows);
     }
 
-    void emptySheetText()
-    {
+    void emptySheetText() {
         QVERIFY(IsEmptySheetText("\n"));
         QVERIFY(IsEmptySheetText("\r\n"));
         QVERIFY(!IsEmptySheetText("\n\n"));

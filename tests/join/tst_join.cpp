@@ -23,8 +23,7 @@ class TestJoin : public QObject {
     };
 
     Outcome join(ScriptedPrompts& prompts, const QStringList& paths, JoinMode mode,
-                 const std::function<void(int)>& afterFile = {})
-    {
+                 const std::function<void(int)>& afterFile = {}) {
         JoinDriver driver(TestOffice(), prompts);
         Outcome outcome;
         outcome.result = driver.run(
@@ -46,8 +45,7 @@ class TestJoin : public QObject {
         return outcome;
     }
 
-    static QStringList names(const QList<SheetContents>& sheets)
-    {
+    static QStringList names(const QList<SheetContents>& sheets) {
         QStringList result;
         for (const auto& sheet : sheets)
             result.append(sheet.name);
@@ -55,8 +53,7 @@ class TestJoin : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
         m_in = m_temp.filePath("inputs");
         QDir().mkpath(m_in + "/x");
@@ -64,28 +61,30 @@ private slots:
         MakeSpreadsheet(in("A.ods"), {{"A1", {{"a", "1"}}}, {"A2", {{"a last", "2"}}}});
         MakeSpreadsheet(in("B.ods"), {{"B1", {{"b", "3"}}}});
         MakeSpreadsheet(in("C.xlsx"), {{"C1", {{"c", "4"}}}});
-        MakeSpreadsheet(in("three.ods"), {{"one", {{"1"}}}, {"two", {}}, {"three", {{"3a"}, {"3b"}}}});
+        MakeSpreadsheet(in("three.ods"),
+                        {{"one", {{"1"}}}, {"two", {}}, {"three", {{"3a"}, {"3b"}}}});
         MakeSpreadsheet(in("x/Report.ods"), {{"R", {{"from x"}}}});
         MakeSpreadsheet(in("y/Report.ods"), {{"R", {{"from y"}}}});
         MakeSpreadsheet(in("$$$.ods"), {{"D", {{"dollars"}}}});
         MakeSpreadsheet(in("awkward #1 50% Łódź.ods"),
-                        {{"W", {{"Smith, John", "say \"hi\"", "two\nlines"}, {"東京 €", "", "¸x"},
-                                {"00123", "=1+1", "'x"}}}});
+                        {{"W",
+                          {{"Smith, John", "say \"hi\"", "two\nlines"},
+                           {"東京 €", "", "¸x"},
+                           {"00123", "=1+1", "'x"}}}});
         // Numbers, dates and formula-like texts as the suite reads them from a CSV file.
         TestFiles::write(in("values.csv"), "00123,1.5,,2024-01-05,TRUE\n");
         m_inputsBefore = TestFiles::snapshot(m_in);
     }
-    void cleanup()
-    {
+    void cleanup() {
         QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
         QCOMPARE(TestFiles::snapshot(m_in), m_inputsBefore);
     }
     void cleanupTestCase() { ShutdownTestOffice(); }
 
-    void threeFilesOneSheet()
-    {
+    void threeFilesOneSheet() {
         ScriptedPrompts prompts;
-        const Outcome outcome = join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::OneSheet);
+        const Outcome outcome =
+            join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::OneSheet);
         QCOMPARE(prompts.shown, QStringList{"Done."});
         QCOMPARE(outcome.sheets.size(), 1);
         QCOMPARE(outcome.sheets[0].rows,
@@ -100,10 +99,10 @@ private slots:
         QCOMPARE(outcome.pointers.last(), 0);
     }
 
-    void threeFilesWorkbook()
-    {
+    void threeFilesWorkbook() {
         ScriptedPrompts prompts;
-        const Outcome outcome = join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::Workbook);
+        const Outcome outcome =
+            join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::Workbook);
         QCOMPARE(prompts.shown, QStringList{"Done."});
         QCOMPARE(names(outcome.sheets), (QStringList{"Ccsv", "Bcsv", "Acsv"}));
         QCOMPARE(outcome.sheets[2].rows, (CsvRows{{"a last", "2"}}));
@@ -111,15 +110,13 @@ private slots:
         QCOMPARE(outcome.sheets[0].rows, (CsvRows{{"c", "4"}}));
     }
 
-    void threeSheetFile_data()
-    {
+    void threeSheetFile_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<CsvRows>("rows");
         QTest::newRow("one sheet") << int(JoinMode::OneSheet) << CsvRows{{"1"}, {"3a"}, {"3b"}};
         QTest::newRow("workbook") << int(JoinMode::Workbook) << CsvRows{{"3a"}, {"3b"}};
     }
-    void threeSheetFile()
-    {
+    void threeSheetFile() {
         QFETCH(int, mode);
         QFETCH(CsvRows, rows);
         ScriptedPrompts prompts;
@@ -129,10 +126,10 @@ private slots:
         QCOMPARE(outcome.sheets[0].rows, rows);
     }
 
-    void twinNamesAndNoLetters()
-    {
+    void twinNamesAndNoLetters() {
         ScriptedPrompts prompts;
-        const Outcome outcome = join(prompts, {in("x/Report.ods"), in("y/Report.ods"), in("$$$.ods")}, JoinMode::Workbook);
+        const Outcome outcome = join(
+            prompts, {in("x/Report.ods"), in("y/Report.ods"), in("$$$.ods")}, JoinMode::Workbook);
         QCOMPARE(prompts.reports, QStringList());
         QCOMPARE(outcome.sheets.size(), 3);
         QCOMPARE(outcome.sheets[0].name, QStringLiteral("csv"));
@@ -143,19 +140,19 @@ private slots:
         QCOMPARE(outcome.sheets[2].name, QStringLiteral("Reportcsv"));
     }
 
-    void valuesArriveAsTheSameTextCells_data()
-    {
+    void valuesArriveAsTheSameTextCells_data() {
         QTest::addColumn<int>("mode");
         QTest::newRow("one sheet") << int(JoinMode::OneSheet);
         QTest::newRow("workbook") << int(JoinMode::Workbook);
     }
-    void valuesArriveAsTheSameTextCells()
-    {
+    void valuesArriveAsTheSameTextCells() {
         QFETCH(int, mode);
         ScriptedPrompts prompts;
-        const Outcome outcome = join(prompts, {in("awkward #1 50% Łódź.ods"), in("values.csv")}, JoinMode(mode));
+        const Outcome outcome =
+            join(prompts, {in("awkward #1 50% Łódź.ods"), in("values.csv")}, JoinMode(mode));
         QCOMPARE(prompts.reports, QStringList());
-        const CsvRows awkward{{"Smith, John", "say \"hi\"", "two\nlines"}, {"東京 €", "", "¸x"},
+        const CsvRows awkward{{"Smith, John", "say \"hi\"", "two\nlines"},
+                              {"東京 €", "", "¸x"},
                               {"00123", "=1+1", "'x"}};
         // The suite reads 1.5 and the date as numbers and shows them as it does;
         // they arrive as text cells holding what was shown.
@@ -174,10 +171,10 @@ private slots:
         }
     }
 
-    void missingFileInTheMiddle()
-    {
+    void missingFileInTheMiddle() {
         ScriptedPrompts prompts;
-        const Outcome outcome = join(prompts, {in("A.ods"), in("gone.ods"), in("B.ods")}, JoinMode::OneSheet);
+        const Outcome outcome =
+            join(prompts, {in("A.ods"), in("gone.ods"), in("B.ods")}, JoinMode::OneSheet);
         QCOMPARE(prompts.messages, QStringList{"Done."});
         QVERIFY(!prompts.reports.isEmpty());
         QCOMPARE(prompts.reportLines().first(), 104);
@@ -185,22 +182,20 @@ private slots:
         QCOMPARE(outcome.sheets[0].rows, (CsvRows{{"a", "1"}, {"a last", "2"}, {"b", "3"}}));
     }
 
-    void emptyList()
-    {
+    void emptyList() {
         ScriptedPrompts prompts;
         const Outcome outcome = join(prompts, {}, JoinMode::Workbook);
         QCOMPARE(prompts.shown, QStringList{"No files added."});
         QVERIFY(!outcome.result.document);
     }
 
-    void officeKilledMidJoin()
-    {
+    void officeKilledMidJoin() {
         ScriptedPrompts prompts;
-        const Outcome outcome = join(prompts, {in("A.ods"), in("B.ods")}, JoinMode::Workbook,
-                                     [](int file) {
-                                         if (file == 1)
-                                             KillTestOffice();
-                                     });
+        const Outcome outcome =
+            join(prompts, {in("A.ods"), in("B.ods")}, JoinMode::Workbook, [](int file) {
+                if (file == 1)
+                    KillTestOffice();
+            });
         QVERIFY(!prompts.reports.isEmpty());
         QCOMPARE(prompts.messages, QStringList{"Done."});
         // The next join reaches a new office and succeeds.

@@ -21,8 +21,8 @@ class TestJoinFake : public QObject {
         QList<int> pointers;
     };
 
-    Outcome join(FakeOffice& office, ScriptedPrompts& prompts, const QStringList& paths, JoinMode mode)
-    {
+    Outcome join(FakeOffice& office, ScriptedPrompts& prompts, const QStringList& paths,
+                 JoinMode mode) {
         JoinDriver driver(office, prompts);
         Outcome outcome;
         outcome.result = driver.run(
@@ -31,16 +31,14 @@ class TestJoinFake : public QObject {
         return outcome;
     }
 
-    static const FakeOffice::FakeDocument& resultOf(const FakeOffice& office)
-    {
+    static const FakeOffice::FakeDocument& resultOf(const FakeOffice& office) {
         for (const auto& doc : office.documents)
             if (doc->url == "private:factory/scalc")
                 return *doc;
         qFatal("no result document");
     }
 
-    static QStringList sheetNames(const FakeOffice::FakeDocument& doc)
-    {
+    static QStringList sheetNames(const FakeOffice::FakeDocument& doc) {
         QStringList names;
         for (const auto& sheet : doc.sheets)
             names.append(sheet.name);
@@ -48,18 +46,13 @@ class TestJoinFake : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
-    }
-    void cleanup()
-    {
+    void initTestCase() { qputenv("TMPDIR", QFile::encodeName(m_temp.path())); }
+    void cleanup() {
         SetRandomSource({});
         QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
     }
 
-    void emptyListCreatesNothing()
-    {
+    void emptyListCreatesNothing() {
         FakeOffice office;
         ScriptedPrompts prompts;
         const Outcome outcome = join(office, prompts, {}, JoinMode::OneSheet);
@@ -69,15 +62,14 @@ private slots:
         QVERIFY(!outcome.result.document);
     }
 
-    void unreachableOfficeReportsEveryLaterStep_data()
-    {
+    void unreachableOfficeReportsEveryLaterStep_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QList<int>>("joinLines");
         QTest::newRow("one sheet") << int(JoinMode::OneSheet) << QList<int>{152, 154, 156, 158};
-        QTest::newRow("workbook") << int(JoinMode::Workbook) << QList<int>{192, 194, 196, 234, 236, 238, 234, 236, 238};
+        QTest::newRow("workbook") << int(JoinMode::Workbook)
+                                  << QList<int>{192, 194, 196, 234, 236, 238, 234, 236, 238};
     }
-    void unreachableOfficeReportsEveryLaterStep()
-    {
+    void unreachableOfficeReportsEveryLaterStep() {
         QFETCH(int, mode);
         QFETCH(QList<int>, joinLines);
         FakeOffice office;
@@ -101,15 +93,15 @@ private slots:
         QCOMPARE(outcome.pointers.last(), 0);
     }
 
-    void oneSheetModeStacksEverySheet()
-    {
+    void oneSheetModeStacksEverySheet() {
         FakeOffice office;
         office.addFile("/in/a.ods", {Sheet{"S1", {{"h1", "h2"}, {"1", "2"}}}, Sheet{"Empty", {}},
                                      Sheet{"S3", {{"a, b", "say \"x\""}}}});
         office.addFile("/in/b.ods", {Sheet{"T", {{"two\nlines", ""}}}});
         office.newDocumentSheets = {"Tabelle1"}; // a suite that makes one sheet, named otherwise
         ScriptedPrompts prompts;
-        const Outcome outcome = join(office, prompts, {"/in/a.ods", "/in/b.ods"}, JoinMode::OneSheet);
+        const Outcome outcome =
+            join(office, prompts, {"/in/a.ods", "/in/b.ods"}, JoinMode::OneSheet);
         QCOMPARE(prompts.shown, QStringList{"Done."});
         const auto& result = resultOf(office);
         QCOMPARE(sheetNames(result), QStringList{"Tabelle1"});
@@ -120,8 +112,7 @@ private slots:
             QVERIFY(doc->closed || doc->url == "private:factory/scalc");
     }
 
-    void workbookModeNamesAndOrder()
-    {
+    void workbookModeNamesAndOrder() {
         FakeOffice office;
         office.addFile("/in/A.ods", {Sheet{"x", {{"first"}}}, Sheet{"y", {{"a last"}}}});
         office.addFile("/in/B.ods", {Sheet{"x", {{"b"}}}});
@@ -129,7 +120,8 @@ private slots:
         office.addFile("/in/$$$.ods", {Sheet{"x", {{"d"}}}});
         ScriptedPrompts prompts;
         const Outcome outcome =
-            join(office, prompts, {"/in/A.ods", "/in/B.ods", "/in/C.ods", "/in/$$$.ods"}, JoinMode::Workbook);
+            join(office, prompts, {"/in/A.ods", "/in/B.ods", "/in/C.ods", "/in/$$$.ods"},
+                 JoinMode::Workbook);
         QCOMPARE(prompts.shown, QStringList{"Done."});
         const auto& result = resultOf(office);
         QCOMPARE(sheetNames(result), (QStringList{"csv", "Ccsv", "Bcsv", "Acsv"}));
@@ -137,8 +129,7 @@ private slots:
         QCOMPARE(outcome.progress, (QList<double>{25, 50, 75, 100, 0}));
     }
 
-    void takenNamesAreDrawnAgainUntilFree()
-    {
+    void takenNamesAreDrawnAgainUntilFree() {
         FakeOffice office;
         office.addFile("/x/Report.ods", {Sheet{"s", {{"x"}}}});
         office.addFile("/y/Report.ods", {Sheet{"s", {{"y"}}}});
@@ -147,15 +138,51 @@ private slots:
         QList<double> draws{0.00075, 0.00075, 0.0005};
         SetRandomSource([&] { return draws.isEmpty() ? 0.5 : draws.takeFirst(); });
         ScriptedPrompts prompts;
-        join(office, prompts, {"/x/Report.ods", "/y/Report.ods", "/z/Report.ods"}, JoinMode::Workbook);
+        join(office, prompts, {"/x/Report.ods", "/y/Report.ods", "/z/Report.ods"},
+             JoinMode::Workbook);
         const auto& result = resultOf(office);
         QCOMPARE(sheetNames(result), (QStringList{"Reportcsv5", "Reportcsv7", "Reportcsv"}));
         QCOMPARE(result.sheets[0].rows, CsvRows{{"z"}});
         QCOMPARE(prompts.reports, QStringList());
     }
 
-    void failedStoreAddsNothingTwice()
+    void namesDifferingInCaseOnlyAreTaken()
     {
+        FakeOffice office;
+        office.addFile("/x/report.ods", {Sheet{"s", {{"lower"}}}});
+        office.addFile("/y/Report.ods", {Sheet{"s", {{"upper"}}}});
+        SetRandomSource([] { return 0.5; });
+        ScriptedPrompts prompts;
+        join(office, prompts, {"/x/report.ods", "/y/Report.ods"}, JoinMode::Workbook);
+        QCOMPARE(prompts.reports, QStringList());
+        const auto& result = resultOf(office);
+        QCOMPARE(sheetNames(result), (QStringList{"Reportcsv4001", "reportcsv"}));
+        QCOMPARE(result.sheets[0].rows, CsvRows{{"upper"}});
+    }
+
+    void sheetExistsComparesExactly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("same") << "Sheet2" << true << true;
+        QTest::newRow("other case") << "sheet2" << false << true;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("absent") << "Sheet4" << false << false;
+    }
+    void sheetExistsComparesExactly()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QFETCH(bool, taken);
+        FakeOffice office;
+        auto document = office.serviceManager()->createDesktop()->loadComponentFromURL(
+            "private:factory/scalc", "_blank", 0, {});
+        QCOMPARE(Calc::SheetExists(*document, name), exists);
+        QCOMPARE(Calc::SheetNameTaken(*document, name), taken);
+    }
+
+    void failedStoreAddsNothingTwice() {
         FakeOffice office;
         office.addFile("/in/a.ods", {Sheet{"1", {{"one"}}}, Sheet{"2", {{"two"}}}});
         office.storeFails = true;
@@ -166,16 +193,14 @@ private slots:
         QCOMPARE(resultOf(office).sheets[0].rows, CsvRows{});
     }
 
-    void nameWithoutExtension_data()
-    {
+    void nameWithoutExtension_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QList<int>>("lines");
         QTest::addColumn<QString>("sheet");
         QTest::newRow("one sheet") << int(JoinMode::OneSheet) << QList<int>{128, 124} << "Sheet1";
         QTest::newRow("workbook") << int(JoinMode::Workbook) << QList<int>{128, 206} << "book";
     }
-    void nameWithoutExtension()
-    {
+    void nameWithoutExtension() {
         QFETCH(int, mode);
         QFETCH(QList<int>, lines);
         QFETCH(QString, sheet);
@@ -192,23 +217,25 @@ private slots:
         QCOMPARE(result.sheets.first().rows, CsvRows{{"v"}});
     }
 
-    void secondRunWhileRunningIsIgnored()
-    {
+    void secondRunWhileRunningIsIgnored() {
         FakeOffice office;
         office.addFile("/in/a.ods", {Sheet{"s", {{"v"}}}});
         ScriptedPrompts prompts;
         JoinDriver driver(office, prompts);
         int nested = -1;
-        driver.run({"/in/a.ods"}, JoinMode::OneSheet, [&](const JoinProgress& p) {
-            if (p.percent == 100)
-                nested = driver.run({"/in/a.ods"}, JoinMode::OneSheet, {}, {}).failedSteps + (driver.isRunning() ? 10 : 0);
-        }, {});
+        driver.run({"/in/a.ods"}, JoinMode::OneSheet,
+                   [&](const JoinProgress& p) {
+                       if (p.percent == 100)
+                           nested =
+                               driver.run({"/in/a.ods"}, JoinMode::OneSheet, {}, {}).failedSteps +
+                               (driver.isRunning() ? 10 : 0);
+                   },
+                   {});
         QCOMPARE(nested, 10);
         QCOMPARE(prompts.messages, QStringList{"Done."});
     }
 
-    void stopEndsAfterTheCurrentFile()
-    {
+    void stopEndsAfterTheCurrentFile() {
         FakeOffice office;
         office.addFile("/in/a.ods", {Sheet{"s", {{"a"}}}});
         office.addFile("/in/b.ods", {Sheet{"s", {{"b"}}}});

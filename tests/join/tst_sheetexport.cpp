@@ -11,20 +11,18 @@ class TestSheetExport : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_temp;   // stands in for the system temporary folder
+    QTemporaryDir m_temp; // stands in for the system temporary folder
     QString m_inputs;
     QString m_exports;
 
-    QString exportText(const QString& path, ScriptedPrompts& prompts, const QString& before = {})
-    {
+    QString exportText(const QString& path, ScriptedPrompts& prompts, const QString& before = {}) {
         QString text = before;
         SaveCalcToCSV(TestOffice(), prompts, m_exports, path, text);
         return text;
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(m_temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
         m_inputs = m_temp.filePath(QStringLiteral("inputs"));
@@ -33,8 +31,7 @@ private slots:
         QDir().mkpath(m_exports);
     }
 
-    void threeSheetsMiddleEmpty()
-    {
+    void threeSheetsMiddleEmpty() {
         const QString path = m_inputs + QStringLiteral("/three.ods");
         MakeSpreadsheet(path, {{QStringLiteral("First"), {{"a", "b"}, {"1", "2"}}},
                                {QStringLiteral("Empty"), {}},
@@ -45,8 +42,7 @@ private slots:
         QCOMPARE(prompts.reports, QStringList());
     }
 
-    void oneEmptySheetAddsNothing()
-    {
+    void oneEmptySheetAddsNothing() {
         const QString path = m_inputs + QStringLiteral("/empty.ods");
         MakeSpreadsheet(path, {{QStringLiteral("Only"), {}}});
         ScriptedPrompts prompts;
@@ -54,8 +50,7 @@ private slots:
         QCOMPARE(prompts.reports, QStringList());
     }
 
-    void awkwardValuesComeBackUnchanged()
-    {
+    void awkwardValuesComeBackUnchanged() {
         const QString path = m_inputs + QStringLiteral("/a #1 50% Łódź.ods");
         const CsvRows rows{{"Smith, John", "say \"hi\"", "two\nlines"},
                            {QString(QChar(0x00B8)) + "x", "00123", "東京 €"}};
@@ -66,8 +61,7 @@ private slots:
         QCOMPARE(SplitRowsAndCells(MarkSeparators(text)), CsvRows(rows) << QStringList());
     }
 
-    void userFilesBesideTheInputAreUntouched()
-    {
+    void userFilesBesideTheInputAreUntouched() {
         const QString folder = m_inputs + QStringLiteral("/own");
         const QString path = folder + QStringLiteral("/report.ods");
         MakeSpreadsheet(path, {{QStringLiteral("S"), {{"v"}}}});
@@ -78,8 +72,7 @@ private slots:
         QCOMPARE(TestFiles::snapshot(folder), before);
     }
 
-    void failuresAreReportedWithTheirLines_data()
-    {
+    void failuresAreReportedWithTheirLines_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QList<int>>("lines");
@@ -90,8 +83,7 @@ private slots:
             << QStringLiteral("picture.png") << QByteArray("\x89PNG\r\n\x1a\n not really", 20)
             << QList<int>{104, 108, 110, 112, 114, 140};
     }
-    void failuresAreReportedWithTheirLines()
-    {
+    void failuresAreReportedWithTheirLines() {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         QFETCH(QList<int>, lines);
@@ -102,14 +94,15 @@ private slots:
         QCOMPARE(exportText(path, prompts, QStringLiteral("before")), QStringLiteral("before"));
         QCOMPARE(prompts.reportLines(), lines);
         for (const QString& report : prompts.reports) {
-            QVERIFY(report.contains(QStringLiteral("in Tolvane11/7/2013.Calc.SaveCalcToCSV at line")));
+            QVERIFY(
+                report.contains(QStringLiteral("in Tolvane11/7/2013.Calc.SaveCalcToCSV at line")));
             QVERIFY(report.endsWith(QStringLiteral("\r\noutfile: ")));
         }
-        QVERIFY2(prompts.reports.first().contains(name.section('.', 0, 0)), qPrintable(prompts.reports.first()));
+        QVERIFY2(prompts.reports.first().contains(name.section('.', 0, 0)),
+                 qPrintable(prompts.reports.first()));
     }
 
-    void nameWithoutExtensionIsReportedAndExported()
-    {
+    void nameWithoutExtensionIsReportedAndExported() {
         const QString path = m_inputs + QStringLiteral("/book");
         MakeSpreadsheet(m_inputs + QStringLiteral("/book.ods"), {{QStringLiteral("S"), {{"q"}}}});
         QFile::rename(m_inputs + QStringLiteral("/book.ods"), path);
@@ -117,19 +110,18 @@ private slots:
         ScriptedPrompts prompts;
         QCOMPARE(exportText(path, prompts), QStringLiteral("\"q\"\n"));
         QCOMPARE(prompts.reportLines(), QList<int>{128});
-        QVERIFY(prompts.reports.first().startsWith(QStringLiteral("Invalid procedure call or argument\r\n")));
+        QVERIFY(prompts.reports.first().startsWith(
+            QStringLiteral("Invalid procedure call or argument\r\n")));
         QCOMPARE(TestFiles::read(path), original);
     }
 
-    void otherFormatsExportToo_data()
-    {
+    void otherFormatsExportToo_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("xlsx") << QStringLiteral("book.xlsx");
         QTest::newRow("xls") << QStringLiteral("book.xls");
         QTest::newRow("csv") << QStringLiteral("book.csv");
     }
-    void otherFormatsExportToo()
-    {
+    void otherFormatsExportToo() {
         QFETCH(QString, name);
         const QString path = m_inputs + QStringLiteral("/formats/") + name;
         QDir().mkpath(m_inputs + QStringLiteral("/formats"));

@@ -29,8 +29,7 @@ class TestForm1 : public QObject {
     bool m_officeAnswers = true;
     QStringList m_events;
 
-    std::unique_ptr<Form1> makeForm()
-    {
+    std::unique_ptr<Form1> makeForm() {
         auto form = std::make_unique<Form1>(Form1::Services{m_prompts, m_office, [this] {
                                                                 m_events.append("probe");
                                                                 return m_officeAnswers;
@@ -39,28 +38,24 @@ class TestForm1 : public QObject {
         return form;
     }
 
-    static void moveOver(QWidget* widget)
-    {
+    static void moveOver(QWidget* widget) {
         QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &move);
     }
 
-    void resetProgramFolder()
-    {
+    void resetProgramFolder() {
         QDir(m_program.path()).removeRecursively();
         QDir().mkpath(m_program.path());
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         SetProgramFolder(m_program.path());
         SetSplashSeconds(0.05);
     }
-    void init()
-    {
+    void init() {
         resetProgramFolder();
         QSettings("Velmora", "Velmora").clear();
         m_prompts = ScriptedPrompts();
@@ -70,27 +65,41 @@ private slots:
     }
     void cleanup() { SetRandomSource({}); }
 
-    void controlsStandWhereTheyBelong_data()
-    {
+    void controlsStandWhereTheyBelong_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("place"); // pixels, 15 twips each
         QTest::addColumn<double>("points");
-        QTest::newRow("ListView1") << "ListView1" << "" << QRect(8, 8, 457, 169) << 9.0;
-        QTest::newRow("PushButton3") << "PushButton3" << "Move Up" << QRect(471, 8, 57, 80) << 11.25;
-        QTest::newRow("PushButton5") << "PushButton5" << "Move Down" << QRect(471, 96, 57, 80) << 11.25;
-        QTest::newRow("PushButton1") << "PushButton1" << "Add Calc File(s)" << QRect(8, 184, 256, 27) << 11.25;
-        QTest::newRow("PushButton4") << "PushButton4" << "Add All File(s) In Folder" << QRect(272, 184, 256, 27) << 11.25;
-        QTest::newRow("PushButton6") << "PushButton6" << "Clear List" << QRect(8, 218, 256, 27) << 11.25;
-        QTest::newRow("PushButton7") << "PushButton7" << "Load Sample/Example Files" << QRect(272, 218, 256, 27) << 11.25;
-        QTest::newRow("Frame2") << "Frame2" << "Join Options" << QRect(8, 249, 520, 69) << 9.0;
-        QTest::newRow("Option5") << "Option5" << "Combine all files to one new sheet" << QRect(16, 20, 377, 17) << 9.0;
-        QTest::newRow("Option6") << "Option6" << "Combine all files to one new workbook (multiple sheets)" << QRect(16, 43, 385, 17) << 9.0;
-        QTest::newRow("PushButton2") << "PushButton2" << "Start Joining" << QRect(8, 327, 520, 27) << 11.25;
-        QTest::newRow("ProgressBar1") << "ProgressBar1" << "" << QRect(8, 363, 520, 27) << 9.0;
+        QTest::newRow("ListView1") << "ListView1"
+                                   << "" << QRect(8, 8, 457, 169) << 9.0;
+        QTest::newRow("PushButton3") << "PushButton3"
+                                     << "Move Up" << QRect(471, 8, 57, 80) << 11.25;
+        QTest::newRow("PushButton5") << "PushButton5"
+                                     << "Move Down" << QRect(471, 96, 57, 80) << 11.25;
+        QTest::newRow("PushButton1") << "PushButton1"
+                                     << "Add Calc File(s)" << QRect(8, 184, 256, 27) << 11.25;
+        QTest::newRow("PushButton4")
+            << "PushButton4"
+            << "Add All File(s) In Folder" << QRect(272, 184, 256, 27) << 11.25;
+        QTest::newRow("PushButton6") << "PushButton6"
+                                     << "Clear List" << QRect(8, 218, 256, 27) << 11.25;
+        QTest::newRow("PushButton7")
+            << "PushButton7"
+            << "Load Sample/Example Files" << QRect(272, 218, 256, 27) << 11.25;
+        QTest::newRow("Frame2") << "Frame2"
+                                << "Join Options" << QRect(8, 249, 520, 69) << 9.0;
+        QTest::newRow("Option5") << "Option5"
+                                 << "Combine all files to one new sheet" << QRect(16, 20, 377, 17)
+                                 << 9.0;
+        QTest::newRow("Option6") << "Option6"
+                                 << "Combine all files to one new workbook (multiple sheets)"
+                                 << QRect(16, 43, 385, 17) << 9.0;
+        QTest::newRow("PushButton2") << "PushButton2"
+                                     << "Start Joining" << QRect(8, 327, 520, 27) << 11.25;
+        QTest::newRow("ProgressBar1") << "ProgressBar1"
+                                      << "" << QRect(8, 363, 520, 27) << 9.0;
     }
-    void controlsStandWhereTheyBelong()
-    {
+    void controlsStandWhereTheyBelong() {
         QFETCH(QString, name);
         QFETCH(QString, caption);
         QFETCH(QRect, place);
@@ -108,8 +117,7 @@ private slots:
             QCOMPARE(frame->title(), caption);
     }
 
-    void startsAsTheWindowOfAFreshRun()
-    {
+    void startsAsTheWindowOfAFreshRun() {
         auto form = makeForm();
         QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
         QCOMPARE(form->size(), QSize(536, 398));
@@ -121,14 +129,14 @@ private slots:
         auto* list = form->findChild<QTreeView*>("ListView1");
         QCOMPARE(list->model()->rowCount(), 0);
         QCOMPARE(list->model()->columnCount(), 1);
-        QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Calc File(s)"));
+        QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("Calc File(s)"));
         QCOMPARE(list->header()->sectionSize(0), 433);
         QVERIFY(list->toolTip().startsWith("Drag and drop files here."));
         QCOMPARE(form->mousePointer(), 0);
     }
 
-    void tabOrder()
-    {
+    void tabOrder() {
         auto form = makeForm();
         QStringList chain;
         QWidget* widget = form->findChild<QWidget*>("ListView1");
@@ -138,39 +146,38 @@ private slots:
             while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty())
                 widget = widget->nextInFocusChain();
         }
-        QCOMPARE(chain, (QStringList{"ListView1", "Option5", "Option6", "PushButton3", "PushButton5",
-                                     "PushButton1", "PushButton4", "PushButton2", "PushButton6", "PushButton7"}));
+        QCOMPARE(chain, (QStringList{"ListView1", "Option5", "Option6", "PushButton3",
+                                     "PushButton5", "PushButton1", "PushButton4", "PushButton2",
+                                     "PushButton6", "PushButton7"}));
     }
 
-    void skin_data()
-    {
+    void skin_data() {
         QTest::addColumn<bool>("present");
         QTest::newRow("no skin file") << false;
         QTest::newRow("skin file") << true;
     }
-    void skin()
-    {
+    void skin() {
         QFETCH(bool, present);
         if (present)
             TestFiles::write(m_program.filePath("x/o.cjs"), "QPushButton { color: #1b5e20; }");
         auto form = makeForm();
         QCOMPARE(form->skinApplied(), present);
-        const QColor expected = present ? form->palette().color(QPalette::Button) : QColor(Qt::white);
+        const QColor expected =
+            present ? form->palette().color(QPalette::Button) : QColor(Qt::white);
         for (const char* name : {"Frame2", "Option5", "Option6"})
             QCOMPARE(form->findChild<QWidget*>(name)->palette().color(QPalette::Window), expected);
         QCOMPARE(form->palette().color(QPalette::Window), expected);
     }
 
-    void handPointer_data()
-    {
+    void handPointer_data() {
         QTest::addColumn<QByteArray>("cursorFile"); // empty: no file
         QTest::addColumn<bool>("hand");
         QTest::newRow("no cursor file") << QByteArray() << false;
         QTest::newRow("damaged cursor file") << QByteArray("not a cursor at all") << false;
-        QTest::newRow("our cursor") << TestFiles::read(QStringLiteral(ORRINDALE_RESOURCES "/HAND-M.CUR")) << true;
+        QTest::newRow("our cursor")
+            << TestFiles::read(QStringLiteral(ORRINDALE_RESOURCES "/HAND-M.CUR")) << true;
     }
-    void handPointer()
-    {
+    void handPointer() {
         QFETCH(QByteArray, cursorFile);
         QFETCH(bool, hand);
         if (!cursorFile.isEmpty())
@@ -182,8 +189,7 @@ private slots:
         QCOMPARE(form->cursor().shape(), hand ? Qt::BitmapCursor : Qt::ArrowCursor);
     }
 
-    void hoverRule()
-    {
+    void hoverRule() {
         auto form = makeForm();
         for (const char* button : {"PushButton1", "PushButton7"}) {
             moveOver(form->findChild<QWidget*>(button));
@@ -202,8 +208,7 @@ private slots:
         QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
     }
 
-    void homePageOnlyOnSeven_data()
-    {
+    void homePageOnlyOnSeven_data() {
         QTest::addColumn<double>("draw");
         QTest::addColumn<bool>("opened");
         QTest::newRow("1") << 0.0 << false;
@@ -212,8 +217,7 @@ private slots:
         QTest::newRow("8") << 0.075 << false;
         QTest::newRow("100") << 0.999 << false;
     }
-    void homePageOnlyOnSeven()
-    {
+    void homePageOnlyOnSeven() {
         QFETCH(double, draw);
         QFETCH(bool, opened);
         SetRandomSource([draw] { return draw; });
@@ -221,31 +225,31 @@ private slots:
         QCOMPARE(m_prompts.openedUrls, opened ? QList<QUrl>{QUrl(Form1::HomePage)} : QList<QUrl>{});
     }
 
-    void missingOfficeWarnsOnceAfterTheSplash()
-    {
-        TestFiles::write(m_program.filePath("Splash/s.png"), TestFiles::read(QStringLiteral(ORRINDALE_RESOURCES "/Splash/splash.png")));
+    void missingOfficeWarnsOnceAfterTheSplash() {
+        TestFiles::write(m_program.filePath("Splash/s.png"),
+                         TestFiles::read(QStringLiteral(ORRINDALE_RESOURCES "/Splash/splash.png")));
         m_officeAnswers = false;
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [this] {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == "Splash" && top->isVisible() && !m_events.contains("splash"))
+                if (top->objectName() == "Splash" && top->isVisible() &&
+                    !m_events.contains("splash"))
                     m_events.append("splash");
         });
         watcher.start(5);
         auto form = makeForm();
         QCOMPARE(m_events, (QStringList{"splash", "probe"}));
         QCOMPARE(m_prompts.messages,
-                 QStringList{"OpenOffice is not installed on this computer. You need to have it installed to use this software."});
+                 QStringList{"OpenOffice is not installed on this computer. You need to have it "
+                             "installed to use this software."});
     }
 
-    void officeFoundGivesNoWarning()
-    {
+    void officeFoundGivesNoWarning() {
         auto form = makeForm();
         QVERIFY(m_prompts.shown.isEmpty());
     }
 
-    void buttonsRunTheirOperations()
-    {
+    void buttonsRunTheirOperations() {
         auto form = makeForm();
         m_prompts.nextFileNames = {"/d/a.ods", "/d/b.ods", "/d/c.ods"};
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton1"), Qt::LeftButton);
@@ -260,14 +264,12 @@ private slots:
         QCOMPARE(list.count(), 0);
     }
 
-    void startJoining_data()
-    {
+    void startJoining_data() {
         QTest::addColumn<bool>("workbook");
         QTest::newRow("one sheet") << false;
         QTest::newRow("workbook") << true;
     }
-    void startJoining()
-    {
+    void startJoining() {
         QFETCH(bool, workbook);
         auto form = makeForm();
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);

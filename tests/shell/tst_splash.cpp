@@ -20,16 +20,14 @@ class TestSplash : public QObject {
     QTemporaryDir m_program;
     QSize m_seen; // the size of the splash while it was up; empty when none showed
 
-    void picture(const QString& name, QSize size)
-    {
+    void picture(const QString& name, QSize size) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
         QDir().mkpath(m_program.filePath("Splash"));
         QVERIFY(image.save(m_program.filePath("Splash/" + name), "PNG"));
     }
 
-    void showAndWatch()
-    {
+    void showAndWatch() {
         m_seen = QSize();
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [this] {
@@ -42,21 +40,18 @@ class TestSplash : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         SetProgramFolder(m_program.path());
         SetSplashSeconds(0.1);
     }
-    void init()
-    {
+    void init() {
         QDir(m_program.filePath("Splash")).removeRecursively();
         QSettings("Velmora", "Velmora").clear();
     }
     void cleanup() { SetFolderListing({}); }
 
-    void layoutInTwips()
-    {
+    void layoutInTwips() {
         const Splash::Layout layout = Splash::layoutFor(6000, 4000);
         QCOMPARE(layout.width, 6000);
         QCOMPARE(layout.height, 4300);
@@ -65,8 +60,7 @@ private slots:
         QCOMPARE(layout.line4Y, 4290);
     }
 
-    void windowFollowsThePicture()
-    {
+    void windowFollowsThePicture() {
         picture("p.png", QSize(400, 200));
         Splash splash;
         QVERIFY(splash.loadPicture(m_program.filePath("Splash/p.png")));
@@ -80,8 +74,7 @@ private slots:
         QCOMPARE(splash.windowTitle(), QStringLiteral("Orrindale"));
     }
 
-    void showAgainDecides_data()
-    {
+    void showAgainDecides_data() {
         QTest::addColumn<QString>("stored"); // "-": nothing stored
         QTest::addColumn<bool>("shown");
         QTest::newRow("missing") << "-" << true;
@@ -89,8 +82,7 @@ private slots:
         QTest::newRow("1") << "1" << false;
         QTest::newRow("not a number") << "yes please" << true;
     }
-    void showAgainDecides()
-    {
+    void showAgainDecides() {
         QFETCH(QString, stored);
         QFETCH(bool, shown);
         picture("p.png", QSize(300, 150));
@@ -106,24 +98,21 @@ private slots:
         QCOMPARE(looked, shown); // switched off: the folder is not even looked at
     }
 
-    void firstPictureOfSeveral()
-    {
+    void firstPictureOfSeveral() {
         picture("b.png", QSize(320, 100));
         picture("a.png", QSize(300, 150));
         showAndWatch();
         QCOMPARE(m_seen, QSize(300, 170));
     }
 
-    void nothingToShow_data()
-    {
+    void nothingToShow_data() {
         QTest::addColumn<QByteArray>("file"); // empty: an empty folder
         QTest::addColumn<bool>("folder");
         QTest::newRow("no folder") << QByteArray() << false;
         QTest::newRow("empty folder") << QByteArray() << true;
         QTest::newRow("damaged picture") << QByteArray("\x89PNG broken") << true;
     }
-    void nothingToShow()
-    {
+    void nothingToShow() {
         QFETCH(QByteArray, file);
         QFETCH(bool, folder);
         if (folder)
@@ -138,8 +127,7 @@ private slots:
             QVERIFY(clock.elapsed() < 100); // no wait without a picture
     }
 
-    void checkBoxStoresAtOnce()
-    {
+    void checkBoxStoresAtOnce() {
         picture("p.png", QSize(300, 150));
         Splash splash;
         QVERIFY(splash.loadPicture(m_program.filePath("Splash/p.png")));

@@ -9,15 +9,15 @@ using namespace Calc;
 
 namespace {
 
-QString csvOf(const CsvRows& rows)
-{
+QString csvOf(const CsvRows& rows) {
     if (rows.isEmpty())
         return QStringLiteral("\n");
     QString text;
     for (const QStringList& row : rows) {
         QStringList fields;
         for (QString cell : row)
-            fields.append(QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+            fields.append(QLatin1Char('"') +
+                          cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                           QLatin1Char('"'));
         text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
@@ -27,19 +27,15 @@ QString csvOf(const CsvRows& rows)
 class FakeSheetObject : public Sheet {
 public:
     FakeSheetObject(std::shared_ptr<FakeOffice::FakeDocument> doc, QString name)
-        : m_doc(std::move(doc)), m_name(std::move(name))
-    {
-    }
-    FakeOffice::FakeSheet& sheet()
-    {
+        : m_doc(std::move(doc)), m_name(std::move(name)) {}
+    FakeOffice::FakeSheet& sheet() {
         for (auto& s : m_doc->sheets)
             if (s.name == m_name)
                 return s;
         throw OrrindaleError("the sheet is gone");
     }
     QString name() override { return m_name; }
-    void setCellTexts(int firstRow, const CsvRows& rows) override
-    {
+    void setCellTexts(int firstRow, const CsvRows& rows) override {
         CsvRows& target = sheet().rows;
         while (target.size() < firstRow + rows.size())
             target.append(QStringList());
@@ -56,39 +52,39 @@ private:
 class FakeDocumentObject : public Document {
 public:
     FakeDocumentObject(FakeOffice& office, std::shared_ptr<FakeOffice::FakeDocument> doc)
-        : m_office(office), m_doc(std::move(doc))
-    {
-    }
+        : m_office(office), m_doc(std::move(doc)) {}
     void getCurrentController() override {}
     std::shared_ptr<Frame> getFrame() override { return std::make_shared<Frame>(); }
     int getCount() override { return static_cast<int>(m_doc->sheets.size()); }
-    std::shared_ptr<Sheet> getByIndex(int index) override
-    {
+    std::shared_ptr<Sheet> getByIndex(int index) override {
         if (index < 0 || index >= getCount())
             throw OrrindaleError("no such sheet");
         return std::make_shared<FakeSheetObject>(m_doc, m_doc->sheets[index].name);
     }
-    qsizetype find(const QString& name)
+    QStringList getElementNames() override
     {
+        QStringList names;
+        for (const auto& s : m_doc->sheets)
+            names.append(s.name);
+        return names;
+    }
+    qsizetype find(const QString& name) {
         for (qsizetype i = 0; i < m_doc->sheets.size(); ++i)
             if (m_doc->sheets[i].name == name)
                 return i;
         throw OrrindaleError("no sheet named " + name);
     }
-    void moveByName(const QString& name, int position) override
-    {
+    void moveByName(const QString& name, int position) override {
         m_doc->sheets.move(find(name), position);
     }
-    void insertNewByName(const QString& name, int position) override
-    {
+    void insertNewByName(const QString& name, int position) override {
         for (const auto& s : m_doc->sheets)
-            if (s.name == name)
+            if (s.name.compare(name, Qt::CaseInsensitive) == 0)
                 throw OrrindaleError("taken");
         m_doc->sheets.insert(position, FakeOffice::FakeSheet{name, {}});
     }
     void removeByName(const QString& name) override { m_doc->sheets.removeAt(find(name)); }
-    void storeToURL(const QString& url, const PropertyList&) override
-    {
+    void storeToURL(const QString& url, const PropertyList&) override {
         if (m_office.storeFails)
             throw OrrindaleError("store refused");
         WriteTextFile(QUrl(url).toLocalFile(), csvOf(m_doc->sheets.first().rows));
@@ -104,8 +100,7 @@ class FakeDesktop : public Desktop {
 public:
     explicit FakeDesktop(FakeOffice& office) : m_office(office) {}
     std::shared_ptr<Document> loadComponentFromURL(const QString& url, const QString&, int,
-                                                   const PropertyList&) override
-    {
+                                                   const PropertyList&) override {
         auto doc = std::make_shared<FakeOffice::FakeDocument>();
         doc->url = url;
         if (url == QStringLiteral("private:factory/scalc")) {
@@ -126,15 +121,17 @@ private:
 
 class FakeDispatch : public DispatchHelper {
 public:
-    void executeDispatch(Frame&, const QString&, const QString&, int, const PropertyList&) override {}
+    void executeDispatch(Frame&, const QString&, const QString&, int,
+                         const PropertyList&) override {}
 };
 
 class FakeServiceManager : public ServiceManager {
 public:
     explicit FakeServiceManager(FakeOffice& office) : m_office(office) {}
-    std::shared_ptr<Desktop> createDesktop() override { return std::make_shared<FakeDesktop>(m_office); }
-    std::shared_ptr<DispatchHelper> createDispatchHelper() override
-    {
+    std::shared_ptr<Desktop> createDesktop() override {
+        return std::make_shared<FakeDesktop>(m_office);
+    }
+    std::shared_ptr<DispatchHelper> createDispatchHelper() override {
         return std::make_shared<FakeDispatch>();
     }
 
@@ -144,19 +141,16 @@ private:
 
 } // namespace
 
-void FakeOffice::addFile(const QString& path, const QList<FakeSheet>& sheets)
-{
+void FakeOffice::addFile(const QString& path, const QList<FakeSheet>& sheets) {
     files.insert(FileUrl(path), sheets);
 }
 
-void FakeOffice::connect(int)
-{
+void FakeOffice::connect(int) {
     if (!reachable)
         throw OrrindaleError("LibreOffice did not answer within 60 seconds.");
 }
 
-std::shared_ptr<ServiceManager> FakeOffice::serviceManager()
-{
+std::shared_ptr<ServiceManager> FakeOffice::serviceManager() {
     connect(0);
     return std::make_shared<FakeServiceManager>(*this);
 }

@@ -5,31 +5,29 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 #include <QThread>
 #include <csignal>
-#include <QTest>
 
 using namespace Calc;
 
 namespace {
-std::unique_ptr<Office>& officeInstance()
-{
+std::unique_ptr<Office>& officeInstance() {
     static std::unique_ptr<Office> office;
     return office;
 }
 } // namespace
 
-Office& TestOffice()
-{
+Office& TestOffice() {
     if (!officeInstance())
         officeInstance() = CreateOffice(OfficeKind::Headless);
     return *officeInstance();
 }
 
-void KillTestOffice()
-{
+void KillTestOffice() {
     // The private office carries our process id in its pipe name.
-    const QByteArray marker = "orrindale_headless_" + QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray marker =
+        "orrindale_headless_" + QByteArray::number(QCoreApplication::applicationPid());
     const QDir proc(QStringLiteral("/proc"));
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
@@ -40,14 +38,12 @@ void KillTestOffice()
     QThread::msleep(500);
 }
 
-void ShutdownTestOffice()
-{
+void ShutdownTestOffice() {
     officeInstance().reset();
 }
 
 namespace {
-QString filterFor(const QString& path)
-{
+QString filterFor(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QStringLiteral("xlsx"))
         return QStringLiteral("Calc Office Open XML");
@@ -58,8 +54,7 @@ QString filterFor(const QString& path)
     return QStringLiteral("calc8");
 }
 
-std::shared_ptr<Document> load(const QString& url, bool hidden = true)
-{
+std::shared_ptr<Document> load(const QString& url, bool hidden = true) {
     auto desktop = TestOffice().serviceManager()->createDesktop();
     PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), hidden)};
     auto document = desktop->loadComponentFromURL(url, QStringLiteral("_blank"), 0, arguments);
@@ -69,8 +64,7 @@ std::shared_ptr<Document> load(const QString& url, bool hidden = true)
 }
 } // namespace
 
-void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets)
-{
+void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets) {
     auto document = load(QStringLiteral("private:factory/scalc"));
     QStringList defaults;
     for (int i = 0; i < document->getCount(); ++i)
@@ -83,13 +77,13 @@ void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets)
         document->removeByName(name);
     PropertyList arguments{NewPropertyValue(QStringLiteral("FilterName"), filterFor(path))};
     if (filterFor(path).startsWith(QStringLiteral("Text")))
-        arguments.append(NewPropertyValue(QStringLiteral("FilterOptions"), QStringLiteral("44,34,76,1")));
+        arguments.append(
+            NewPropertyValue(QStringLiteral("FilterOptions"), QStringLiteral("44,34,76,1")));
     document->storeToURL(FileUrl(path), arguments);
     document->close();
 }
 
-QList<SheetContents> ReadDocument(Document& document)
-{
+QList<SheetContents> ReadDocument(Document& document) {
     QList<SheetContents> result;
     for (int i = 0; i < document.getCount(); ++i) {
         auto sheet = document.getByIndex(i);
@@ -99,8 +93,7 @@ QList<SheetContents> ReadDocument(Document& document)
     return result;
 }
 
-QList<SheetContents> ReadSpreadsheetFile(const QString& path)
-{
+QList<SheetContents> ReadSpreadsheetFile(const QString& path) {
     auto document = load(FileUrl(path));
     QList<SheetContents> result = ReadDocument(*document);
     document->close();

@@ -2,8 +2,7 @@
 
 #include <QRegularExpression>
 
-QList<int> ScriptedPrompts::reportLines() const
-{
+QList<int> ScriptedPrompts::reportLines() const {
     static const QRegularExpression atLine(QStringLiteral("at line (\\d+)\\r\\r"));
     QList<int> lines;
     for (const QString& report : reports)

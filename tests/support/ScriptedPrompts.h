@@ -9,27 +9,29 @@
 // tests never block on a dialog.
 class ScriptedPrompts : public Prompts {
 public:
-    void showErrorReport(const QString& text) override { reports.append(text); shown.append(text); }
-    void showMessage(const QString& text) override { messages.append(text); shown.append(text); }
-    bool askYesNo(const QString& text) override
-    {
+    void showErrorReport(const QString& text) override {
+        reports.append(text);
+        shown.append(text);
+    }
+    void showMessage(const QString& text) override {
+        messages.append(text);
+        shown.append(text);
+    }
+    bool askYesNo(const QString& text) override {
         questions.append(text);
         return nextYesNo;
     }
-    QString askText(const QString& prompt, const QString& initial) override
-    {
+    QString askText(const QString& prompt, const QString& initial) override {
         questions.append(prompt);
         lastInitialText = initial;
         return nextText;
     }
-    QStringList askOpenFileNames(const QString& title, const QStringList& filters) override
-    {
+    QStringList askOpenFileNames(const QString& title, const QStringList& filters) override {
         lastTitle = title;
         lastFilters = filters;
         return nextFileNames;
     }
-    QString askFolder(const QString& title) override
-    {
+    QString askFolder(const QString& title) override {
         lastTitle = title;
         return nextFolder;
     }

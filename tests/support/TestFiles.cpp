@@ -7,8 +7,7 @@
 
 namespace TestFiles {
 
-void write(const QString& path, const QByteArray& bytes)
-{
+void write(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -16,16 +15,14 @@ void write(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-QByteArray read(const QString& path)
-{
+QByteArray read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
+QMap<QString, QByteArray> snapshot(const QString& folder) {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -35,13 +32,12 @@ QMap<QString, QByteArray> snapshot(const QString& folder)
     return files;
 }
 
-QStringList leftoversInTemp()
-{
+QStringList leftoversInTemp() {
     // The office's own private profile folders are not the join's to remove.
     QStringList found;
-    const QStringList entries = QDir(QDir::tempPath())
-                                    .entryList({QStringLiteral("orrindale-*")},
-                                               QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(QDir::tempPath())
+            .entryList({QStringLiteral("orrindale-*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         if (!entry.startsWith(QStringLiteral("orrindale-office-")))
             found.append(entry);

@@ -33,8 +33,7 @@ namespace {
 const QString ProgramDir = QStringLiteral("/usr/lib/libreoffice/program");
 constexpr int StartSeconds = 60;
 
-QString officeProgram()
-{
+QString officeProgram() {
     // ORRINDALE_SOFFICE names another office program (another install, or none at all).
     const QString chosen = qEnvironmentVariable("ORRINDALE_SOFFICE");
     if (!chosen.isEmpty())
@@ -46,8 +45,7 @@ QString officeProgram()
 }
 
 // The local end of the bridge, made once per process.
-Reference<uno::XComponentContext> localContext()
-{
+Reference<uno::XComponentContext> localContext() {
     static Reference<uno::XComponentContext> context = [] {
         // Without this the type registry is not found through Debian's symlinked libraries.
         rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
@@ -61,8 +59,7 @@ Reference<uno::XComponentContext> localContext()
 
 // Ends the processes started with our private pipe name (the launcher and the
 // office it runs), found by their command line.
-void killProcessesWith(const QString& marker)
-{
+void killProcessesWith(const QString& marker) {
     const QDir proc(QStringLiteral("/proc"));
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
@@ -77,8 +74,7 @@ void killProcessesWith(const QString& marker)
 
 class LibreOffice : public Calc::Office {
 public:
-    explicit LibreOffice(OfficeKind kind) : m_kind(kind)
-    {
+    explicit LibreOffice(OfficeKind kind) : m_kind(kind) {
         if (kind == OfficeKind::Headless) {
             m_pipe = QStringLiteral("orrindale_headless_%1_%2")
                          .arg(getpid())
@@ -88,8 +84,7 @@ public:
         }
     }
 
-    ~LibreOffice() override
-    {
+    ~LibreOffice() override {
         if (m_kind != OfficeKind::Headless || !m_started)
             return;
         // The private office ends with the program, and its throwaway profile with it.
@@ -104,14 +99,12 @@ public:
         killProcessesWith(m_pipe);
     }
 
-    std::shared_ptr<Calc::ServiceManager> serviceManager() override
-    {
+    std::shared_ptr<Calc::ServiceManager> serviceManager() override {
         connect(StartSeconds * 1000);
         return MakeUnoServiceManager(m_context);
     }
 
-    void connect(int timeoutMs) override
-    {
+    void connect(int timeoutMs) override {
         if (!alive())
             reach(timeoutMs);
     }
@@ -119,8 +112,7 @@ public:
     bool isHeadless() const override { return m_kind == OfficeKind::Headless; }
 
 private:
-    bool alive()
-    {
+    bool alive() {
         if (!m_context.is())
             return false;
         try {
@@ -131,8 +123,7 @@ private:
         }
     }
 
-    bool processesRunning() const
-    {
+    bool processesRunning() const {
         const QDir proc(QStringLiteral("/proc"));
         for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
@@ -143,8 +134,7 @@ private:
         return false;
     }
 
-    Reference<uno::XComponentContext> tryResolve()
-    {
+    Reference<uno::XComponentContext> tryResolve() {
         try {
             Reference<bridge::XUnoUrlResolver> resolver =
                 bridge::UnoUrlResolver::create(localContext());
@@ -157,8 +147,7 @@ private:
         }
     }
 
-    void startOffice()
-    {
+    void startOffice() {
         const QString program = officeProgram();
         if (program.isEmpty())
             throw OrrindaleError(
@@ -169,8 +158,8 @@ private:
                               QStringLiteral("--accept=pipe,name=%1;urp;").arg(m_pipe)};
         if (m_kind == OfficeKind::Headless) {
             if (!m_profile)
-                m_profile = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                            QStringLiteral("/orrindale-office-XXXXXX"));
+                m_profile = std::make_unique<QTemporaryDir>(
+                    QDir::tempPath() + QStringLiteral("/orrindale-office-XXXXXX"));
             arguments << QStringLiteral("--headless") << QStringLiteral("--invisible")
                       << QStringLiteral("--nolockcheck")
                       << QStringLiteral("-env:UserInstallation=") +
@@ -183,12 +172,12 @@ private:
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
         if (!process.startDetached())
-            throw OrrindaleError(QStringLiteral("LibreOffice (%1) could not be started.").arg(program));
+            throw OrrindaleError(
+                QStringLiteral("LibreOffice (%1) could not be started.").arg(program));
         m_started = true;
     }
 
-    void reach(int timeoutMs)
-    {
+    void reach(int timeoutMs) {
         // An office may already listen on our pipe; otherwise start one and wait for it.
         m_context = tryResolve();
         if (m_context.is())
@@ -214,19 +203,16 @@ private:
 
 } // namespace
 
-OfficeKind OfficeKindFromEnvironment()
-{
+OfficeKind OfficeKindFromEnvironment() {
     return qEnvironmentVariable("ORRINDALE_OFFICE") == QStringLiteral("headless")
                ? OfficeKind::Headless
                : OfficeKind::Desktop;
 }
 
-std::unique_ptr<Calc::Office> CreateOffice(OfficeKind kind)
-{
+std::unique_ptr<Calc::Office> CreateOffice(OfficeKind kind) {
     return std::make_unique<LibreOffice>(kind);
 }
 
-bool OfficeProgramInstalled()
-{
+bool OfficeProgramInstalled() {
     return !officeProgram().isEmpty();
 }

@@ -3,6 +3,9 @@
 #include "UnoText.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -13,18 +16,21 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
-#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
-#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormatTypes.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include <optional>
 
 using namespace css;
 using css::uno::Reference;
@@ -33,8 +39,7 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-uno::Sequence<beans::PropertyValue> toUno(const Calc::PropertyList& list)
-{
+uno::Sequence<beans::PropertyValue> toUno(const Calc::PropertyList& list) {
     uno::Sequence<beans::PropertyValue> result(static_cast<sal_Int32>(list.size()));
     beans::PropertyValue* out = result.getArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -65,17 +70,18 @@ public:
 
 class UnoSheet : public Calc::Sheet {
 public:
-    explicit UnoSheet(Reference<sheet::XSpreadsheet> sheet) : m_sheet(std::move(sheet)) {}
-
-    QString name() override
+    UnoSheet(Reference<sheet::XSpreadsheet> sheet, sal_Int32 textFormat)
+        : m_sheet(std::move(sheet)), m_textFormat(textFormat)
     {
+    }
+
+    QString name() override {
         return officeCall(QStringLiteral("The sheet's name could not be read"), [&] {
             return toQString(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
         });
     }
 
-    void setCellTexts(int firstRow, const CsvRows& rows) override
-    {
+    void setCellTexts(int firstRow, const CsvRows& rows) override {
         qsizetype width = 0;
         for (const QStringList& row : rows)
             width = std::max(width, row.size());
@@ -91,20 +97,23 @@ public:
                 out[c] <<= (c < row.size() ? toOUString(row[c]) : rtl::OUString());
             outRows[r] = std::move(cells);
         }
-        const QString what =
-            QStringLiteral("Rows %1 to %2 could not be written into the sheet")
-                .arg(firstRow + 1)
-                .arg(firstRow + rows.size());
+        const QString what = QStringLiteral("Rows %1 to %2 could not be written into the sheet")
+                                 .arg(firstRow + 1)
+                                 .arg(firstRow + rows.size());
         officeCall(what, [&] {
-            Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(
-                0, firstRow, static_cast<sal_Int32>(width - 1),
-                static_cast<sal_Int32>(firstRow + rows.size() - 1));
+            Reference<table::XCellRange> range =
+                m_sheet->getCellRangeByPosition(0, firstRow, static_cast<sal_Int32>(width - 1),
+                                                static_cast<sal_Int32>(firstRow + rows.size() - 1));
+            // Text-formatted cells take text values as they are; otherwise the office
+            // tests every value for a number and formats the number-like ones as text
+            // one by one, which costs more than the writing itself.
+            Reference<beans::XPropertySet>(range, UNO_QUERY_THROW)
+                ->setPropertyValue(rtl::OUString("NumberFormat"), uno::Any(m_textFormat));
             Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
         });
     }
 
-    Contents usedCells() override
-    {
+    Contents usedCells() override {
         return officeCall(QStringLiteral("The sheet's cells could not be read"), [&] {
             Contents contents;
             Reference<sheet::XSheetCellCursor> cursor = m_sheet->createCursor();
@@ -140,20 +149,18 @@ public:
 
 private:
     Reference<sheet::XSpreadsheet> m_sheet;
+    sal_Int32 m_textFormat;
 };
 
 class UnoDocument : public Calc::Document {
 public:
     explicit UnoDocument(Reference<lang::XComponent> component)
-        : m_component(std::move(component)),
-          m_spreadsheet(m_component, UNO_QUERY_THROW), m_sheets(m_spreadsheet->getSheets())
-    {
-    }
+        : m_component(std::move(component)), m_spreadsheet(m_component, UNO_QUERY_THROW),
+          m_sheets(m_spreadsheet->getSheets()) {}
 
     void getCurrentController() override { controller(); }
 
-    std::shared_ptr<Calc::Frame> getFrame() override
-    {
+    std::shared_ptr<Calc::Frame> getFrame() override {
         Reference<frame::XController> current = controller();
         return officeCall(QStringLiteral("The document's window frame could not be found"), [&] {
             Reference<frame::XFrame> frame = current->getFrame();
@@ -163,54 +170,56 @@ public:
         });
     }
 
-    int getCount() override
-    {
+    int getCount() override {
         return officeCall(QStringLiteral("The number of sheets could not be read"), [&] {
             return static_cast<int>(
                 Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getCount());
         });
     }
 
-    std::shared_ptr<Calc::Sheet> getByIndex(int index) override
-    {
+    std::shared_ptr<Calc::Sheet> getByIndex(int index) override {
         return officeCall(QStringLiteral("Sheet %1 could not be found").arg(index + 1), [&] {
             Reference<sheet::XSpreadsheet> sheet(
                 Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getByIndex(index),
                 UNO_QUERY_THROW);
-            return std::make_shared<UnoSheet>(sheet);
+            return std::make_shared<UnoSheet>(sheet, textFormat());
         });
     }
 
-    void moveByName(const QString& name, int position) override
-    {
+    QStringList getElementNames() override {
+        return officeCall(QStringLiteral("The sheets' names could not be read"), [&] {
+            QStringList names;
+            for (const rtl::OUString& name : m_sheets->getElementNames())
+                names.append(toQString(name));
+            return names;
+        });
+    }
+
+    void moveByName(const QString& name, int position) override {
         officeCall(QStringLiteral("The sheet \"%1\" could not be moved").arg(name), [&] {
             m_sheets->moveByName(toOUString(name), static_cast<sal_Int16>(position));
         });
     }
 
-    void insertNewByName(const QString& name, int position) override
-    {
+    void insertNewByName(const QString& name, int position) override {
         officeCall(QStringLiteral("A sheet named \"%1\" could not be added").arg(name), [&] {
             m_sheets->insertNewByName(toOUString(name), static_cast<sal_Int16>(position));
         });
     }
 
-    void removeByName(const QString& name) override
-    {
+    void removeByName(const QString& name) override {
         officeCall(QStringLiteral("The sheet \"%1\" could not be removed").arg(name),
                    [&] { m_sheets->removeByName(toOUString(name)); });
     }
 
-    void storeToURL(const QString& url, const Calc::PropertyList& arguments) override
-    {
+    void storeToURL(const QString& url, const Calc::PropertyList& arguments) override {
         officeCall(QStringLiteral("The document could not be stored to %1").arg(url), [&] {
             Reference<frame::XStorable>(m_component, UNO_QUERY_THROW)
                 ->storeToURL(toOUString(url), toUno(arguments));
         });
     }
 
-    void close() override
-    {
+    void close() override {
         officeCall(QStringLiteral("The document could not be closed"), [&] {
             Reference<util::XCloseable> closeable(m_component, UNO_QUERY);
             if (closeable.is())
@@ -221,8 +230,20 @@ public:
     }
 
 private:
-    Reference<frame::XController> controller()
+    // The document's own key of the plain text format "@".
+    sal_Int32 textFormat()
     {
+        if (!m_textFormat) {
+            Reference<util::XNumberFormatTypes> types(
+                Reference<util::XNumberFormatsSupplier>(m_component, UNO_QUERY_THROW)
+                    ->getNumberFormats(),
+                UNO_QUERY_THROW);
+            m_textFormat = types->getStandardFormat(util::NumberFormat::TEXT, lang::Locale());
+        }
+        return *m_textFormat;
+    }
+
+    Reference<frame::XController> controller() {
         return officeCall(QStringLiteral("The document's view could not be found"), [&] {
             Reference<frame::XController> current =
                 Reference<frame::XModel>(m_component, UNO_QUERY_THROW)->getCurrentController();
@@ -235,17 +256,16 @@ private:
     Reference<lang::XComponent> m_component;
     Reference<sheet::XSpreadsheetDocument> m_spreadsheet;
     Reference<sheet::XSpreadsheets> m_sheets;
+    std::optional<sal_Int32> m_textFormat;
 };
 
 class UnoDispatchHelper : public Calc::DispatchHelper {
 public:
-    explicit UnoDispatchHelper(Reference<frame::XDispatchHelper> helper) : m_helper(std::move(helper))
-    {
-    }
+    explicit UnoDispatchHelper(Reference<frame::XDispatchHelper> helper)
+        : m_helper(std::move(helper)) {}
 
     void executeDispatch(Calc::Frame& frame, const QString& command, const QString& target,
-                         int searchFlags, const Calc::PropertyList& arguments) override
-    {
+                         int searchFlags, const Calc::PropertyList& arguments) override {
         officeCall(QStringLiteral("The command %1 failed").arg(command), [&] {
             Reference<frame::XDispatchProvider> provider(static_cast<UnoFrame&>(frame).frame,
                                                          UNO_QUERY_THROW);
@@ -262,10 +282,9 @@ class UnoDesktop : public Calc::Desktop {
 public:
     explicit UnoDesktop(Reference<frame::XDesktop2> desktop) : m_desktop(std::move(desktop)) {}
 
-    std::shared_ptr<Calc::Document> loadComponentFromURL(const QString& url, const QString& target,
-                                                         int searchFlags,
-                                                         const Calc::PropertyList& arguments) override
-    {
+    std::shared_ptr<Calc::Document>
+    loadComponentFromURL(const QString& url, const QString& target, int searchFlags,
+                         const Calc::PropertyList& arguments) override {
         Reference<lang::XComponent> component =
             officeCall(QStringLiteral("The office could not open %1").arg(url), [&] {
                 return m_desktop->loadComponentFromURL(toOUString(url), toOUString(target),
@@ -296,19 +315,15 @@ private:
 class UnoServiceManager : public Calc::ServiceManager {
 public:
     explicit UnoServiceManager(Reference<uno::XComponentContext> context)
-        : m_context(std::move(context))
-    {
-    }
+        : m_context(std::move(context)) {}
 
-    std::shared_ptr<Calc::Desktop> createDesktop() override
-    {
+    std::shared_ptr<Calc::Desktop> createDesktop() override {
         return officeCall(QStringLiteral("The office's desktop could not be created"), [&] {
             return std::make_shared<UnoDesktop>(frame::Desktop::create(m_context));
         });
     }
 
-    std::shared_ptr<Calc::DispatchHelper> createDispatchHelper() override
-    {
+    std::shared_ptr<Calc::DispatchHelper> createDispatchHelper() override {
         return officeCall(QStringLiteral("The office's dispatch helper could not be created"), [&] {
             return std::make_shared<UnoDispatchHelper>(frame::DispatchHelper::create(m_context));
         });
@@ -321,7 +336,6 @@ private:
 } // namespace
 
 std::shared_ptr<Calc::ServiceManager>
-MakeUnoServiceManager(const Reference<uno::XComponentContext>& context)
-{
+MakeUnoServiceManager(const Reference<uno::XComponentContext>& context) {
     return std::make_shared<UnoServiceManager>(context);
 }

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Times Orrindale's joins against the office's own load-and-export floor (and, when
+installed, Gnumeric's ssconvert and a csvkit pipeline) on generated corpora, and
+prints the figures with their ratios and the peak memory of each process.
+
+usage: bench/run-bench.py [BUILD_DIR]       (default: build)
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build"))
+ORRINDALE = os.path.join(BUILD, "bin", "orrindale")
+CACHE = os.path.join(BUILD, "bench-corpus")
+CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
+CONFIGS = [(100, 1, 2000, 10), (20, 2, 200, 8)]
+
+
+def timed(command, **kwargs):
+    """Runs a command under /usr/bin/time: (seconds, peak resident MiB)."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", report.name] + command, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+        seconds, kib = report.read().split()[-2:]
+    return float(seconds), int(kib) / 1024
+
+
+def corpus(files, sheets, rows, cols):
+    folder = os.path.join(CACHE, "%dx%dx%dx%d" % (files, sheets, rows, cols))
+    if len(glob.glob(os.path.join(folder, "*.ods"))) != files:
+        shutil.rmtree(folder, ignore_errors=True)
+        subprocess.run([sys.executable, os.path.join(HERE, "make_corpus.py"), str(files), str(sheets),
+                        str(rows), str(cols), folder], check=True)
+    return sorted(glob.glob(os.path.join(folder, "*.ods")))
+
+
+def soffice(profile, *arguments):
+    return ["soffice", "--headless", "--norestore", "--nologo",
+            "-env:UserInstallation=file://" + profile] + list(arguments)
+
+
+def main():
+    env = dict(os.environ, ORRINDALE_OFFICE="headless")
+    _, idle = timed([ORRINDALE, "--version"])
+    print("Orrindale idle (--version): %.0f MiB peak" % idle)
+    for files, sheets, rows, cols in CONFIGS:
+        inputs = corpus(files, sheets, rows, cols)
+        print("\n== %d files x %d sheets x %d rows x %d columns ==" % (files, sheets, rows, cols))
+        with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
+            profile = os.path.join(work, "profile")
+            floor_dir = os.path.join(work, "floor")
+            os.makedirs(floor_dir)
+            timed(soffice(profile, "--terminate_after_init"))  # the profile is made outside the timing
+            floor, floor_mem = timed(soffice(profile, "--convert-to", CSV_FILTER, "--outdir", floor_dir,
+                                             *inputs))
+            csv_bytes = sum(os.path.getsize(p) for p in glob.glob(os.path.join(floor_dir, "*.csv")))
+            print("%-44s %7.2f s  %6.0f MiB" % ("office floor (convert-to csv, every sheet)", floor, floor_mem))
+            print("joined CSV text: %.1f MiB; memory goal: < %.0f MiB (4 x text + idle)"
+                  % (csv_bytes / 2**20, 4 * csv_bytes / 2**20 + idle))
+            results = {}
+            for label, command in [
+                ("orrindale --sheet", [ORRINDALE, "--sheet"] + inputs),
+                ("orrindale --workbook", [ORRINDALE, "--workbook"] + inputs),
+                ("orrindale --sheet --output joined.ods",
+                 [ORRINDALE, "--sheet", "--output", os.path.join(work, "sheet.ods")] + inputs),
+                ("orrindale --workbook --output joined.ods",
+                 [ORRINDALE, "--workbook", "--output", os.path.join(work, "book.ods")] + inputs),
+            ]:
+                results[label] = timed(command, env=env)
+            if shutil.which("ssconvert"):
+                results["ssconvert --merge-to"] = timed(
+                    ["ssconvert", "--merge-to=" + os.path.join(work, "ss.ods")] + inputs)
+            if shutil.which("csvstack"):
+                stack_dir = os.path.join(work, "stack")
+                os.makedirs(stack_dir)
+                t1, m1 = timed(soffice(profile, "--convert-to", CSV_FILTER, "--outdir", stack_dir, *inputs))
+                stacked = os.path.join(work, "stacked.csv")
+                with open(stacked, "w") as out:
+                    t2, m2 = timed(["sh", "-c", 'csvstack -H "$@" > "%s"' % stacked, "csvstack"]
+                                   + sorted(glob.glob(os.path.join(stack_dir, "*.csv"))))
+                t3, m3 = timed(soffice(profile, "--infilter=CSV:44,34,76,1", "--convert-to", "ods",
+                                       "--outdir", work, stacked))
+                results["csvkit pipeline (export, csvstack, import)"] = (t1 + t2 + t3, max(m1, m2, m3))
+            for label, (seconds, mem) in results.items():
+                print("%-44s %7.2f s  %6.0f MiB   %.2fx floor" % (label, seconds, mem, seconds / floor))
+            ours = results["orrindale --sheet --output joined.ods"]
+            for rival in ("ssconvert --merge-to", "csvkit pipeline (export, csvstack, import)"):
+                if rival in results:
+                    print("orrindale --sheet --output vs %s: %.2fx the time, %.2fx the memory"
+                          % (rival, ours[0] / results[rival][0], ours[1] / results[rival][1]))
+
+
+if __name__ == "__main__":
+    main()
