@@ -42,7 +42,7 @@ def main():
         for f in range(files):
             book = []
             for s in range(sheets):
-                data = [["col%d" % c for c in range(cols)]]
+                data = [["col%d" % c for c in range(cols)]] if rows else []
                 data += [[cell(rng, r, c) for c in range(cols)] for r in range(rows - 1)]
                 book.append(("Sheet %d" % (s + 1), data))
             path = os.path.join(work, "file%03d.fods" % f)

@@ -43,10 +43,18 @@ def soffice(profile, *arguments):
             "-env:UserInstallation=file://" + profile] + list(arguments)
 
 
+def idle_memory(env):
+    """The program's own peak with the office bridge up and nothing to join: a join of
+    one empty spreadsheet."""
+    empty = corpus(1, 1, 0, 1)[0]
+    _, mem = timed([ORRINDALE, "--sheet", empty], env=env)
+    return mem
+
+
 def main():
     env = dict(os.environ, ORRINDALE_OFFICE="headless")
-    _, idle = timed([ORRINDALE, "--version"])
-    print("Orrindale idle (--version): %.0f MiB peak" % idle)
+    idle = idle_memory(env)
+    print("Orrindale idle (joining one empty file): %.0f MiB peak" % idle)
     for files, sheets, rows, cols in CONFIGS:
         inputs = corpus(files, sheets, rows, cols)
         print("\n== %d files x %d sheets x %d rows x %d columns ==" % (files, sheets, rows, cols))
