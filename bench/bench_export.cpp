@@ -2,29 +2,15 @@
 // the same files (soffice --convert-to csv) in the same run.
 //
 // usage: bench_export SHEETS_PER_FILE FILE...
-#include "common/Prompts.h"
 #include "join/SheetExport.h"
 #include "join/office/OfficeConnection.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-
-namespace {
-class CountingPrompts : public Prompts {
-public:
-    int reports = 0;
-    void showErrorReport(const QString&) override { ++reports; }
-    void showMessage(const QString&) override {}
-    bool askYesNo(const QString&) override { return false; }
-    QString askText(const QString&, const QString&) override { return {}; }
-    QStringList askOpenFileNames(const QString&, const QStringList&) override { return {}; }
-    QString askFolder(const QString&) override { return {}; }
-    void openUrl(const QUrl&) override {}
-};
-} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -39,7 +25,7 @@ int main(int argc, char* argv[]) {
     {
         auto office = CreateOffice(OfficeKind::Headless);
         office->connect(60000); // start-up is not part of the export
-        CountingPrompts prompts;
+        ScriptedPrompts prompts;
         QElapsedTimer clock;
         clock.start();
         for (const QString& file : files) {
@@ -47,8 +33,8 @@ int main(int argc, char* argv[]) {
             SaveCalcToCSV(*office, prompts, work.path(), file, text);
         }
         ours = clock.elapsed() / 1000.0;
-        if (prompts.reports)
-            std::printf("%d steps failed\n", prompts.reports);
+        if (!prompts.reports.isEmpty())
+            std::printf("%lld steps failed\n", static_cast<long long>(prompts.reports.size()));
     }
     QTemporaryDir profile;
     QTemporaryDir out;
@@ -64,8 +50,7 @@ int main(int argc, char* argv[]) {
     quietly(start + QStringList{QStringLiteral("--terminate_after_init")});
     QElapsedTimer clock;
     clock.start();
-    quietly(
-        start +
+    quietly(start +
             QStringList{
                 QStringLiteral("--convert-to"),
                 QStringLiteral(

@@ -1,9 +1,9 @@
 // How long the list work of a folder scan takes for 10,000 files: the walk, the
 // listing and the appends to the list model shown in the window's list view.
-#include "common/Prompts.h"
 #include "filelist/AddFolder.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,23 +12,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-namespace {
-class SilentPrompts : public Prompts {
-public:
-    void showErrorReport(const QString&) override {}
-    void showMessage(const QString&) override {}
-    bool askYesNo(const QString&) override { return false; }
-    QString askText(const QString&, const QString&) override { return {}; }
-    QStringList askOpenFileNames(const QString&, const QStringList&) override { return {}; }
-    QString askFolder(const QString&) override { return {}; }
-    void openUrl(const QUrl&) override {}
-};
-} // namespace
-
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    SilentPrompts prompts;
+    ScriptedPrompts prompts;
     QTemporaryDir tree;
     const int folders = 100;
     const int perFolder = 100;

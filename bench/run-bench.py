@@ -44,9 +44,9 @@ def soffice(profile, *arguments):
 
 
 def idle_memory(env):
-    """The program's own peak with the office bridge up and nothing to join: a join of
-    one empty spreadsheet."""
-    empty = corpus(1, 1, 0, 1)[0]
+    """The program's own peak with every code path warmed and almost nothing to join:
+    a join of one spreadsheet of one cell."""
+    empty = corpus(1, 1, 1, 1)[0]
     _, mem = timed([ORRINDALE, "--sheet", empty], env=env)
     return mem
 
@@ -54,7 +54,7 @@ def idle_memory(env):
 def main():
     env = dict(os.environ, ORRINDALE_OFFICE="headless")
     idle = idle_memory(env)
-    print("Orrindale idle (joining one empty file): %.0f MiB peak" % idle)
+    print("Orrindale idle (joining one file of one cell): %.0f MiB peak" % idle)
     for files, sheets, rows, cols in CONFIGS:
         inputs = corpus(files, sheets, rows, cols)
         print("\n== %d files x %d sheets x %d rows x %d columns ==" % (files, sheets, rows, cols))

@@ -4,6 +4,14 @@
 #include <QStringList>
 #include <QUrl>
 
+// Our texts keep the classic CR / CR LF line ends (the error report's exact form);
+// a label or a terminal wants LF.
+inline QString PlainLineEnds(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 // Every question and message the program puts to the user goes through this one
 // interface: the window answers with real dialogs, the command line with its
 // standard error, and tests with scripted answers, so nothing ever blocks a test.

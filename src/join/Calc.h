@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CsvReader.h"
+#include "common/Errors.h"
 
 #include <QList>
 #include <QString>
@@ -103,6 +104,14 @@ bool SheetExists(Document& document, const QString& name);
 // True when the office would refuse a new sheet of this name: sheet names are
 // unique regardless of letter case.
 bool SheetNameTaken(Document& document, const QString& name);
+
+// The object a step needs; a step whose object an earlier failed step never made
+// fails in turn, with this description.
+template <typename T> T& Need(const std::shared_ptr<T>& object, const char* description) {
+    if (!object)
+        throw OrrindaleError(QString::fromUtf8(description));
+    return *object;
+}
 
 // The file URL of a local path, every special character encoded.
 QString FileUrl(const QString& path);

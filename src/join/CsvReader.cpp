@@ -39,41 +39,99 @@ QString decodeWindows1252(const QByteArray& bytes) {
 }
 } // namespace
 
+namespace {
+// Files are read and written a slice at a time, so a large text and its bytes are
+// never both whole in memory.
+constexpr qint64 SliceBytes = 1 << 20;
+
+[[noreturn]] void failToRead(const QFile& file) {
+    throw OrrindaleError(
+        QStringLiteral("The file %1 cannot be read: %2").arg(file.fileName(), file.errorString()));
+}
+
+QByteArray readSlice(QFile& file, QByteArray& carried) {
+    QByteArray slice = carried + file.read(SliceBytes);
+    if (file.error() != QFileDevice::NoError)
+        failToRead(file);
+    carried.clear();
+    if (!file.atEnd()) {
+        // End the slice on a character boundary: UTF-8 continuation bytes are 10xxxxxx.
+        qsizetype cut = slice.size();
+        while (cut > 0 && cut > slice.size() - 4 && (uchar(slice[cut - 1]) & 0xC0) == 0x80)
+            --cut;
+        if (cut > 0 && uchar(slice[cut - 1]) >= 0xC0)
+            --cut; // the lead byte of the split character
+        carried = slice.mid(cut);
+        slice.truncate(cut);
+    }
+    return slice;
+}
+} // namespace
+
 QString ReadTextFile(const QString& path) {
     if (!QFileInfo::exists(path))
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw OrrindaleError(
-            QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw OrrindaleError(
-            QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
-    if (bytes.size() >= 2) {
-        const uchar first = static_cast<uchar>(bytes[0]);
-        const uchar second = static_cast<uchar>(bytes[1]);
-        if (first == 0xFF && second == 0xFE)
-            return decodeUtf16(bytes, false);
-        if (first == 0xFE && second == 0xFF)
-            return decodeUtf16(bytes, true);
+        failToRead(file);
+    const QByteArray head = file.peek(2);
+    if (head.size() == 2) {
+        const uchar first = static_cast<uchar>(head[0]);
+        const uchar second = static_cast<uchar>(head[1]);
+        if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                failToRead(file);
+            return decodeUtf16(bytes, first == 0xFE);
+        }
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
+    // Decoded straight into the text: UTF-8 never yields more characters than bytes.
+    QString text(file.size(), Qt::Uninitialized);
+    QChar* end = text.data();
+    QByteArray carried;
+    bool utf8 = true;
+    while (!file.atEnd() || !carried.isEmpty()) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        end = decoder.appendToBuffer(end, readSlice(file, carried));
+        if (decoder.hasError()) {
+            utf8 = false;
+            break;
+        }
+    }
+    text.truncate(end - text.constData());
+    if (utf8)
         return text;
-    return decodeWindows1252(bytes);
+    // Not UTF-8: the office's older exports and other programs write Windows-1252.
+    text.clear();
+    file.seek(0);
+    while (!file.atEnd()) {
+        const QByteArray slice = file.read(SliceBytes);
+        if (file.error() != QFileDevice::NoError)
+            failToRead(file);
+        text += decodeWindows1252(slice);
+    }
+    return text;
 }
 
 void WriteTextFile(const QString& path, const QString& text) {
     QFile file(path);
+    auto fail = [&] {
+        throw OrrindaleError(
+            QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
+    };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw OrrindaleError(
-            QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw OrrindaleError(
-            QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
+        fail();
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min<qsizetype>(SliceBytes, text.size() - at);
+        if (at + length < text.size() && text[at + length - 1].isHighSurrogate())
+            --length; // keep a surrogate pair together
+        const QByteArray bytes = QStringView(text).mid(at, length).toUtf8();
+        if (file.write(bytes) != bytes.size())
+            fail();
+        at += length;
+    }
+    if (!file.flush())
+        fail();
 }
 
 QString MarkSeparators(QString text) {

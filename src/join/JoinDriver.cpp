@@ -16,11 +16,6 @@
 using namespace Calc;
 
 namespace {
-template <typename T> T& need(const std::shared_ptr<T>& object, const char* what) {
-    if (!object)
-        throw OrrindaleError(QString::fromUtf8(what));
-    return *object;
-}
 constexpr const char* NoOffice = "The office suite could not be reached.";
 constexpr const char* NoResult = "The new document could not be created.";
 constexpr const char* NoSheet = "There is no sheet to write into.";
@@ -116,16 +111,16 @@ private:
         std::shared_ptr<ServiceManager> manager;
         std::shared_ptr<Desktop> desktop;
         m_steps.step(managerLine, [&] { manager = m_driver.m_office.serviceManager(); });
-        m_steps.step(desktopLine, [&] { desktop = need(manager, NoOffice).createDesktop(); });
+        m_steps.step(desktopLine, [&] { desktop = Need(manager, NoOffice).createDesktop(); });
         m_steps.step(loadLine, [&] {
             PropertyList arguments;
             // A headless office cannot show a window; there the result stays hidden.
             if (m_driver.m_office.isHeadless())
                 arguments.append(NewPropertyValue(QStringLiteral("Hidden"), true));
-            m_result.document = need(desktop, NoOffice)
+            m_result.document = Need(desktop, NoOffice)
                                     .loadComponentFromURL(QStringLiteral("private:factory/scalc"),
                                                           QStringLiteral("_blank"), 0, arguments);
-            Document& document = need(m_result.document, NoResult);
+            Document& document = Need(m_result.document, NoResult);
             const int count = document.getCount();
             for (int index = 0; index < count; ++index)
                 m_defaultSheets.append(document.getByIndex(index)->name());
@@ -136,12 +131,16 @@ private:
         if (index >= m_defaultSheets.size())
             return;
         m_steps.step(
-            line, [&] { need(m_result.document, NoResult).removeByName(m_defaultSheets[index]); });
+            line, [&] { Need(m_result.document, NoResult).removeByName(m_defaultSheets[index]); });
     }
 
     // Writes the rows of a staged text into a sheet, a block of rows per office call.
     void writeRows(int line, const std::shared_ptr<Sheet>& sheet, QStringView text) {
         CsvRowCursor cursor(text);
+        // Blocks grow with the text: a small join keeps its memory small, a large one
+        // makes few office calls.
+        const qsizetype cellsPerBlock =
+            std::clamp<qsizetype>(text.size() / 200, MinCellsPerBlock, MaxCellsPerBlock);
         CsvRows block;
         int firstRow = 0;
         qsizetype cells = 0;
@@ -150,12 +149,12 @@ private:
             while (!block.isEmpty() && block.last().isEmpty())
                 block.removeLast();
             if (!block.isEmpty())
-                m_steps.step(line, [&] { need(sheet, NoSheet).setCellTexts(firstRow, block); });
+                m_steps.step(line, [&] { Need(sheet, NoSheet).setCellTexts(firstRow, block); });
         };
         while (!cursor.atEnd()) {
             block.append(cursor.nextRow());
             cells += std::max<qsizetype>(1, block.last().size());
-            if (cells >= CellsPerBlock && !block.last().isEmpty()) {
+            if (cells >= cellsPerBlock && !block.last().isEmpty()) {
                 flush();
                 firstRow += static_cast<int>(block.size());
                 block.clear();
@@ -184,7 +183,7 @@ private:
 
         createResultDocument(152, 154, 156);
         std::shared_ptr<Sheet> target;
-        m_steps.step(158, [&] { target = need(m_result.document, NoResult).getByIndex(0); });
+        m_steps.step(158, [&] { target = Need(m_result.document, NoResult).getByIndex(0); });
         QString text;
         m_steps.step(160, [&] { text = ReadTextFile(stagingPath()); });
         writeRows(176, target, text);
@@ -196,7 +195,7 @@ private:
 
     QString freeSheetName(const QString& wanted) {
         QString name = wanted;
-        Document& document = need(m_result.document, NoResult);
+        Document& document = Need(m_result.document, NoResult);
         // The suffixed name is tried again too, and a name differing only in letter case
         // counts as taken (the office refuses it): a sheet of another file is never reused.
         while (SheetNameTaken(document, name))
@@ -229,9 +228,9 @@ private:
             QString sheetName = KeepAlphanumeric(FileNameOf(sheetSource));
             m_steps.step(234, [&] { sheetName = freeSheetName(sheetName); });
             m_steps.step(236,
-                         [&] { need(m_result.document, NoResult).insertNewByName(sheetName, 0); });
+                         [&] { Need(m_result.document, NoResult).insertNewByName(sheetName, 0); });
             std::shared_ptr<Sheet> target;
-            m_steps.step(238, [&] { target = need(m_result.document, NoResult).getByIndex(0); });
+            m_steps.step(238, [&] { target = Need(m_result.document, NoResult).getByIndex(0); });
             QString text;
             m_steps.step(242, [&] { text = ReadTextFile(stagingPath()); });
             writeRows(256, target, text);

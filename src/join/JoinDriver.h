@@ -50,8 +50,10 @@ public:
     // Ends the join after the office call under way, without creating anything more.
     void requestStop() { m_stopRequested = true; }
 
-    // Rows are handed to the office in blocks of about this many cells.
-    static constexpr int CellsPerBlock = 50000;
+    // Rows are handed to the office in blocks of this many cells at most and at least
+    // (but for the last block), depending on the size of the text.
+    static constexpr int MaxCellsPerBlock = 50000;
+    static constexpr int MinCellsPerBlock = 2000;
 
 private:
     class Run;

@@ -8,14 +8,6 @@
 
 #include <QFile>
 
-namespace {
-template <typename T> T& need(const std::shared_ptr<T>& object, const char* what) {
-    if (!object)
-        throw OrrindaleError(QString::fromUtf8(what));
-    return *object;
-}
-} // namespace
-
 QString IntermediateCsvPath(const QString& exportFolder, const QString& base) {
     return exportFolder + QLatin1Char('/') + FileNameOf(base) + QStringLiteral(".csv");
 }
@@ -35,26 +27,26 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
     std::shared_ptr<Frame> frame;
 
     steps.step(100, [&] { serviceManager = office.serviceManager(); });
-    steps.step(102, [&] { desktop = need(serviceManager, noOffice).createDesktop(); });
+    steps.step(102, [&] { desktop = Need(serviceManager, noOffice).createDesktop(); });
     steps.step(104, [&] {
         // Read-only: a stale lock file of another office would otherwise stop a hidden load.
         const PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
                                      NewPropertyValue(QStringLiteral("ReadOnly"), true)};
-        document = need(desktop, noOffice)
+        document = Need(desktop, noOffice)
                        .loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, arguments);
         if (!document)
             throw OrrindaleError(
                 QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path));
     });
-    steps.step(106, [&] { dispatcher = need(serviceManager, noOffice).createDispatchHelper(); });
-    steps.step(108, [&] { need(document, noDocument).getCurrentController(); });
-    steps.step(110, [&] { frame = need(document, noDocument).getFrame(); });
-    steps.step(112, [&] { need(document, noDocument); });
+    steps.step(106, [&] { dispatcher = Need(serviceManager, noOffice).createDispatchHelper(); });
+    steps.step(108, [&] { Need(document, noDocument).getCurrentController(); });
+    steps.step(110, [&] { frame = Need(document, noDocument).getFrame(); });
+    steps.step(112, [&] { Need(document, noDocument); });
 
     // The sheet names are read before the loop: each sheet is moved to the front to be
     // exported, which changes the order of the rest.
     QStringList names;
-    steps.step(114, [&] { names = need(document, noDocument).getElementNames(); });
+    steps.step(114, [&] { names = Need(document, noDocument).getElementNames(); });
 
     for (int number = 1; number <= names.size(); ++number) {
         PropertyList jump;
@@ -62,8 +54,8 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
             jump = {NewPropertyValue(QStringLiteral("Nr"), QVariant::fromValue<short>(number))};
         });
         steps.step(118, [&] {
-            need(dispatcher, noOffice)
-                .executeDispatch(need(frame, "There is no window frame for the document."),
+            Need(dispatcher, noOffice)
+                .executeDispatch(Need(frame, "There is no window frame for the document."),
                                  QStringLiteral(".uno:JumpToTable"), QString(), 0, jump);
         });
         PropertyList descriptor;
@@ -88,7 +80,7 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
         steps.step(130, [&] {
             // A failed store must not leave the previous sheet's text to be read again.
             QFile::remove(target);
-            Document& doc = need(document, noDocument);
+            Document& doc = Need(document, noDocument);
             // The CSV filter writes the first sheet of a hidden document, whatever the
             // jump made active: bring this sheet to the front first.
             doc.moveByName(names[number - 1], 0);
@@ -101,6 +93,6 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
                 text += sheetText;
         });
     }
-    steps.step(140, [&] { need(document, noDocument).close(); });
+    steps.step(140, [&] { Need(document, noDocument).close(); });
     return steps.failureCount();
 }

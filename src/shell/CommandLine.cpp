@@ -23,13 +23,6 @@ QTextStream& err() {
     return stream;
 }
 
-QString plainLines(const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
-}
-
 const char* const Usage =
     "Usage: orrindale --sheet    [--output FILE [--force]] [--extension EXT] PATH...\n"
     "       orrindale --workbook [--output FILE [--force]] [--extension EXT] PATH...\n"
@@ -65,7 +58,7 @@ int usageError(const QString& message) {
 class ConsolePrompts : public Prompts {
 public:
     void showErrorReport(const QString& text) override {
-        err() << plainLines(text) << "\n\n";
+        err() << PlainLineEnds(text) << "\n\n";
         err().flush();
     }
     void showMessage(const QString& text) override {

@@ -9,33 +9,26 @@ namespace {
 const QString Title = QStringLiteral("Orrindale");
 }
 
-QString WidgetPrompts::displayText(const QString& text) {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
-}
-
 void WidgetPrompts::showErrorReport(const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Application Error"), displayText(text),
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Application Error"), PlainLineEnds(text),
                     QMessageBox::Ok, m_parent);
     box.exec();
 }
 
 void WidgetPrompts::showMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, Title, displayText(text), QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, Title, PlainLineEnds(text), QMessageBox::Ok, m_parent);
     box.exec();
 }
 
 bool WidgetPrompts::askYesNo(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, Title, displayText(text),
+    QMessageBox box(QMessageBox::NoIcon, Title, PlainLineEnds(text),
                     QMessageBox::Yes | QMessageBox::No, m_parent);
     return box.exec() == QMessageBox::Yes;
 }
 
 QString WidgetPrompts::askText(const QString& prompt, const QString& initial) {
     bool ok = false;
-    const QString answer = QInputDialog::getText(m_parent, Title, displayText(prompt),
+    const QString answer = QInputDialog::getText(m_parent, Title, PlainLineEnds(prompt),
                                                  QLineEdit::Normal, initial, &ok);
     return ok ? answer : QString();
 }

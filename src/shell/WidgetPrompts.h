@@ -18,9 +18,6 @@ public:
     QString askFolder(const QString& title) override;
     void openUrl(const QUrl& url) override;
 
-    // Our texts keep the classic CR / CR LF line ends; a label wants LF.
-    static QString displayText(const QString& text);
-
 private:
     QPointer<QWidget> m_parent;
 };

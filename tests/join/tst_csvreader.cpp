@@ -53,6 +53,23 @@ private slots:
         QCOMPARE(ReadTextFile(path), text);
     }
 
+    void largeTextsSurviveSlicing_data() {
+        QTest::addColumn<QString>("unit"); // repeated past several slices of the file
+        QTest::newRow("two-byte letters") << QString::fromUtf8("Łódź,");
+        QTest::newRow("three-byte letters") << QString::fromUtf8("東京,a");
+        QTest::newRow("surrogate pairs") << QString::fromUtf8("x😀y,\n");
+    }
+    void largeTextsSurviveSlicing() {
+        QFETCH(QString, unit);
+        QString text;
+        while (text.size() < 3 * 1024 * 1024)
+            text += unit;
+        const QString path = m_dir.filePath("large.txt");
+        WriteTextFile(path, text);
+        QCOMPARE(TestFiles::read(path), text.toUtf8());
+        QCOMPARE(ReadTextFile(path), text);
+    }
+
     void markSeparators_data() {
         QTest::addColumn<QString>("csv");
         QTest::addColumn<QString>("marked");

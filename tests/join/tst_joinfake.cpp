@@ -146,8 +146,7 @@ private slots:
         QCOMPARE(prompts.reports, QStringList());
     }
 
-    void namesDifferingInCaseOnlyAreTaken()
-    {
+    void namesDifferingInCaseOnlyAreTaken() {
         FakeOffice office;
         office.addFile("/x/report.ods", {Sheet{"s", {{"lower"}}}});
         office.addFile("/y/Report.ods", {Sheet{"s", {{"upper"}}}});
@@ -160,8 +159,7 @@ private slots:
         QCOMPARE(result.sheets[0].rows, CsvRows{{"upper"}});
     }
 
-    void sheetExistsComparesExactly_data()
-    {
+    void sheetExistsComparesExactly_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("exists");
         QTest::addColumn<bool>("taken");
@@ -170,8 +168,7 @@ private slots:
         QTest::newRow("empty") << "" << false << false;
         QTest::newRow("absent") << "Sheet4" << false << false;
     }
-    void sheetExistsComparesExactly()
-    {
+    void sheetExistsComparesExactly() {
         QFETCH(QString, name);
         QFETCH(bool, exists);
         QFETCH(bool, taken);

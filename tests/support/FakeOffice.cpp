@@ -61,8 +61,7 @@ public:
             throw OrrindaleError("no such sheet");
         return std::make_shared<FakeSheetObject>(m_doc, m_doc->sheets[index].name);
     }
-    QStringList getElementNames() override
-    {
+    QStringList getElementNames() override {
         QStringList names;
         for (const auto& s : m_doc->sheets)
             names.append(s.name);

@@ -26,15 +26,8 @@ Office& TestOffice() {
 
 void KillTestOffice() {
     // The private office carries our process id in its pipe name.
-    const QByteArray marker =
-        "orrindale_headless_" + QByteArray::number(QCoreApplication::applicationPid());
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
-        if (entry.toLongLong() != QCoreApplication::applicationPid() &&
-            cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker))
-            ::kill(entry.toInt(), SIGKILL);
-    }
+    KillProcessesWith(
+        QStringLiteral("orrindale_headless_%1_").arg(QCoreApplication::applicationPid()));
     QThread::msleep(500);
 }
 

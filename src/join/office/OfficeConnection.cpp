@@ -57,9 +57,11 @@ Reference<uno::XComponentContext> localContext() {
     return context;
 }
 
-// Ends the processes started with our private pipe name (the launcher and the
-// office it runs), found by their command line.
-void killProcessesWith(const QString& marker) {
+// Our processes other than this one whose command line holds marker (our private
+// pipe name marks the office's launcher and the office itself).
+QList<pid_t> processesWith(const QString& marker) {
+    QList<pid_t> found;
+    const QByteArray wanted = marker.toUtf8();
     const QDir proc(QStringLiteral("/proc"));
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
@@ -67,9 +69,10 @@ void killProcessesWith(const QString& marker) {
         if (!isPid || pid == getpid())
             continue;
         QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker.toUtf8()))
-            ::kill(pid, SIGKILL);
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(wanted))
+            found.append(pid);
     }
+    return found;
 }
 
 class LibreOffice : public Calc::Office {
@@ -94,9 +97,9 @@ public:
         } catch (const uno::Exception&) {
         }
         const QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired() && processesRunning())
+        while (!deadline.hasExpired() && !processesWith(m_pipe).isEmpty())
             QThread::msleep(50);
-        killProcessesWith(m_pipe);
+        KillProcessesWith(m_pipe);
     }
 
     std::shared_ptr<Calc::ServiceManager> serviceManager() override {
@@ -121,17 +124,6 @@ private:
             m_context.clear(); // the office closed or crashed: reconnect
             return false;
         }
-    }
-
-    bool processesRunning() const {
-        const QDir proc(QStringLiteral("/proc"));
-        for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
-            if (entry != QString::number(getpid()) && cmdline.open(QIODevice::ReadOnly) &&
-                cmdline.readAll().contains(m_pipe.toUtf8()))
-                return true;
-        }
-        return false;
     }
 
     Reference<uno::XComponentContext> tryResolve() {
@@ -211,6 +203,11 @@ OfficeKind OfficeKindFromEnvironment() {
 
 std::unique_ptr<Calc::Office> CreateOffice(OfficeKind kind) {
     return std::make_unique<LibreOffice>(kind);
+}
+
+void KillProcessesWith(const QString& marker) {
+    for (const pid_t pid : processesWith(marker))
+        ::kill(pid, SIGKILL);
 }
 
 bool OfficeProgramInstalled() {

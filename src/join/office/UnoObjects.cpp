@@ -71,9 +71,7 @@ public:
 class UnoSheet : public Calc::Sheet {
 public:
     UnoSheet(Reference<sheet::XSpreadsheet> sheet, sal_Int32 textFormat)
-        : m_sheet(std::move(sheet)), m_textFormat(textFormat)
-    {
-    }
+        : m_sheet(std::move(sheet)), m_textFormat(textFormat) {}
 
     QString name() override {
         return officeCall(QStringLiteral("The sheet's name could not be read"), [&] {
@@ -231,8 +229,7 @@ public:
 
 private:
     // The document's own key of the plain text format "@".
-    sal_Int32 textFormat()
-    {
+    sal_Int32 textFormat() {
         if (!m_textFormat) {
             Reference<util::XNumberFormatTypes> types(
                 Reference<util::XNumberFormatsSupplier>(m_component, UNO_QUERY_THROW)
