@@ -4,6 +4,7 @@ installed, Gnumeric's ssconvert and a csvkit pipeline) on generated corpora, and
 prints the figures with their ratios and the peak memory of each process.
 
 usage: bench/run-bench.py [BUILD_DIR]       (default: build)
+Each figure is the median of BENCH_REPEATS runs (default 3).
 """
 import glob
 import os
@@ -20,8 +21,17 @@ CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,fals
 CONFIGS = [(100, 1, 2000, 10), (20, 2, 200, 8)]
 
 
+REPEATS = int(os.environ.get("BENCH_REPEATS", "3"))
+
+
 def timed(command, **kwargs):
-    """Runs a command under /usr/bin/time: (seconds, peak resident MiB)."""
+    """Runs a command REPEATS times under /usr/bin/time: the median (seconds, peak
+    resident MiB), since a 2-core machine's timings vary from run to run."""
+    runs = sorted(timed_once(command, **kwargs) for _ in range(REPEATS))
+    return runs[len(runs) // 2]
+
+
+def timed_once(command, **kwargs):
     with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
         subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", report.name] + command, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
@@ -47,7 +57,7 @@ def idle_memory(env):
     """The program's own peak with every code path warmed and almost nothing to join:
     a join of one spreadsheet of one cell."""
     empty = corpus(1, 1, 1, 1)[0]
-    _, mem = timed([ORRINDALE, "--sheet", empty], env=env)
+    _, mem = timed_once([ORRINDALE, "--sheet", empty], env=env)
     return mem
 
 
@@ -62,7 +72,7 @@ def main():
             profile = os.path.join(work, "profile")
             floor_dir = os.path.join(work, "floor")
             os.makedirs(floor_dir)
-            timed(soffice(profile, "--terminate_after_init"))  # the profile is made outside the timing
+            timed_once(soffice(profile, "--terminate_after_init"))  # the profile is made outside the timing
             floor, floor_mem = timed(soffice(profile, "--convert-to", CSV_FILTER, "--outdir", floor_dir,
                                              *inputs))
             csv_bytes = sum(os.path.getsize(p) for p in glob.glob(os.path.join(floor_dir, "*.csv")))

@@ -95,10 +95,13 @@ private:
 
     // The intermediate CSV file of an input file. A name without extension is
     // reported, and the private folder's fallback name is used: never the input.
-    QString intermediatePath(int line, const QString& input) {
+    // named tells whether the input's own name gave the path.
+    QString intermediatePath(int line, const QString& input, bool* named = nullptr) {
         QString path = IntermediateCsvPath(m_folder.path(), QString());
-        m_steps.step(line,
-                     [&] { path = IntermediateCsvPath(m_folder.path(), StripExtension(input)); });
+        const bool ok = m_steps.step(
+            line, [&] { path = IntermediateCsvPath(m_folder.path(), StripExtension(input)); });
+        if (named)
+            *named = ok;
         return path;
     }
 
@@ -212,12 +215,10 @@ private:
             QString scratch;
             exportFile(204, input, scratch);
             scratch = QString();
-            QString csvPath = IntermediateCsvPath(m_folder.path(), QString());
-            QString sheetSource = input; // the file name as it is when it has no extension
-            m_steps.step(206, [&] {
-                csvPath = IntermediateCsvPath(m_folder.path(), StripExtension(input));
-                sheetSource = csvPath;
-            });
+            bool named = false;
+            const QString csvPath = intermediatePath(206, input, &named);
+            // Without an extension the sheet is named after the file name as it is.
+            const QString sheetSource = named ? csvPath : input;
             QString work;
             m_steps.step(208, [&] { work = ReadTextFile(csvPath); });
             DeleteFileQuietly(csvPath);

@@ -38,13 +38,6 @@ class TestCommandLine : public QObject {
     QString in(const QString& name) const { return m_in + "/" + name; }
     QString out(const QString& name) const { return m_temp.filePath("out/" + name); }
 
-    static QStringList names(const QList<SheetContents>& sheets) {
-        QStringList result;
-        for (const auto& sheet : sheets)
-            result.append(sheet.name);
-        return result;
-    }
-
 private slots:
     void initTestCase() {
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
@@ -85,7 +78,7 @@ private slots:
         const Run r = run({"--workbook", "--output", out("book.xlsx"), "-"}, list);
         QCOMPARE(r.status, 0);
         const auto sheets = ReadSpreadsheetFile(out("book.xlsx"));
-        QCOMPARE(names(sheets), (QStringList{"Bcsv", "Acsv"}));
+        QCOMPARE(SheetNames(sheets), (QStringList{"Bcsv", "Acsv"}));
         QCOMPARE(sheets[1].rows, (CsvRows{{"Łódź", "東京 €"}}));
         QCOMPARE(sheets[0].rows, (CsvRows{{"b", "00123"}}));
     }

@@ -45,13 +45,6 @@ class TestJoin : public QObject {
         return outcome;
     }
 
-    static QStringList names(const QList<SheetContents>& sheets) {
-        QStringList result;
-        for (const auto& sheet : sheets)
-            result.append(sheet.name);
-        return result;
-    }
-
 private slots:
     void initTestCase() {
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
@@ -104,7 +97,7 @@ private slots:
         const Outcome outcome =
             join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::Workbook);
         QCOMPARE(prompts.shown, QStringList{"Done."});
-        QCOMPARE(names(outcome.sheets), (QStringList{"Ccsv", "Bcsv", "Acsv"}));
+        QCOMPARE(SheetNames(outcome.sheets), (QStringList{"Ccsv", "Bcsv", "Acsv"}));
         QCOMPARE(outcome.sheets[2].rows, (CsvRows{{"a last", "2"}}));
         QCOMPARE(outcome.sheets[1].rows, (CsvRows{{"b", "3"}}));
         QCOMPARE(outcome.sheets[0].rows, (CsvRows{{"c", "4"}}));

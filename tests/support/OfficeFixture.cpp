@@ -92,3 +92,10 @@ QList<SheetContents> ReadSpreadsheetFile(const QString& path) {
     document->close();
     return result;
 }
+
+QStringList SheetNames(const QList<SheetContents>& sheets) {
+    QStringList names;
+    for (const SheetContents& sheet : sheets)
+        names.append(sheet.name);
+    return names;
+}

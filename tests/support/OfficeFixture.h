@@ -27,3 +27,4 @@ struct SheetContents {
 };
 QList<SheetContents> ReadDocument(Calc::Document& document);
 QList<SheetContents> ReadSpreadsheetFile(const QString& path);
+QStringList SheetNames(const QList<SheetContents>& sheets);
