@@ -56,6 +56,7 @@ Splash::Splash(QWidget* parent)
     m_check->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
     m_check->setAutoFillBackground(true);
     m_check->setPalette(white);
+    m_check->setStyleSheet(QStringLiteral("QCheckBox { background: white; }"));
     connect(m_check, &QCheckBox::clicked, this, [](bool checked) {
         WriteSetting(QStringLiteral("ShowAgain"),
                      checked ? QStringLiteral("1") : QStringLiteral("0"));

@@ -75,9 +75,9 @@ private slots:
 
     void workbookModeFromStandardInput() {
         const QByteArray list = (in("A.ods") + "\n" + in("tree/B.ods") + "\n").toUtf8();
-        const Run r = run({"--workbook", "--output", out("book.xlsx"), "-"}, list);
+        const Run r = run({"--workbook", "--output", out("book.ods"), "-"}, list);
         QCOMPARE(r.status, 0);
-        const auto sheets = ReadSpreadsheetFile(out("book.xlsx"));
+        const auto sheets = ReadSpreadsheetFile(out("book.ods"));
         QCOMPARE(SheetNames(sheets), (QStringList{"Bcsv", "Acsv"}));
         QCOMPARE(sheets[1].rows, (CsvRows{{"Łódź", "東京 €"}}));
         QCOMPARE(sheets[0].rows, (CsvRows{{"b", "00123"}}));
@@ -93,7 +93,7 @@ private slots:
     }
 
     void existingOutputNeedsForce() {
-        const QString target = out("keep.ods");
+        const QString target = out("keep.xlsx");
         TestFiles::write(target, "the user's own file");
         const Run refused = run({"--sheet", "--output", target, in("tree/B.ods")});
         QCOMPARE(refused.status, 2);
