@@ -84,9 +84,9 @@ def main():
                 ("orrindale --sheet", [ORRINDALE, "--sheet"] + inputs),
                 ("orrindale --workbook", [ORRINDALE, "--workbook"] + inputs),
                 ("orrindale --sheet --output joined.ods",
-                 [ORRINDALE, "--sheet", "--output", os.path.join(work, "sheet.ods")] + inputs),
+                 [ORRINDALE, "--sheet", "--force", "--output", os.path.join(work, "sheet.ods")] + inputs),
                 ("orrindale --workbook --output joined.ods",
-                 [ORRINDALE, "--workbook", "--output", os.path.join(work, "book.ods")] + inputs),
+                 [ORRINDALE, "--workbook", "--force", "--output", os.path.join(work, "book.ods")] + inputs),
             ]:
                 results[label] = timed(command, env=env)
             if shutil.which("ssconvert"):

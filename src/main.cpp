@@ -1,6 +1,7 @@
 #include "common/Prompts.h"
 #include "join/office/OfficeConnection.h"
 #include "shell/CommandLine.h"
+#include "shell/ExitSignals.h"
 #include "shell/Form1.h"
 #include "shell/WidgetPrompts.h"
 
@@ -30,6 +31,11 @@ int main(int argc, char* argv[]) {
                                          return true;
                                      }});
         prompts.setParent(&window);
+        // Asked to end from outside: close as the user would, which stops a running join.
+        OnExitSignal([&window] {
+            window.close();
+            QApplication::quit();
+        });
         window.load();
         window.show();
         status = app.exec();

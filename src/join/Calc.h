@@ -105,6 +105,9 @@ bool SheetExists(Document& document, const QString& name);
 // unique regardless of letter case.
 bool SheetNameTaken(Document& document, const QString& name);
 
+// What a step reports when the office objects it needs were never obtained.
+inline constexpr char NoOffice[] = "The office suite could not be reached.";
+
 // The object a step needs; a step whose object an earlier failed step never made
 // fails in turn, with this description.
 template <typename T> T& Need(const std::shared_ptr<T>& object, const char* description) {

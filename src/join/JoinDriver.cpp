@@ -16,7 +16,6 @@
 using namespace Calc;
 
 namespace {
-constexpr const char* NoOffice = "The office suite could not be reached.";
 constexpr const char* NoResult = "The new document could not be created.";
 constexpr const char* NoSheet = "There is no sheet to write into.";
 } // namespace
@@ -123,10 +122,8 @@ private:
             m_result.document = Need(desktop, NoOffice)
                                     .loadComponentFromURL(QStringLiteral("private:factory/scalc"),
                                                           QStringLiteral("_blank"), 0, arguments);
-            Document& document = Need(m_result.document, NoResult);
-            const int count = document.getCount();
-            for (int index = 0; index < count; ++index)
-                m_defaultSheets.append(document.getByIndex(index)->name());
+            // Read now, so they are removed by their real names whatever the office calls them.
+            m_defaultSheets = Need(m_result.document, NoResult).getElementNames();
         });
     }
 

@@ -17,7 +17,6 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
     using namespace Calc;
     StepRunner steps(prompts, QStringLiteral("Calc"), QStringLiteral("SaveCalcToCSV"));
     steps.setOutfile(QString());
-    constexpr const char* noOffice = "The office suite could not be reached.";
     constexpr const char* noDocument = "There is no document: the input file was not opened.";
 
     std::shared_ptr<ServiceManager> serviceManager;
@@ -27,18 +26,18 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
     std::shared_ptr<Frame> frame;
 
     steps.step(100, [&] { serviceManager = office.serviceManager(); });
-    steps.step(102, [&] { desktop = Need(serviceManager, noOffice).createDesktop(); });
+    steps.step(102, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
     steps.step(104, [&] {
         // Read-only: a stale lock file of another office would otherwise stop a hidden load.
         const PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
                                      NewPropertyValue(QStringLiteral("ReadOnly"), true)};
-        document = Need(desktop, noOffice)
+        document = Need(desktop, NoOffice)
                        .loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, arguments);
         if (!document)
             throw OrrindaleError(
                 QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path));
     });
-    steps.step(106, [&] { dispatcher = Need(serviceManager, noOffice).createDispatchHelper(); });
+    steps.step(106, [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
     steps.step(108, [&] { Need(document, noDocument).getCurrentController(); });
     steps.step(110, [&] { frame = Need(document, noDocument).getFrame(); });
     steps.step(112, [&] { Need(document, noDocument); });
@@ -54,7 +53,7 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
             jump = {NewPropertyValue(QStringLiteral("Nr"), QVariant::fromValue<short>(number))};
         });
         steps.step(118, [&] {
-            Need(dispatcher, noOffice)
+            Need(dispatcher, NoOffice)
                 .executeDispatch(Need(frame, "There is no window frame for the document."),
                                  QStringLiteral(".uno:JumpToTable"), QString(), 0, jump);
         });

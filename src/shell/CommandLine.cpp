@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "ExitSignals.h"
 #include "common/Errors.h"
 #include "common/Prompts.h"
 #include "filelist/AddFolder.h"
@@ -246,11 +247,18 @@ int RunCommandLine(const QStringList& arguments) {
     ConsolePrompts prompts;
     ProgressPrinter printer;
     JoinDriver driver(*office, prompts);
+    bool interrupted = false;
+    OnExitSignal([&] {
+        interrupted = true;
+        driver.requestStop(); // ends after the office call under way, cleaning up
+    });
     const JoinDriver::Result result =
         driver.run(files, mode, [&](const JoinProgress& p) { printer(p); }, {});
     failures += result.failedSteps;
     if (format) {
-        if (!result.document || !storeResult(*result.document, outputFile, *format))
+        // An unfinished join is not stored: the output would look complete.
+        if (result.stopped || !result.document ||
+            !storeResult(*result.document, outputFile, *format))
             ++failures;
         if (result.document) {
             try {
@@ -260,5 +268,9 @@ int RunCommandLine(const QStringList& arguments) {
         }
     }
     err().flush();
+    if (interrupted) {
+        err() << "orrindale: interrupted; the join was not finished.\n";
+        return StepsFailed;
+    }
     return failures == 0 ? Success : StepsFailed;
 }

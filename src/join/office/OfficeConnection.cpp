@@ -167,6 +167,24 @@ private:
             throw OrrindaleError(
                 QStringLiteral("LibreOffice (%1) could not be started.").arg(program));
         m_started = true;
+        if (m_kind == OfficeKind::Headless)
+            startWatchdog();
+    }
+
+    // A private office must not outlive the program, even one that is killed or
+    // crashes: a tiny watcher ends the office and removes its profile then.
+    void startWatchdog() {
+        const QString script =
+            QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 1; done; "
+                           "pkill -KILL -f \"pipe,name=$2;\" 2>/dev/null; rm -rf \"$3\"");
+        QProcess watcher;
+        watcher.setProgram(QStringLiteral("/bin/sh"));
+        watcher.setArguments({QStringLiteral("-c"), script, QStringLiteral("orrindale-watchdog"),
+                              QString::number(getpid()), m_pipe, m_profile->path()});
+        watcher.setStandardInputFile(QProcess::nullDevice());
+        watcher.setStandardOutputFile(QProcess::nullDevice());
+        watcher.setStandardErrorFile(QProcess::nullDevice());
+        watcher.startDetached();
     }
 
     void reach(int timeoutMs) {
