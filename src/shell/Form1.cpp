@@ -194,8 +194,10 @@ void Form1::LoadHandPointer() {
     if (!FileExists(path))
         return;
     const QPixmap picture(path);
-    if (!picture.isNull()) // a damaged cursor file leaves the ordinary pointer
-        m_handCursor = QCursor(picture, cursorHotSpot(path).x(), cursorHotSpot(path).y());
+    if (picture.isNull())
+        return; // a damaged cursor file leaves the ordinary pointer
+    const QPoint hotSpot = cursorHotSpot(path);
+    m_handCursor = QCursor(picture, hotSpot.x(), hotSpot.y());
 }
 
 void Form1::MaybeOpenHomePage() {

@@ -24,6 +24,7 @@
 class TestForm1 : public QObject {
     Q_OBJECT
     QTemporaryDir m_program; // stands in for the program folder
+    QTemporaryDir m_temp;    // stands in for the system temporary folder
     FakeOffice m_office;
     ScriptedPrompts m_prompts;
     bool m_officeAnswers = true;
@@ -52,6 +53,7 @@ class TestForm1 : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
         SetProgramFolder(m_program.path());
         SetSplashSeconds(0.05);
     }
@@ -288,6 +290,27 @@ private slots:
         QCOMPARE(form->mousePointer(), 0);
         const auto& result = workbook ? *m_office.documents.first() : *m_office.documents.last();
         QCOMPARE(result.sheets.size(), workbook ? 2 : 1);
+    }
+
+    void closingStopsARunningJoin() {
+        auto form = makeForm();
+        form->show();
+        for (const char* path : {"/in/a.ods", "/in/b.ods", "/in/c.ods"}) {
+            m_office.addFile(path, {FakeOffice::FakeSheet{"s", {{path}}}});
+            form->fileList().AddEntry(path);
+        }
+        m_office.documents.clear();
+        // The user closes the window while the first file is being exported.
+        m_office.onLoad = [&form] {
+            QMetaObject::invokeMethod(form.get(), "close", Qt::QueuedConnection);
+        };
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        m_office.onLoad = {};
+        QVERIFY(!form->isVisible());
+        QCOMPARE(m_prompts.messages, QStringList()); // no "Done.": the join ended early
+        QCOMPARE(m_office.documents.size(), 1);      // no further file was opened
+        QVERIFY(m_office.documents.first()->closed);
+        QCOMPARE(QDir(QDir::tempPath()).entryList({"orrindale-*"}, QDir::Dirs), QStringList());
     }
 };
 

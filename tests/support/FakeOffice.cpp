@@ -111,6 +111,8 @@ public:
             throw OrrindaleError("type detection failed");
         }
         m_office.documents.append(doc);
+        if (m_office.onLoad)
+            m_office.onLoad();
         return std::make_shared<FakeDocumentObject>(m_office, doc);
     }
 

@@ -3,6 +3,7 @@
 #include "join/Calc.h"
 
 #include <QMap>
+#include <functional>
 
 // An office in memory for fast tests of the join's steps and error paths. Input
 // "files" are registered by URL; a store writes the front sheet as the CSV the
@@ -19,6 +20,7 @@ public:
     bool storeFails = false;
     QStringList newDocumentSheets{"Sheet1", "Sheet2", "Sheet3"};
     QMap<QString, QList<FakeSheet>> files; // by file URL
+    std::function<void()> onLoad;          // runs at every load, before it returns
 
     // Every document made or opened, and whether it was closed.
     QList<std::shared_ptr<FakeDocument>> documents;

@@ -27,7 +27,7 @@ Office& TestOffice() {
 void KillTestOffice() {
     // The private office carries our process id in its pipe name.
     KillProcessesWith(
-        QStringLiteral("orrindale_headless_%1_").arg(QCoreApplication::applicationPid()));
+        QStringLiteral("pipe,name=orrindale_headless_%1_").arg(QCoreApplication::applicationPid()));
     QThread::msleep(500);
 }
 

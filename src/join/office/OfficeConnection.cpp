@@ -97,9 +97,9 @@ public:
         } catch (const uno::Exception&) {
         }
         const QDeadlineTimer deadline(5000);
-        while (!deadline.hasExpired() && !processesWith(m_pipe).isEmpty())
+        while (!deadline.hasExpired() && !processesWith(acceptMarker()).isEmpty())
             QThread::msleep(50);
-        KillProcessesWith(m_pipe);
+        KillProcessesWith(acceptMarker());
     }
 
     std::shared_ptr<Calc::ServiceManager> serviceManager() override {
@@ -115,6 +115,10 @@ public:
     bool isHeadless() const override { return m_kind == OfficeKind::Headless; }
 
 private:
+    // What the office's own command line holds (its --accept argument) and the
+    // watchdog's does not.
+    QString acceptMarker() const { return QStringLiteral("pipe,name=%1;").arg(m_pipe); }
+
     bool alive() {
         if (!m_context.is())
             return false;
