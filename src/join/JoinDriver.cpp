@@ -135,12 +135,13 @@ private:
     }
 
     // Writes the rows of a staged text into a sheet, a block of rows per office call.
-    void writeRows(int line, const std::shared_ptr<Sheet>& sheet, QStringView text) {
+    // A block costs memory in proportion to its cells, so its size follows the text:
+    // charsPerCell characters of staged text allow one cell more per block.
+    void writeRows(int line, const std::shared_ptr<Sheet>& sheet, QStringView text,
+                   qsizetype charsPerCell) {
         CsvRowCursor cursor(text);
-        // Blocks grow with the text: a small join keeps its memory small, a large one
-        // makes few office calls.
         const qsizetype cellsPerBlock =
-            std::clamp<qsizetype>(text.size() / 200, MinCellsPerBlock, MaxCellsPerBlock);
+            std::clamp<qsizetype>(text.size() / charsPerCell, MinCellsPerBlock, MaxCellsPerBlock);
         CsvRows block;
         int firstRow = 0;
         qsizetype cells = 0;
@@ -186,7 +187,8 @@ private:
         m_steps.step(158, [&] { target = Need(m_result.document, NoResult).getByIndex(0); });
         QString text;
         m_steps.step(160, [&] { text = ReadTextFile(stagingPath()); });
-        writeRows(176, target, text);
+        // The one sheet's text is the whole join: small blocks keep the peak low.
+        writeRows(176, target, text, 200);
         removeDefaultSheet(184, 1);
         for (int index = 2; index < m_defaultSheets.size(); ++index)
             removeDefaultSheet(186, index);
@@ -231,7 +233,8 @@ private:
             m_steps.step(238, [&] { target = Need(m_result.document, NoResult).getByIndex(0); });
             QString text;
             m_steps.step(242, [&] { text = ReadTextFile(stagingPath()); });
-            writeRows(256, target, text);
+            // One file's text is a share of the join: larger blocks, fewer office calls.
+            writeRows(256, target, text, 20);
             DeleteFileQuietly(stagingPath());
             reportFileDone(index);
         }

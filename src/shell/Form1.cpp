@@ -83,13 +83,13 @@ void Form1::buildControls() {
     m_listView->setHoverRule([this] { m_hover->surfaceMoved(); });
     m_listView->setDragIconFolder(ProgramFolder());
 
-    struct ButtonSpec {
+    struct ButtonLayout {
         const char* name;
         const char* caption;
         QRect place;
         void (Form1::*handler)();
     };
-    const ButtonSpec specs[] = {
+    const ButtonLayout layouts[] = {
         {"PushButton3", "Move Up", TwipsRect(7065, 120, 855, 1200), &Form1::PushButton3_Click},
         {"PushButton5", "Move Down", TwipsRect(7065, 1440, 855, 1200), &Form1::PushButton5_Click},
         {"PushButton1", "Add Calc File(s)", TwipsRect(120, 2760, 3840, 405),
@@ -102,21 +102,21 @@ void Form1::buildControls() {
         {"PushButton2", "Start Joining", TwipsRect(120, 4905, 7800, 405),
          &Form1::PushButton2_Click},
     };
-    for (const ButtonSpec& spec : specs) {
-        const bool withIcon = spec.place.height() > Px(405);
+    for (const ButtonLayout& layout : layouts) {
+        const bool withIcon = layout.place.height() > Px(405);
         QPushButton* button = withIcon
-                                  ? new IconCaptionButton(QString::fromUtf8(spec.caption), this)
-                                  : new QPushButton(QString::fromUtf8(spec.caption), this);
-        button->setObjectName(QString::fromUtf8(spec.name));
-        button->setGeometry(spec.place);
+                                  ? new IconCaptionButton(QString::fromUtf8(layout.caption), this)
+                                  : new QPushButton(QString::fromUtf8(layout.caption), this);
+        button->setObjectName(QString::fromUtf8(layout.name));
+        button->setGeometry(layout.place);
         button->setFont(arialBold(11.25));
         if (withIcon) {
-            const bool up = QByteArray(spec.name) == "PushButton3";
+            const bool up = QByteArray(layout.name) == "PushButton3";
             button->setIcon(QIcon(up ? QStringLiteral(":/icons/move-up.png")
                                      : QStringLiteral(":/icons/move-down.png")));
             button->setIconSize(QSize(32, 32));
         }
-        connect(button, &QPushButton::clicked, this, spec.handler);
+        connect(button, &QPushButton::clicked, this, layout.handler);
         m_hover->watchButton(button);
         m_buttons.append(button);
     }
