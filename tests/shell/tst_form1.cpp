@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(m_prompts.messages, QStringList()); // no "Done.": the join ended early
         QCOMPARE(m_office.documents.size(), 1);      // no further file was opened
         QVERIFY(m_office.documents.first()->closed);
-        QCOMPARE(QDir(QDir::tempPath()).entryList({"orrindale-*"}, QDir::Dirs), QStringList());
+        QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
     }
 };
 

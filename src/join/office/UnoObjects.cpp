@@ -62,6 +62,15 @@ uno::Sequence<beans::PropertyValue> toUno(const Calc::PropertyList& list) {
     return result;
 }
 
+// Closes a document without storing it.
+void closeComponent(const Reference<lang::XComponent>& component) {
+    Reference<util::XCloseable> closeable(component, UNO_QUERY);
+    if (closeable.is())
+        closeable->close(true); // whoever vetoes takes over closing it
+    else
+        component->dispose();
+}
+
 class UnoFrame : public Calc::Frame {
 public:
     explicit UnoFrame(Reference<frame::XFrame> frame) : frame(std::move(frame)) {}
@@ -218,13 +227,8 @@ public:
     }
 
     void close() override {
-        officeCall(QStringLiteral("The document could not be closed"), [&] {
-            Reference<util::XCloseable> closeable(m_component, UNO_QUERY);
-            if (closeable.is())
-                closeable->close(true); // whoever vetoes takes over closing it
-            else
-                m_component->dispose();
-        });
+        officeCall(QStringLiteral("The document could not be closed"),
+                   [&] { closeComponent(m_component); });
     }
 
 private:
@@ -291,12 +295,8 @@ public:
             return nullptr;
         if (!Reference<sheet::XSpreadsheetDocument>(component, UNO_QUERY).is()) {
             // Opened as something else (a text document, a drawing): not ours to keep open.
-            Reference<util::XCloseable> closeable(component, UNO_QUERY);
             try {
-                if (closeable.is())
-                    closeable->close(true);
-                else
-                    component->dispose();
+                closeComponent(component);
             } catch (const uno::Exception&) {
             }
             return nullptr;
