@@ -32,13 +32,32 @@ StepRunner::StepRunner(Prompts& prompts, QString object, QString procedure)
     : m_prompts(prompts), m_object(std::move(object)), m_procedure(std::move(procedure)) {}
 
 bool StepRunner::step(int line, const std::function<void()>& body) {
+    if (m_officeLost)
+        return false;
+    StepFailure failure;
+    failure.object = m_object;
+    failure.procedure = m_procedure;
+    failure.line = line;
+    failure.outfile = m_outfile;
+    failure.subject = m_subject;
     try {
         body();
         return true;
+    } catch (const OfficeLostError& e) {
+        failure.description = e.description();
+        failure.officeLost = true;
+        m_officeLost = true;
+    } catch (const UnusableInputError& e) {
+        failure.description = e.description();
+        failure.plainReason = e.reason();
     } catch (...) {
-        ++m_failures;
-        ShowErrorReport(m_prompts, m_object, m_procedure, line, DescribeCurrentException(),
-                        m_outfile);
-        return false;
+        failure.description = DescribeCurrentException();
     }
+    ++m_failures;
+    m_prompts.reportStepFailure(failure);
+    return false;
+}
+
+void Prompts::reportStepFailure(const StepFailure& failure) {
+    showErrorReport(failure.reportText());
 }

@@ -15,6 +15,22 @@ QString ErrorReportText(const QString& object, const QString& procedure, int lin
                         const QString& description,
                         const std::optional<QString>& outfile = std::nullopt);
 
+// One failed step, as the runner hands it to the prompts.
+struct StepFailure {
+    QString object;
+    QString procedure;
+    int line = 0;
+    QString description;
+    std::optional<QString> outfile;
+    QString subject;     // the input file the step worked on, when there is one
+    QString plainReason; // a few plain words when the input itself cannot be joined
+    bool officeLost = false;
+
+    QString reportText() const {
+        return ErrorReportText(object, procedure, line, description, outfile);
+    }
+};
+
 void ShowErrorReport(Prompts& prompts, const QString& object, const QString& procedure, int line,
                      const QString& description,
                      const std::optional<QString>& outfile = std::nullopt);
@@ -28,6 +44,13 @@ public:
     // The sheet export adds the URL it was writing to every report; set it once
     // the URL is known. Only runners that called this add the "outfile: " line.
     void setOutfile(const QString& outfile) { m_outfile = outfile; }
+    // The input file the following steps work on; "" for none.
+    void setSubject(const QString& path) { m_subject = path; }
+
+    // Once a step has lost the office, it is reported once and the later steps are
+    // not tried (each would only fail the same way) until the office is reached again.
+    bool officeLost() const { return m_officeLost; }
+    void officeReached() { m_officeLost = false; }
 
     // Runs one step; true when it finished without throwing.
     bool step(int line, const std::function<void()>& body);
@@ -39,5 +62,7 @@ private:
     QString m_object;
     QString m_procedure;
     std::optional<QString> m_outfile;
+    QString m_subject;
     int m_failures = 0;
+    bool m_officeLost = false;
 };

@@ -15,5 +15,23 @@ private:
     QString m_description;
 };
 
+// The office went away (it crashed or was ended) while it was being used.
+class OfficeLostError : public OrrindaleError {
+public:
+    using OrrindaleError::OrrindaleError;
+};
+
+// An input file that cannot be joined at all, with the reason in a few plain words
+// ("not a spreadsheet", "password-protected") for one-line messages.
+class UnusableInputError : public OrrindaleError {
+public:
+    UnusableInputError(const QString& description, QString reason)
+        : OrrindaleError(description), m_reason(std::move(reason)) {}
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 // The description of whatever a step threw, for the error report.
 QString DescribeCurrentException();

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+struct StepFailure;
+
 // Our texts keep the classic CR / CR LF line ends (the error report's exact form);
 // a label or a terminal wants LF.
 inline QString PlainLineEnds(QString text) {
@@ -21,6 +23,9 @@ public:
 
     // The "Application Error" box: warning icon, OK only.
     virtual void showErrorReport(const QString& text) = 0;
+    // A step of an operation failed: by default its error report is shown. The
+    // command line words and folds them its own way.
+    virtual void reportStepFailure(const StepFailure& failure);
     // A plain message with OK only, no icon, titled with the program's name.
     virtual void showMessage(const QString& text) = 0;
     // A Yes/No question, no icon, titled with the program's name. True for Yes.

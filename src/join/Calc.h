@@ -45,6 +45,13 @@ public:
         int numberCells = 0;
     };
     virtual Contents usedCells() = 0;
+
+    // How many rows and columns a sheet of this document can hold.
+    struct Limits {
+        int rows = 0;
+        int columns = 0;
+    };
+    virtual Limits limits() = 0;
 };
 
 class Document {
@@ -54,6 +61,7 @@ public:
     virtual std::shared_ptr<Frame> getFrame() = 0; // the controller's frame
     virtual int getCount() = 0;                    // the number of sheets
     virtual std::shared_ptr<Sheet> getByIndex(int index) = 0;
+    virtual std::shared_ptr<Sheet> getByName(const QString& name) = 0;
     virtual QStringList getElementNames() = 0; // every sheet's name, in order
     virtual void moveByName(const QString& name, int position) = 0;
     virtual void insertNewByName(const QString& name, int position) = 0;

@@ -66,6 +66,78 @@ QByteArray readSlice(QFile& file, QByteArray& carried) {
     }
     return slice;
 }
+
+// Drops the empty fields at the end of each row of CSV text as it goes by, slice
+// after slice: commas outside quotes are held back until something follows them on
+// the same row.
+class TrailingFieldTrimmer {
+public:
+    void append(QStringView slice, QString& out) {
+        for (const QChar c : slice) {
+            if (m_quoted) {
+                out.append(c);
+                m_quoted = c != Quote;
+            } else if (c == QLatin1Char(',')) {
+                ++m_pendingCommas;
+            } else if (c == LineFeed || c == CarriageReturn) {
+                m_pendingCommas = 0;
+                out.append(c);
+            } else {
+                if (m_pendingCommas > 0)
+                    out.append(QString(m_pendingCommas, QLatin1Char(',')));
+                m_pendingCommas = 0;
+                out.append(c);
+                m_quoted = c == Quote;
+            }
+        }
+    }
+
+private:
+    bool m_quoted = false;
+    qsizetype m_pendingCommas = 0;
+};
+
+// Reads a text file a slice at a time; each decoded slice goes through take().
+// Returns false when the file is not valid UTF-8 (take has then seen part of it).
+template <typename Take> bool readUtf8Slices(QFile& file, Take&& take) {
+    QByteArray carried;
+    while (!file.atEnd() || !carried.isEmpty()) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QByteArray slice = readSlice(file, carried);
+        QString text = decoder.decode(slice);
+        if (decoder.hasError())
+            return false;
+        take(text);
+    }
+    return true;
+}
+
+// A file that starts with a UTF-16 byte-order mark, without the mark.
+QString decodeUtf16File(QFile& file) {
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        failToRead(file);
+    return decodeUtf16(bytes, uchar(bytes[0]) == 0xFE);
+}
+
+QString decodeWindows1252File(QFile& file) {
+    // Not UTF-8: the office's older exports and other programs write Windows-1252.
+    QString text;
+    file.seek(0);
+    while (!file.atEnd()) {
+        const QByteArray slice = file.read(SliceBytes);
+        if (file.error() != QFileDevice::NoError)
+            failToRead(file);
+        text += decodeWindows1252(slice);
+    }
+    return text;
+}
+
+bool startsWithUtf16Mark(QFile& file) {
+    const QByteArray head = file.peek(2);
+    return head.size() == 2 && ((uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE) ||
+                                (uchar(head[0]) == 0xFE && uchar(head[1]) == 0xFF));
+}
 } // namespace
 
 QString ReadTextFile(const QString& path) {
@@ -74,17 +146,8 @@ QString ReadTextFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         failToRead(file);
-    const QByteArray head = file.peek(2);
-    if (head.size() == 2) {
-        const uchar first = static_cast<uchar>(head[0]);
-        const uchar second = static_cast<uchar>(head[1]);
-        if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) {
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                failToRead(file);
-            return decodeUtf16(bytes, first == 0xFE);
-        }
-    }
+    if (startsWithUtf16Mark(file))
+        return decodeUtf16File(file);
     // Decoded straight into the text: UTF-8 never yields more characters than bytes.
     QString text(file.size(), Qt::Uninitialized);
     QChar* end = text.data();
@@ -101,15 +164,28 @@ QString ReadTextFile(const QString& path) {
     text.truncate(end - text.constData());
     if (utf8)
         return text;
-    // Not UTF-8: the office's older exports and other programs write Windows-1252.
     text.clear();
-    file.seek(0);
-    while (!file.atEnd()) {
-        const QByteArray slice = file.read(SliceBytes);
-        if (file.error() != QFileDevice::NoError)
-            failToRead(file);
-        text += decodeWindows1252(slice);
+    return decodeWindows1252File(file);
+}
+
+QString ReadCsvExport(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        failToRead(file);
+    QString text;
+    if (startsWithUtf16Mark(file)) {
+        TrailingFieldTrimmer().append(decodeUtf16File(file), text);
+        return text;
     }
+    TrailingFieldTrimmer trimmer;
+    if (readUtf8Slices(file, [&](const QString& slice) { trimmer.append(slice, text); })) {
+        text.squeeze();
+        return text;
+    }
+    text.clear();
+    TrailingFieldTrimmer().append(decodeWindows1252File(file), text);
     return text;
 }
 
@@ -143,6 +219,18 @@ QString MarkSeparators(QString text) {
             c = CellSeparator;
     }
     return text;
+}
+
+qint64 CountCsvRows(QStringView text) {
+    qint64 rows = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == Quote)
+            quoted = !quoted;
+        else if (c == LineFeed && !quoted)
+            ++rows;
+    }
+    return rows;
 }
 
 QStringList CsvRowCursor::nextRow() {

@@ -20,6 +20,10 @@ using CsvRows = QList<QStringList>;
 // starts with a UTF-16 byte-order mark is read as UTF-16 (the mark dropped); any
 // other as UTF-8 when valid, else as Windows-1252. Throws when it cannot be read.
 QString ReadTextFile(const QString& path);
+// The text of the office's CSV export of a sheet, read as ReadTextFile reads, without
+// the empty fields at the end of each row: a sheet's export holds every column of its
+// used area in every row, so one far cell would otherwise fill memory with commas.
+QString ReadCsvExport(const QString& path);
 // Writes text as UTF-8. Throws when the file cannot be written.
 void WriteTextFile(const QString& path, const QString& text);
 
@@ -44,6 +48,9 @@ private:
     qsizetype m_pos = 0;
     bool m_done;
 };
+
+// How many rows a text of whole lines holds: its line ends outside quotes.
+qint64 CountCsvRows(QStringView text);
 
 // The export of an empty sheet is exactly one line end.
 bool IsEmptySheetText(const QString& text);

@@ -6,18 +6,41 @@
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
+#include "common/PrivateFolder.h"
 #include "common/Prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 using namespace Calc;
 
 namespace {
 constexpr const char* NoResult = "The new document could not be created.";
 constexpr const char* NoSheet = "There is no sheet to write into.";
+// How long the join waits for an office that went away to be back.
+constexpr int OfficeReturnMs = 60000;
+
+// The rows one file adds to a text that holds several files one after the other.
+struct RowSource {
+    QString path;
+    qint64 rows = 0;
+};
+
+// Clears the running flag however the join ends.
+class RunningFlag {
+public:
+    explicit RunningFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~RunningFlag() { m_flag = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
 } // namespace
 
 // One join from start to end: its steps and the state they share.
@@ -26,8 +49,7 @@ public:
     Run(JoinDriver& driver, const QStringList& paths, const ProgressSink& progress,
         const PointerSink& pointer)
         : m_driver(driver), m_paths(paths), m_progress(progress), m_pointer(pointer),
-          m_steps(driver.m_prompts, QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")),
-          m_folder(QDir::tempPath() + QStringLiteral("/orrindale-XXXXXX")) {}
+          m_steps(driver.m_prompts, QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")) {}
 
     Result execute(JoinMode mode) {
         m_steps.step(100, [&] { m_pointer(PointerBusy); });
@@ -39,12 +61,13 @@ public:
         }
         m_steps.step(106, [&] { m_pointer(PointerBusy); });
         m_steps.step(110, [&] {
-            if (!m_folder.isValid())
+            m_folder.emplace(PrivateFolder() + QStringLiteral("/join-XXXXXX"));
+            if (!m_folder->isValid())
                 throw OrrindaleError(
                     QStringLiteral("No private temporary folder could be made in %1: %2")
-                        .arg(QDir::tempPath(), m_folder.errorString()));
+                        .arg(PrivateFolder(), m_folder->errorString()));
         });
-        if (m_folder.isValid()) {
+        if (m_folder && m_folder->isValid()) {
             if (mode == JoinMode::OneSheet)
                 joinIntoOneSheet();
             else
@@ -52,6 +75,12 @@ public:
         }
         if (m_result.stopped)
             return finish();
+        if (m_steps.officeLost() || m_result.officeLost) {
+            // The result went with the office; the join still ends as every join does.
+            m_result.officeLost = true;
+            m_result.document.reset();
+            m_steps.officeReached();
+        }
         m_steps.step(282, [&] { m_driver.m_prompts.showMessage(QStringLiteral("Done.")); });
         m_steps.step(284, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
         m_steps.step(286, [&] { m_pointer(PointerDefault); });
@@ -60,7 +89,7 @@ public:
 
 private:
     int fileCount() const { return static_cast<int>(m_paths.size()); }
-    QString stagingPath() const { return m_folder.filePath(QStringLiteral("staging.txt")); }
+    QString stagingPath() const { return m_folder->filePath(QStringLiteral("staging.txt")); }
 
     Result finish() {
         m_result.failedSteps = m_steps.failureCount() + m_exportFailures;
@@ -82,28 +111,52 @@ private:
         QCoreApplication::processEvents();
         if (m_driver.m_stopRequested)
             m_result.stopped = true;
-        return !m_result.stopped;
+        return !m_result.stopped && !m_result.officeLost;
     }
 
-    void exportFile(int line, const QString& path, QString& text) {
+    // Exports one input; false when the office went away during it.
+    bool exportFile(int line, const QString& path, QString& text) {
+        ExportOutcome outcome;
         m_steps.step(line, [&] {
-            m_exportFailures +=
-                SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, m_folder.path(), path, text);
+            outcome = SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, m_folder->path(),
+                                    path, text);
         });
+        m_exportFailures += outcome.failedSteps;
+        return !outcome.officeLost && !m_steps.officeLost();
     }
 
-    // The intermediate CSV file of an input file. A name without extension is
-    // reported, and the private folder's fallback name is used: never the input.
-    // named tells whether the input's own name gave the path.
-    QString intermediatePath(int line, const QString& input, bool* named = nullptr) {
-        QString path = IntermediateCsvPath(m_folder.path(), QString());
-        const bool ok = m_steps.step(
-            line, [&] { path = IntermediateCsvPath(m_folder.path(), StripExtension(input)); });
-        if (named)
-            *named = ok;
-        return path;
+    // The office went away (the loss was reported once, where it happened). It is
+    // reached or started again once, and the join goes on with the next file; when it
+    // cannot be reached, the join ends with what was done.
+    bool officeBack(int line) {
+        const bool back = m_steps.step(line, [&] {
+            m_steps.officeReached();
+            try {
+                m_driver.m_office.connect(OfficeReturnMs);
+            } catch (const OrrindaleError& e) {
+                throw OrrindaleError(
+                    QStringLiteral("LibreOffice could not be reached again (%1). The join ends "
+                                   "with the files joined so far.")
+                        .arg(e.description()));
+            }
+        });
+        if (!back)
+            m_result.officeLost = true;
+        return back;
     }
 
+    // Checks the input's name as the join always has (a name without extension is
+    // reported) and gives the name its sheet is made from: the intermediate file's
+    // name, base and ".csv", or the input's own name when it has no extension.
+    QString sheetNameSource(int line, const QString& input) {
+        QString source = input;
+        m_steps.step(line,
+                     [&] { source = StripExtension(input) + QStringLiteral(".csv"); });
+        return source;
+    }
+
+    // The staged text's copy on disk is what the rows are written from, as it always
+    // was; the private folder keeps it.
     void stage(int line, QString text) {
         text.append(QStringLiteral("\r\n"));
         m_steps.step(line, [&] { WriteTextFile(stagingPath(), text); });
@@ -134,35 +187,120 @@ private:
             line, [&] { Need(m_result.document, NoResult).removeByName(m_defaultSheets[index]); });
     }
 
+    // Where row `row` (0-based) of the text being written came from.
+    QString describeRow(qint64 row) const {
+        for (const RowSource& source : m_sources) {
+            if (row < source.rows)
+                return QStringLiteral("row %1 of %2").arg(row + 1).arg(source.path);
+            row -= source.rows;
+        }
+        return QStringLiteral("row %1").arg(row + 1);
+    }
+
+    // What a sheet can hold; the office is asked, and its well-known sizes stand in
+    // when it cannot say.
+    Sheet::Limits limitsOf(Sheet& sheet) {
+        try {
+            return sheet.limits();
+        } catch (const OrrindaleError&) {
+            return Sheet::Limits{1048576, 1024};
+        }
+    }
+
     // Writes the rows of a staged text into a sheet, a block of rows per office call.
-    // A block costs memory in proportion to its cells, so its size follows the text:
-    // charsPerCell characters of staged text allow one cell more per block.
-    void writeRows(int line, const std::shared_ptr<Sheet>& sheet, QStringView text,
-                   qsizetype charsPerCell) {
-        CsvRowCursor cursor(text);
+    // Trailing empty cells are not sent. A block costs memory in proportion to its rows
+    // times its widest row, so its size follows the text: charsPerCell characters of
+    // staged text allow one cell more per block. Rows and cells beyond the sheet's
+    // limits are left out, and reported once each, naming where they start.
+    void writeRows(int line, Sheet& sheet, QStringView text, qsizetype charsPerCell) {
+        const Sheet::Limits limits = limitsOf(sheet);
         const qsizetype cellsPerBlock =
             std::clamp<qsizetype>(text.size() / charsPerCell, MinCellsPerBlock, MaxCellsPerBlock);
+        CsvRowCursor cursor(text);
         CsvRows block;
-        int firstRow = 0;
-        qsizetype cells = 0;
+        qint64 row = 0;      // the row the next one read goes to
+        qint64 firstRow = 0; // the row of the block's first
+        qsizetype blockWidth = 0;
+        qint64 lastUsedRow = -1;
+        qsizetype widest = 0;
+        qint64 rowsLeftOut = 0, emptyRowsBeyond = 0, cutRows = 0;
+        std::optional<qint64> firstBeyond, firstCut;
+
         auto flush = [&] {
-            // Rows without cells at the end of the text hold nothing to write.
+            // Rows without cells at the end of a block hold nothing to write.
             while (!block.isEmpty() && block.last().isEmpty())
                 block.removeLast();
-            if (!block.isEmpty())
-                m_steps.step(line, [&] { Need(sheet, NoSheet).setCellTexts(firstRow, block); });
+            if (!block.isEmpty() && blockWidth > 0)
+                m_steps.step(line, [&] { sheet.setCellTexts(static_cast<int>(firstRow), block); });
+            block.clear();
+            blockWidth = 0;
         };
-        while (!cursor.atEnd()) {
-            block.append(cursor.nextRow());
-            cells += std::max<qsizetype>(1, block.last().size());
-            if (cells >= cellsPerBlock && !block.last().isEmpty()) {
-                flush();
-                firstRow += static_cast<int>(block.size());
-                block.clear();
-                cells = 0;
+        while (!cursor.atEnd() && !m_steps.officeLost()) {
+            QStringList cells = cursor.nextRow();
+            while (!cells.isEmpty() && cells.last().isEmpty())
+                cells.removeLast();
+            if (row >= limits.rows) {
+                if (!firstBeyond)
+                    firstBeyond = row;
+                // Empty rows count as lost only when a row with cells follows them.
+                if (cells.isEmpty()) {
+                    ++emptyRowsBeyond;
+                } else {
+                    rowsLeftOut += emptyRowsBeyond + 1;
+                    emptyRowsBeyond = 0;
+                }
+                ++row;
+                continue;
             }
+            if (cells.size() > limits.columns) {
+                if (!firstCut)
+                    firstCut = row;
+                ++cutRows;
+                cells.resize(limits.columns);
+            }
+            const qsizetype width = std::max(blockWidth, cells.size());
+            if (!block.isEmpty() && (block.size() + 1) * std::max<qsizetype>(width, 1) > cellsPerBlock)
+                flush();
+            if (block.isEmpty())
+                firstRow = row;
+            blockWidth = std::max(blockWidth, cells.size());
+            if (!cells.isEmpty()) {
+                lastUsedRow = row;
+                widest = std::max(widest, cells.size());
+                for (const QString& cell : std::as_const(cells)) {
+                    if (!cell.isEmpty())
+                        ++m_result.extent.cellsWritten;
+                    if (cell.size() > JoinExtent::LongCellLength)
+                        m_result.extent.longCells.append(cell.size());
+                }
+            }
+            block.append(std::move(cells));
+            ++row;
         }
-        flush();
+        if (!m_steps.officeLost())
+            flush();
+        m_result.extent.sheetRows.append(static_cast<int>(lastUsedRow + 1));
+        m_result.extent.sheetColumns.append(static_cast<int>(widest));
+        if (rowsLeftOut > 0) {
+            m_steps.step(line, [&] {
+                throw OrrindaleError(
+                    QStringLiteral("A sheet holds at most %1 rows: %2 rows did not fit and were "
+                                   "left out, from %3 on.")
+                        .arg(limits.rows)
+                        .arg(rowsLeftOut)
+                        .arg(describeRow(*firstBeyond)));
+            });
+        }
+        if (cutRows > 0) {
+            m_steps.step(line, [&] {
+                throw OrrindaleError(
+                    QStringLiteral("A sheet holds at most %1 columns: the cells beyond them were "
+                                   "left out of %2 rows, from %3 on.")
+                        .arg(limits.columns)
+                        .arg(cutRows)
+                        .arg(describeRow(*firstCut)));
+            });
+        }
     }
 
     void joinIntoOneSheet() {
@@ -171,12 +309,17 @@ private:
             if (!keepGoing())
                 return;
             const QString input = m_paths[index - 1];
+            m_steps.setSubject(input);
             QString fileText;
-            exportFile(122, input, fileText);
-            const QString csvPath = intermediatePath(124, input);
+            const bool officeThere = exportFile(122, input, fileText);
+            sheetNameSource(124, input);
+            m_sources.append(RowSource{input, CountCsvRows(fileText)});
             combined += fileText;
             reportFileDone(index);
-            DeleteFileQuietly(csvPath);
+            DeleteFileQuietly(IntermediateCsvPath(m_folder->path()));
+            m_steps.setSubject(QString());
+            if (!officeThere && !officeBack(122))
+                return;
         }
         m_steps.step(140, [&] { combined = MarkSeparators(std::move(combined)); });
         stage(146, std::move(combined));
@@ -188,7 +331,8 @@ private:
         QString text;
         m_steps.step(160, [&] { text = ReadTextFile(stagingPath()); });
         // The one sheet's text is the whole join: small blocks keep the peak low.
-        writeRows(176, target, text, 200);
+        if (target)
+            writeRows(176, *target, text, 200);
         removeDefaultSheet(184, 1);
         for (int index = 2; index < m_defaultSheets.size(); ++index)
             removeDefaultSheet(186, index);
@@ -211,35 +355,64 @@ private:
             if (!keepGoing())
                 return;
             const QString input = m_paths[index - 1];
-            QString scratch;
-            exportFile(204, input, scratch);
-            scratch = QString();
-            bool named = false;
-            const QString csvPath = intermediatePath(206, input, &named);
-            // Without an extension the sheet is named after the file name as it is.
-            const QString sheetSource = named ? csvPath : input;
-            QString work;
-            m_steps.step(208, [&] { work = ReadTextFile(csvPath); });
-            DeleteFileQuietly(csvPath);
-            m_steps.step(218, [&] { work = MarkSeparators(std::move(work)); });
-            stage(224, std::move(work));
-            work = QString();
-
-            QString sheetName = KeepAlphanumeric(FileNameOf(sheetSource));
-            m_steps.step(234, [&] { sheetName = freeSheetName(sheetName); });
-            m_steps.step(236,
-                         [&] { Need(m_result.document, NoResult).insertNewByName(sheetName, 0); });
-            std::shared_ptr<Sheet> target;
-            m_steps.step(238, [&] { target = Need(m_result.document, NoResult).getByIndex(0); });
-            QString text;
-            m_steps.step(242, [&] { text = ReadTextFile(stagingPath()); });
-            // One file's text is a share of the join: larger blocks, fewer office calls.
-            writeRows(256, target, text, 20);
-            DeleteFileQuietly(stagingPath());
+            m_steps.setSubject(input);
+            joinFileIntoWorkbook(input);
+            m_steps.setSubject(QString());
             reportFileDone(index);
+            if (m_steps.officeLost() && !startNewWorkbook(index))
+                return;
         }
         for (int index = 0; index < m_defaultSheets.size(); ++index)
             removeDefaultSheet(index == 0 ? 272 : index == 1 ? 274 : 276, index);
+    }
+
+    // After the office went away during file `index`, the sheets made so far went
+    // with it: once the office is back the join goes on in a new document.
+    bool startNewWorkbook(int index) {
+        if (!officeBack(204))
+            return false;
+        m_result.document.reset();
+        createResultDocument(192, 194, 196);
+        m_steps.step(204, [&] {
+            throw OrrindaleError(
+                QStringLiteral("LibreOffice ended during the join: the sheets of the files up to "
+                               "%1 went with it. The join goes on in a new document.")
+                    .arg(m_paths[index - 1]));
+        });
+        return true;
+    }
+
+    void joinFileIntoWorkbook(const QString& input) {
+        QString scratch;
+        if (!exportFile(204, input, scratch))
+            return;
+        scratch = QString();
+        const QString sheetSource = sheetNameSource(206, input);
+        const QString csvPath = IntermediateCsvPath(m_folder->path());
+        QString work;
+        m_steps.step(208, [&] { work = ReadCsvExport(csvPath); });
+        DeleteFileQuietly(csvPath);
+        m_steps.step(218, [&] { work = MarkSeparators(std::move(work)); });
+        stage(224, std::move(work));
+        work = QString();
+
+        QString sheetName = KeepAlphanumeric(FileNameOf(sheetSource));
+        if (sheetName.isEmpty())
+            sheetName = QStringLiteral("csv"); // the office refuses an empty name
+        m_steps.step(232, [&] { sheetName = freeSheetName(sheetName); });
+        // Rows only ever go into the sheet made for this file, found by its name.
+        std::shared_ptr<Sheet> target;
+        if (m_steps.step(236,
+                         [&] { Need(m_result.document, NoResult).insertNewByName(sheetName, 0); }))
+            m_steps.step(238,
+                         [&] { target = Need(m_result.document, NoResult).getByName(sheetName); });
+        QString text;
+        m_steps.step(242, [&] { text = ReadTextFile(stagingPath()); });
+        m_sources = {RowSource{input, std::numeric_limits<qint64>::max()}};
+        // One file's text is a share of the join: larger blocks, fewer office calls.
+        if (target)
+            writeRows(256, *target, text, 20);
+        DeleteFileQuietly(stagingPath());
     }
 
     JoinDriver& m_driver;
@@ -247,8 +420,9 @@ private:
     const ProgressSink& m_progress;
     const PointerSink& m_pointer;
     StepRunner m_steps;
-    QTemporaryDir m_folder;
+    std::optional<QTemporaryDir> m_folder;
     QStringList m_defaultSheets;
+    QList<RowSource> m_sources;
     int m_exportFailures = 0;
     Result m_result;
 };
@@ -260,14 +434,10 @@ JoinDriver::Result JoinDriver::run(const QStringList& paths, JoinMode mode,
                                    const ProgressSink& progress, const PointerSink& pointer) {
     if (m_running)
         return {};
-    m_running = true;
+    const RunningFlag running(m_running);
     m_stopRequested = false;
     const PointerSink setPointer = pointer ? pointer : [](int) {};
-    Result result;
-    {
-        Run run(*this, paths, progress, setPointer);
-        result = run.execute(mode);
-    } // the private folder goes with the run, whatever failed
-    m_running = false;
-    return result;
+    Run run(*this, paths, progress, setPointer);
+    return run.execute(mode);
+    // the private folder goes with the run, whatever failed
 }

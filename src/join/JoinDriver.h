@@ -2,6 +2,7 @@
 
 #include "common/MousePointer.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,6 +27,16 @@ struct JoinProgress {
 };
 using ProgressSink = std::function<void(const JoinProgress&)>;
 
+// What the join wrote into the result: enough to tell whether any input contributed
+// and whether a file format can hold it all.
+struct JoinExtent {
+    qint64 cellsWritten = 0;      // cells that hold something
+    QList<int> sheetRows;         // per sheet written: its last row holding a cell
+    QList<int> sheetColumns;      // per sheet written: its widest row
+    QList<qsizetype> longCells;   // lengths of the cells longer than LongCellLength
+    static constexpr qsizetype LongCellLength = 32767;
+};
+
 // The join: exports each listed file through the office and writes the cells into
 // one new spreadsheet document, which is left open in the office. Every step that
 // fails is reported with its line number and the join goes on. Intermediate files
@@ -38,7 +49,9 @@ public:
     struct Result {
         std::shared_ptr<Calc::Document> document; // the new document, if one was made
         int failedSteps = 0;
-        bool stopped = false; // the join was asked to stop part-way
+        bool stopped = false;    // the join was asked to stop part-way
+        bool officeLost = false; // the office went away and could not be reached again
+        JoinExtent extent;
     };
 
     // paths: the list as it stands when the join starts. Ignored (an empty result)
@@ -51,7 +64,8 @@ public:
     void requestStop() { m_stopRequested = true; }
 
     // Rows are handed to the office in blocks of this many cells at most and at least
-    // (but for the last block), depending on the size of the text.
+    // (but for the last block), depending on the size of the text. A block's cells are
+    // its rows times its widest row, so one wide row never widens thousands of others.
     static constexpr int MaxCellsPerBlock = 50000;
     static constexpr int MinCellsPerBlock = 2000;
 

@@ -8,15 +8,16 @@
 
 #include <QFile>
 
-QString IntermediateCsvPath(const QString& exportFolder, const QString& base) {
-    return exportFolder + QLatin1Char('/') + FileNameOf(base) + QStringLiteral(".csv");
+QString IntermediateCsvPath(const QString& exportFolder) {
+    return exportFolder + QStringLiteral("/export.csv");
 }
 
-int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
+ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
                   const QString& path, QString& text) {
     using namespace Calc;
     StepRunner steps(prompts, QStringLiteral("Calc"), QStringLiteral("SaveCalcToCSV"));
     steps.setOutfile(QString());
+    steps.setSubject(path);
     constexpr const char* noDocument = "There is no document: the input file was not opened.";
 
     std::shared_ptr<ServiceManager> serviceManager;
@@ -34,8 +35,9 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
         document = Need(desktop, NoOffice)
                        .loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, arguments);
         if (!document)
-            throw OrrindaleError(
-                QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path));
+            throw UnusableInputError(
+                QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path),
+                QStringLiteral("not a spreadsheet"));
     });
     steps.step(106, [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
     steps.step(108, [&] { Need(document, noDocument).getCurrentController(); });
@@ -69,11 +71,11 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
         steps.step(124, [&] {
             descriptor.append(NewPropertyValue(QStringLiteral("SelectionOnly"), true));
         });
-        // Without an extension the export still goes to the private folder, never
-        // beside the input file.
-        QString target = IntermediateCsvPath(exportFolder, QString());
+        // The export goes to the private folder, never beside the input file. An input
+        // name without extension is still reported here, as it always was.
+        const QString target = IntermediateCsvPath(exportFolder);
         steps.step(128, [&] {
-            target = IntermediateCsvPath(exportFolder, StripExtension(path));
+            StripExtension(path);
             steps.setOutfile(FileUrl(target));
         });
         steps.step(130, [&] {
@@ -86,12 +88,12 @@ int SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportF
             doc.storeToURL(FileUrl(target), descriptor);
         });
         QString sheetText;
-        steps.step(132, [&] { sheetText = ReadTextFile(target); });
+        steps.step(132, [&] { sheetText = ReadCsvExport(target); });
         steps.step(134, [&] {
             if (!IsEmptySheetText(sheetText))
                 text += sheetText;
         });
     }
     steps.step(140, [&] { Need(document, noDocument).close(); });
-    return steps.failureCount();
+    return ExportOutcome{steps.failureCount(), steps.officeLost()};
 }

@@ -67,7 +67,7 @@ private slots:
         QTest::addColumn<QList<int>>("joinLines");
         QTest::newRow("one sheet") << int(JoinMode::OneSheet) << QList<int>{152, 154, 156, 158};
         QTest::newRow("workbook") << int(JoinMode::Workbook)
-                                  << QList<int>{192, 194, 196, 234, 236, 238, 234, 236, 238};
+                                  << QList<int>{192, 194, 196, 232, 236, 232, 236};
     }
     void unreachableOfficeReportsEveryLaterStep() {
         QFETCH(int, mode);
@@ -106,7 +106,7 @@ private slots:
         const auto& result = resultOf(office);
         QCOMPARE(sheetNames(result), QStringList{"Tabelle1"});
         QCOMPARE(result.sheets[0].rows,
-                 (CsvRows{{"h1", "h2"}, {"1", "2"}, {"a, b", "say \"x\""}, {"two\nlines", ""}}));
+                 (CsvRows{{"h1", "h2"}, {"1", "2"}, {"a, b", "say \"x\""}, {"two\nlines"}}));
         QCOMPARE(outcome.progress, (QList<double>{50, 100, 0}));
         for (const auto& doc : office.documents)
             QVERIFY(doc->closed || doc->url == "private:factory/scalc");

@@ -24,11 +24,29 @@ QString csvOf(const CsvRows& rows) {
     return text;
 }
 
-class FakeSheetObject : public Sheet {
+// Objects remember the office they were made in; after it is lost they fail.
+class Alive {
 public:
-    FakeSheetObject(std::shared_ptr<FakeOffice::FakeDocument> doc, QString name)
-        : m_doc(std::move(doc)), m_name(std::move(name)) {}
+    explicit Alive(FakeOffice& office) : m_office(office), m_generation(office.generation) {}
+    void check() const {
+        if (m_office.lost || m_office.generation != m_generation)
+            throw OfficeLostError("LibreOffice has ended or stopped answering.");
+    }
+
+protected:
+    FakeOffice& m_office;
+
+private:
+    int m_generation;
+};
+
+class FakeSheetObject : public Sheet, Alive {
+public:
+    FakeSheetObject(FakeOffice& office, std::shared_ptr<FakeOffice::FakeDocument> doc,
+                    QString name)
+        : Alive(office), m_doc(std::move(doc)), m_name(std::move(name)) {}
     FakeOffice::FakeSheet& sheet() {
+        check();
         for (auto& s : m_doc->sheets)
             if (s.name == m_name)
                 return s;
@@ -36,38 +54,60 @@ public:
     }
     QString name() override { return m_name; }
     void setCellTexts(int firstRow, const CsvRows& rows) override {
+        if (m_office.onWrite)
+            m_office.onWrite();
         CsvRows& target = sheet().rows;
+        if (firstRow + rows.size() > m_office.sheetLimits.rows)
+            throw OrrindaleError("past the last row");
+        for (const QStringList& row : rows)
+            if (row.size() > m_office.sheetLimits.columns)
+                throw OrrindaleError("past the last column");
         while (target.size() < firstRow + rows.size())
             target.append(QStringList());
         for (qsizetype i = 0; i < rows.size(); ++i)
             target[firstRow + i] = rows[i];
     }
     Contents usedCells() override { return Contents{sheet().rows, 0}; }
+    Limits limits() override {
+        check();
+        return m_office.sheetLimits;
+    }
 
 private:
     std::shared_ptr<FakeOffice::FakeDocument> m_doc;
     QString m_name;
 };
 
-class FakeDocumentObject : public Document {
+class FakeDocumentObject : public Document, Alive {
 public:
     FakeDocumentObject(FakeOffice& office, std::shared_ptr<FakeOffice::FakeDocument> doc)
-        : m_office(office), m_doc(std::move(doc)) {}
-    void getCurrentController() override {}
-    std::shared_ptr<Frame> getFrame() override { return std::make_shared<Frame>(); }
-    int getCount() override { return static_cast<int>(m_doc->sheets.size()); }
+        : Alive(office), m_doc(std::move(doc)) {}
+    void getCurrentController() override { check(); }
+    std::shared_ptr<Frame> getFrame() override {
+        check();
+        return std::make_shared<Frame>();
+    }
+    int getCount() override {
+        check();
+        return static_cast<int>(m_doc->sheets.size());
+    }
     std::shared_ptr<Sheet> getByIndex(int index) override {
         if (index < 0 || index >= getCount())
             throw OrrindaleError("no such sheet");
-        return std::make_shared<FakeSheetObject>(m_doc, m_doc->sheets[index].name);
+        return std::make_shared<FakeSheetObject>(m_office, m_doc, m_doc->sheets[index].name);
+    }
+    std::shared_ptr<Sheet> getByName(const QString& name) override {
+        return std::make_shared<FakeSheetObject>(m_office, m_doc, m_doc->sheets[find(name)].name);
     }
     QStringList getElementNames() override {
+        check();
         QStringList names;
         for (const auto& s : m_doc->sheets)
             names.append(s.name);
         return names;
     }
     qsizetype find(const QString& name) {
+        check();
         for (qsizetype i = 0; i < m_doc->sheets.size(); ++i)
             if (m_doc->sheets[i].name == name)
                 return i;
@@ -77,6 +117,9 @@ public:
         m_doc->sheets.move(find(name), position);
     }
     void insertNewByName(const QString& name, int position) override {
+        check();
+        if (name.isEmpty())
+            throw OrrindaleError("an empty name");
         for (const auto& s : m_doc->sheets)
             if (s.name.compare(name, Qt::CaseInsensitive) == 0)
                 throw OrrindaleError("taken");
@@ -84,22 +127,26 @@ public:
     }
     void removeByName(const QString& name) override { m_doc->sheets.removeAt(find(name)); }
     void storeToURL(const QString& url, const PropertyList&) override {
+        check();
         if (m_office.storeFails)
             throw OrrindaleError("store refused");
         WriteTextFile(QUrl(url).toLocalFile(), csvOf(m_doc->sheets.first().rows));
     }
-    void close() override { m_doc->closed = true; }
+    void close() override {
+        check();
+        m_doc->closed = true;
+    }
 
 private:
-    FakeOffice& m_office;
     std::shared_ptr<FakeOffice::FakeDocument> m_doc;
 };
 
-class FakeDesktop : public Desktop {
+class FakeDesktop : public Desktop, Alive {
 public:
-    explicit FakeDesktop(FakeOffice& office) : m_office(office) {}
+    explicit FakeDesktop(FakeOffice& office) : Alive(office) {}
     std::shared_ptr<Document> loadComponentFromURL(const QString& url, const QString&, int,
                                                    const PropertyList&) override {
+        check();
         auto doc = std::make_shared<FakeOffice::FakeDocument>();
         doc->url = url;
         if (url == QStringLiteral("private:factory/scalc")) {
@@ -115,9 +162,6 @@ public:
             m_office.onLoad();
         return std::make_shared<FakeDocumentObject>(m_office, doc);
     }
-
-private:
-    FakeOffice& m_office;
 };
 
 class FakeDispatch : public DispatchHelper {
@@ -147,7 +191,11 @@ void FakeOffice::addFile(const QString& path, const QList<FakeSheet>& sheets) {
 }
 
 void FakeOffice::connect(int) {
-    if (!reachable)
+    if (lost && !staysAway) {
+        lost = false;
+        ++generation;
+    }
+    if (!reachable || lost)
         throw OrrindaleError("LibreOffice did not answer within 60 seconds.");
 }
 

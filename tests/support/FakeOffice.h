@@ -17,10 +17,18 @@ public:
     struct FakeDocument;
 
     bool reachable = true;
+    // A lost office: every call on its objects fails as over a dead bridge. Reaching
+    // it again (connect, serviceManager) gives a new office, unless it stays away;
+    // objects of the lost one stay dead.
+    bool lost = false;
+    bool staysAway = false;
+    int generation = 0;
+    Calc::Sheet::Limits sheetLimits{1048576, 1024};
     bool storeFails = false;
     QStringList newDocumentSheets{"Sheet1", "Sheet2", "Sheet3"};
     QMap<QString, QList<FakeSheet>> files; // by file URL
     std::function<void()> onLoad;          // runs at every load, before it returns
+    std::function<void()> onWrite;         // runs at every block of rows written
 
     // Every document made or opened, and whether it was closed.
     QList<std::shared_ptr<FakeDocument>> documents;

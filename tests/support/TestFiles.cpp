@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include "common/PrivateFolder.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -33,13 +35,23 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
 }
 
 QStringList leftoversInTemp() {
-    // The office's own private profile folders are not the join's to remove.
+    // The program's private folder lives as long as the program; what a join or an
+    // export leaves in it, or beside it, is left over. The private office's folder and
+    // the lists for the watcher are not the join's to remove.
+    const QString own = PrivateFolder();
     QStringList found;
     const QStringList entries =
         QDir(QDir::tempPath())
             .entryList({QStringLiteral("orrindale-*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        if (!entry.startsWith(QStringLiteral("orrindale-office-")))
+        if (QDir::tempPath() + QLatin1Char('/') + entry != own &&
+            !entry.startsWith(QStringLiteral("orrindale-office-")))
+            found.append(entry);
+    }
+    const QStringList inside =
+        QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& entry : inside) {
+        if (!entry.startsWith(QStringLiteral("office-")) && !entry.startsWith(QLatin1Char('.')))
             found.append(entry);
     }
     return found;

@@ -2,6 +2,7 @@
 
 #include "UnoObjects.h"
 #include "UnoText.h"
+#include "common/PrivateFolder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -21,7 +21,10 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace css;
@@ -30,7 +33,7 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-const QString ProgramDir = QStringLiteral("/usr/lib/libreoffice/program");
+const QString DefaultProgramDir = QStringLiteral("/usr/lib/libreoffice/program");
 constexpr int StartSeconds = 60;
 
 QString officeProgram() {
@@ -38,10 +41,23 @@ QString officeProgram() {
     const QString chosen = qEnvironmentVariable("ORRINDALE_SOFFICE");
     if (!chosen.isEmpty())
         return QFileInfo(chosen).isExecutable() ? chosen : QString();
-    const QString bundled = ProgramDir + QStringLiteral("/soffice");
+    const QString bundled = DefaultProgramDir + QStringLiteral("/soffice");
     if (QFileInfo(bundled).isExecutable())
         return bundled;
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
+
+// The program folder of the office we talk to, whose libraries and type registry the
+// bridge must match: the chosen soffice's own folder (links followed), or the default
+// one when that folder holds no office (a wrapper script of the tests, say).
+QString officeProgramDir() {
+    const QString program = officeProgram();
+    if (!program.isEmpty()) {
+        const QString folder = QFileInfo(QFileInfo(program).canonicalFilePath()).absolutePath();
+        if (QFileInfo::exists(folder + QStringLiteral("/fundamentalrc")))
+            return folder;
+    }
+    return DefaultProgramDir;
 }
 
 // The local end of the bridge, made once per process.
@@ -49,8 +65,8 @@ Reference<uno::XComponentContext> localContext() {
     static Reference<uno::XComponentContext> context = [] {
         // Without this the type registry is not found through Debian's symlinked libraries.
         rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
-                            toOUString(QStringLiteral("vnd.sun.star.pathname:") + ProgramDir +
-                                       QStringLiteral("/fundamentalrc")));
+                            toOUString(QStringLiteral("vnd.sun.star.pathname:") +
+                                       officeProgramDir() + QStringLiteral("/fundamentalrc")));
         return officeCall(QStringLiteral("The office's libraries could not be started"),
                           [] { return cppu::defaultBootstrap_InitialComponentContext(); });
     }();
@@ -100,6 +116,9 @@ public:
         while (!deadline.hasExpired() && !processesWith(acceptMarker()).isEmpty())
             QThread::msleep(50);
         KillProcessesWith(acceptMarker());
+        ForgetKillOnExit(acceptMarker());
+        if (!m_officeFolder.isEmpty())
+            QDir(m_officeFolder).removeRecursively();
     }
 
     std::shared_ptr<Calc::ServiceManager> serviceManager() override {
@@ -116,7 +135,7 @@ public:
 
 private:
     // What the office's own command line holds (its --accept argument) and the
-    // watchdog's does not.
+    // watcher's does not.
     QString acceptMarker() const { return QStringLiteral("pipe,name=%1;").arg(m_pipe); }
 
     bool alive() {
@@ -139,8 +158,21 @@ private:
             return Reference<uno::XComponentContext>(resolver->resolve(toOUString(url)),
                                                      UNO_QUERY_THROW);
         } catch (const uno::Exception&) {
-            return {};
+            return {}; // nothing listens on the pipe yet
         }
+    }
+
+    // A folder of its own inside the program's private folder for the private
+    // office: its profile and its temporary files (copies of the inputs among them).
+    QString makeOfficeFolder() {
+        QByteArray pattern = QFile::encodeName(PrivateFolder() + QStringLiteral("/office-XXXXXX"));
+        if (!::mkdtemp(pattern.data()))
+            throw OrrindaleError(QStringLiteral("The temporary folder %1 cannot be used: %2")
+                                     .arg(PrivateFolder(), QString::fromLocal8Bit(
+                                                               std::strerror(errno))));
+        const QString folder = QFile::decodeName(pattern);
+        QDir(folder).mkpath(QStringLiteral("tmp"));
+        return folder;
     }
 
     void startOffice() {
@@ -152,43 +184,52 @@ private:
         QStringList arguments{QStringLiteral("--nologo"), QStringLiteral("--norestore"),
                               QStringLiteral("--nodefault"),
                               QStringLiteral("--accept=pipe,name=%1;urp;").arg(m_pipe)};
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (m_kind == OfficeKind::Headless) {
-            if (!m_profile)
-                m_profile = std::make_unique<QTemporaryDir>(
-                    QDir::tempPath() + QStringLiteral("/orrindale-office-XXXXXX"));
+            if (m_officeFolder.isEmpty())
+                m_officeFolder = makeOfficeFolder();
             arguments << QStringLiteral("--headless") << QStringLiteral("--invisible")
                       << QStringLiteral("--nolockcheck")
                       << QStringLiteral("-env:UserInstallation=") +
-                             QUrl::fromLocalFile(m_profile->path()).toString(QUrl::FullyEncoded);
+                             QUrl::fromLocalFile(m_officeFolder + QStringLiteral("/profile"))
+                                 .toString(QUrl::FullyEncoded);
+            environment.insert(QStringLiteral("TMPDIR"), m_officeFolder + QStringLiteral("/tmp"));
+            KillOnExit(acceptMarker());
         }
+        // The launcher runs under a shell that notes its exit status, so an office that
+        // ends before it answers is told at once rather than waited for.
+        m_statusFile = PrivateFolder() + QStringLiteral("/office-status-%1").arg(++m_starts);
+        QFile::remove(m_statusFile);
         QProcess process;
-        process.setProgram(program);
-        process.setArguments(arguments);
+        process.setProgram(QStringLiteral("/bin/sh"));
+        process.setArguments(QStringList{QStringLiteral("-c"),
+                                         QStringLiteral("\"$@\"; echo $? > \"$0\""),
+                                         m_statusFile, program} +
+                             arguments);
+        process.setProcessEnvironment(environment);
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
         if (!process.startDetached())
             throw OrrindaleError(
                 QStringLiteral("LibreOffice (%1) could not be started.").arg(program));
+        m_program = program;
         m_started = true;
-        if (m_kind == OfficeKind::Headless)
-            startWatchdog();
     }
 
-    // A private office must not outlive the program, even one that is killed or
-    // crashes: a tiny watcher ends the office and removes its profile then.
-    void startWatchdog() {
-        const QString script =
-            QStringLiteral("while kill -0 \"$1\" 2>/dev/null; do sleep 1; done; "
-                           "pkill -KILL -f \"pipe,name=$2;\" 2>/dev/null; rm -rf \"$3\"");
-        QProcess watcher;
-        watcher.setProgram(QStringLiteral("/bin/sh"));
-        watcher.setArguments({QStringLiteral("-c"), script, QStringLiteral("orrindale-watchdog"),
-                              QString::number(getpid()), m_pipe, m_profile->path()});
-        watcher.setStandardInputFile(QProcess::nullDevice());
-        watcher.setStandardOutputFile(QProcess::nullDevice());
-        watcher.setStandardErrorFile(QProcess::nullDevice());
-        watcher.startDetached();
+    // Throws when the started office program has ended with an error. Ending without
+    // one is how a launcher hands its request to an office already running.
+    void checkLauncher() {
+        QFile status(m_statusFile);
+        if (m_statusFile.isEmpty() || !status.open(QIODevice::ReadOnly))
+            return;
+        bool isNumber = false;
+        const int code = QString::fromUtf8(status.readAll()).trimmed().toInt(&isNumber);
+        if (isNumber && code != 0)
+            throw OrrindaleError(
+                QStringLiteral("LibreOffice (%1) ended with exit status %2 before it answered.")
+                    .arg(m_program)
+                    .arg(code));
     }
 
     void reach(int timeoutMs) {
@@ -202,6 +243,7 @@ private:
             m_context = tryResolve();
             if (m_context.is())
                 return;
+            checkLauncher();
             QThread::msleep(100);
         }
         throw OrrindaleError(
@@ -210,8 +252,11 @@ private:
 
     OfficeKind m_kind;
     QString m_pipe;
+    QString m_program;
     bool m_started = false;
-    std::unique_ptr<QTemporaryDir> m_profile;
+    int m_starts = 0;
+    QString m_officeFolder;
+    QString m_statusFile;
     Reference<uno::XComponentContext> m_context;
 };
 

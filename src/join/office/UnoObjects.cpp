@@ -154,6 +154,16 @@ public:
         });
     }
 
+    Limits limits() override {
+        return officeCall(QStringLiteral("The sheet's size could not be read"), [&] {
+            // A sheet is a cell range over everything it can hold.
+            const table::CellRangeAddress whole =
+                Reference<sheet::XCellRangeAddressable>(m_sheet, UNO_QUERY_THROW)
+                    ->getRangeAddress();
+            return Limits{whole.EndRow + 1, whole.EndColumn + 1};
+        });
+    }
+
 private:
     Reference<sheet::XSpreadsheet> m_sheet;
     sal_Int32 m_textFormat;
@@ -189,6 +199,14 @@ public:
             Reference<sheet::XSpreadsheet> sheet(
                 Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getByIndex(index),
                 UNO_QUERY_THROW);
+            return std::make_shared<UnoSheet>(sheet, textFormat());
+        });
+    }
+
+    std::shared_ptr<Calc::Sheet> getByName(const QString& name) override {
+        return officeCall(QStringLiteral("The sheet \"%1\" could not be found").arg(name), [&] {
+            Reference<sheet::XSpreadsheet> sheet(m_sheets->getByName(toOUString(name)),
+                                                 UNO_QUERY_THROW);
             return std::make_shared<UnoSheet>(sheet, textFormat());
         });
     }

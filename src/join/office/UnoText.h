@@ -2,7 +2,9 @@
 
 #include "common/Errors.h"
 
+#include <QRegularExpression>
 #include <QString>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <rtl/ustring.hxx>
 
@@ -15,13 +17,24 @@ inline QString toQString(const rtl::OUString& text) {
     return QString(reinterpret_cast<const QChar*>(text.getStr()), text.getLength());
 }
 
+// The office's own message without the source locations it carries
+// ("at ./framework/source/loadenv/loadenv.cxx:189"): they mean nothing to a user.
+inline QString officeMessage(const css::uno::Exception& e) {
+    static const QRegularExpression location(
+        QStringLiteral(R"(\s*(?:\bat\s+)?\S+\.(?:cxx|hxx|cpp|hpp|c|h):\d+(?::\d+)?)"));
+    return toQString(e.Message).remove(location).trimmed();
+}
+
 // Runs one office call; an office exception leaves as an OrrindaleError whose
 // description says what failed, followed by the office's own (often terse) message.
+// A bridge to an office that has gone away gives an OfficeLostError.
 template <typename Call> auto officeCall(const QString& what, Call&& call) -> decltype(call()) {
     try {
         return call();
+    } catch (const css::lang::DisposedException&) {
+        throw OfficeLostError(what + QStringLiteral(": LibreOffice has ended or stopped answering."));
     } catch (const css::uno::Exception& e) {
-        const QString message = toQString(e.Message).trimmed();
+        const QString message = officeMessage(e);
         throw OrrindaleError(
             message.isEmpty() ? what : what + QStringLiteral(" (") + message + QLatin1Char(')'));
     }

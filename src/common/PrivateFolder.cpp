@@ -1,0 +1,132 @@
+#include "PrivateFolder.h"
+
+#include "Errors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+const QString KillList = QStringLiteral(".kill-on-exit");
+const QString RemoveList = QStringLiteral(".remove-on-exit");
+
+// Waits for the program to end, then ends the registered processes, removes the
+// registered files and the folder. The lists are read only then, so they may change.
+const char* const WatcherScript =
+    "while kill -0 \"$1\" 2>/dev/null; do sleep 1; done\n"
+    "if [ -f \"$2/.kill-on-exit\" ]; then\n"
+    "  while IFS= read -r m; do [ -n \"$m\" ] && pkill -KILL -f -- \"$m\"; done "
+    "< \"$2/.kill-on-exit\"\n"
+    "fi\n"
+    "if [ -f \"$2/.remove-on-exit\" ]; then\n"
+    "  while IFS= read -r p; do [ -n \"$p\" ] && rm -f -- \"$p\"; done "
+    "< \"$2/.remove-on-exit\"\n"
+    "fi\n"
+    "rm -rf -- \"$2\"\n";
+
+struct State {
+    QMutex mutex;
+    QString folder;
+    QStringList kill;
+    QStringList remove;
+
+    ~State() {
+        // The safety net for programs that never call RemovePrivateFolder (tests).
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+    }
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+void writeList(const QString& name, const QStringList& entries) {
+    State& s = state();
+    if (s.folder.isEmpty())
+        return;
+    QFile file(s.folder + QLatin1Char('/') + name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(entries.join(QLatin1Char('\n')).toUtf8() + '\n');
+}
+
+void startWatcher(const QString& folder) {
+    QProcess watcher;
+    watcher.setProgram(QStringLiteral("/bin/sh"));
+    watcher.setArguments({QStringLiteral("-c"), QString::fromUtf8(WatcherScript),
+                          QStringLiteral("orrindale-watcher"), QString::number(::getpid()),
+                          folder});
+    watcher.setStandardInputFile(QProcess::nullDevice());
+    watcher.setStandardOutputFile(QProcess::nullDevice());
+    watcher.setStandardErrorFile(QProcess::nullDevice());
+    watcher.startDetached();
+}
+
+} // namespace
+
+QString PrivateFolder() {
+    State& s = state();
+    const QMutexLocker lock(&s.mutex);
+    if (!s.folder.isEmpty() && QFileInfo::exists(s.folder))
+        return s.folder;
+    const QString temp = QDir::tempPath();
+    QByteArray pattern = QFile::encodeName(temp + QStringLiteral("/orrindale-XXXXXX"));
+    if (!::mkdtemp(pattern.data())) {
+        const int error = errno;
+        throw OrrindaleError(QStringLiteral("The temporary folder %1 cannot be used: %2")
+                                 .arg(temp, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    s.folder = QFile::decodeName(pattern);
+    startWatcher(s.folder);
+    writeList(KillList, s.kill);
+    writeList(RemoveList, s.remove);
+    return s.folder;
+}
+
+void RemovePrivateFolder() {
+    State& s = state();
+    const QMutexLocker lock(&s.mutex);
+    if (s.folder.isEmpty())
+        return;
+    QDir(s.folder).removeRecursively();
+    s.folder.clear();
+}
+
+void KillOnExit(const QString& marker) {
+    State& s = state();
+    const QMutexLocker lock(&s.mutex);
+    s.kill.append(marker);
+    writeList(KillList, s.kill);
+}
+
+void ForgetKillOnExit(const QString& marker) {
+    State& s = state();
+    const QMutexLocker lock(&s.mutex);
+    s.kill.removeAll(marker);
+    writeList(KillList, s.kill);
+}
+
+void RemoveOnExit(const QString& path) {
+    State& s = state();
+    const QMutexLocker lock(&s.mutex);
+    s.remove.append(path);
+    writeList(RemoveList, s.remove);
+}
+
+void ForgetRemoveOnExit(const QString& path) {
+    State& s = state();
+    const QMutexLocker lock(&s.mutex);
+    s.remove.removeAll(path);
+    writeList(RemoveList, s.remove);
+}
