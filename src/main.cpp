@@ -1,3 +1,4 @@
+#include "common/PrivateFolder.h"
 #include "common/Prompts.h"
 #include "join/office/OfficeConnection.h"
 #include "shell/CommandLine.h"
@@ -6,18 +7,31 @@
 #include "shell/WidgetPrompts.h"
 
 #include <QApplication>
+#include <cstdio>
 
 namespace {
 // The start-up check waits this long for the office before it warns.
 constexpr int StartupProbeMs = 20000;
-} // namespace
 
-int main(int argc, char* argv[]) {
-    if (WantsCommandLine(argc)) {
-        QCoreApplication app(argc, argv);
-        return RunCommandLine(app.arguments());
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Whether Qt can find a display: a window needs a graphical desktop, unless a
+// platform is chosen explicitly (offscreen, for instance).
+bool DisplayAvailable(const QStringList& arguments) {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
     }
+    return arguments.contains(QStringLiteral("-platform")) ||
+           arguments.contains(QStringLiteral("--platform"));
+}
 
+int runWindow(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orrindale"));
     std::unique_ptr<Calc::Office> office = CreateOffice(OfficeKindFromEnvironment());
@@ -32,14 +46,43 @@ int main(int argc, char* argv[]) {
                                      }});
         prompts.setParent(&window);
         // Asked to end from outside: close as the user would, which stops a running join.
-        OnExitSignal([&window] {
+        // Before the event loop runs (during the splash) the request is kept and the
+        // program ends as soon as the start-up is over.
+        bool exitRequested = false;
+        OnExitSignal([&window, &exitRequested] {
+            exitRequested = true;
             window.close();
             QApplication::quit();
         });
         window.load();
-        window.show();
-        status = app.exec();
+        if (exitRequested)
+            status = 1;
+        else {
+            window.show();
+            status = app.exec();
+        }
     }
     office.reset(); // a private office ends before the program does
+    return status;
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const QStringList arguments = argumentsOf(argc, argv);
+    int status = 0;
+    if (WantsCommandLine(arguments)) {
+        QCoreApplication app(argc, argv);
+        status = RunCommandLine(app.arguments());
+    } else if (!DisplayAvailable(arguments)) {
+        std::fputs("orrindale: the window needs a graphical desktop, and none was found (no "
+                   "DISPLAY or WAYLAND_DISPLAY).\n"
+                   "Without one, join from the command line: orrindale --sheet or --workbook "
+                   "(see orrindale --help).\n",
+                   stderr);
+        status = 2;
+    } else {
+        status = runWindow(argc, argv);
+    }
+    RemovePrivateFolder();
     return status;
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSet>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -20,6 +21,8 @@ FolderListing& currentListing() {
 QFileInfoList listFolder(const QString& folder) {
     return currentListing() ? currentListing()(folder) : DefaultFolderListing(folder);
 }
+
+std::atomic_bool walksStopped{false};
 
 void processPendingEvents() {
     if (QCoreApplication::instance())
@@ -49,6 +52,18 @@ QFileInfoList DefaultFolderListing(const QString& folder) {
                                       QDir::Name | QDir::IgnoreCase);
 }
 
+void StopFolderWalks() {
+    walksStopped = true;
+}
+
+bool FolderWalksStopped() {
+    return walksStopped;
+}
+
+void ResumeFolderWalks() {
+    walksStopped = false;
+}
+
 void SetFolderListing(FolderListing listing) {
     currentListing() = std::move(listing);
 }
@@ -75,6 +90,8 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
         QStringList next;
         for (const QString& folder : std::as_const(level)) {
             processPendingEvents();
+            if (walksStopped)
+                return;
             QFileInfoList entries;
             try {
                 entries = listFolder(folder);
@@ -85,7 +102,7 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
             }
             for (const QFileInfo& entry : std::as_const(entries)) {
                 const QString name = entry.fileName();
-                if (name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('?')))
+                if (name.startsWith(QLatin1Char('.')))
                     continue;
                 // A link to a folder may lead back up the tree; a link is never walked.
                 if (entry.isSymLink() || !entry.isDir())
@@ -126,6 +143,8 @@ QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
     CollectSubfolders(folders, true, unreadable);
     QStringList files;
     for (const QString& each : std::as_const(folders)) {
+        if (walksStopped)
+            break;
         QStringList names;
         try {
             names = ListFolderFiles(each, pattern);

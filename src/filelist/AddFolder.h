@@ -12,8 +12,8 @@ class Prompts;
 QString BrowseForFolder(Prompts& prompts, const QString& title);
 
 // Appends to folders every subfolder of the folders already in it, level by level
-// (breadth first, each level in listing order). Hidden folders, names holding "?",
-// and links to folders are not visited, and no folder is visited twice. A folder
+// (breadth first, each level in listing order). Hidden folders and links to folders
+// are not visited, and no folder is visited twice. A folder
 // that cannot be read is skipped and named in unreadable; the walk goes on.
 void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadable = nullptr);
 
@@ -26,6 +26,13 @@ QStringList ListFolderFiles(const QString& folder, const QString& pattern);
 // subfolders' level by level; names starting with "~" are left out.
 QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
                             QStringList* unreadable = nullptr);
+
+// Walks let the window's events run as they go; closing the window asks every walk
+// under way to stop. A stopped walk returns what it found so far.
+void StopFolderWalks();
+bool FolderWalksStopped();
+// A new walk (a new window) starts unstopped.
+void ResumeFolderWalks();
 
 QString WithTrailingSlash(const QString& folder);
 QString JoinPath(const QString& folder, const QString& name);

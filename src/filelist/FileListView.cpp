@@ -28,11 +28,14 @@ FileListView::FileListView(FileListModel& list, Prompts& prompts, QWidget* paren
     // A long path is cut at the column's edge; the user drags the divider to see it.
     setTextElideMode(Qt::ElideNone);
 
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (!m_syncing)
-                    m_list.select(current.isValid() ? current.row() + 1 : 0);
-            });
+    // The highlighted row is the selected entry; the current row (the focus frame) may
+    // differ after a Ctrl+click, and Delete or a double-click must not act on it.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_syncing)
+            return;
+        const QModelIndexList rows = selectionModel()->selectedRows();
+        m_list.select(rows.isEmpty() ? 0 : rows.first().row() + 1);
+    });
     connect(&list, &FileListModel::selectionChanged, this, &FileListView::showSelectionOf);
     connect(&list, &FileListModel::visibleRequested, this,
             [this](int position) { scrollTo(model()->index(position - 1, 0)); });
@@ -117,18 +120,24 @@ bool FileListView::acceptsDrop(const QMimeData* data) {
     return true;
 }
 
+// The list only ever copies a dropped path: the source never hears "moved" and so
+// never removes its file.
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (acceptsDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
+    if (acceptsDrop(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (acceptsDrop(event->mimeData()))
-        event->acceptProposedAction();
-    else
+    if (acceptsDrop(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
+    }
 }
 
 void FileListView::dropEvent(QDropEvent* event) {
@@ -139,6 +148,7 @@ void FileListView::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
         paths.append(url.toLocalFile());
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     AddDroppedPaths(m_list, m_prompts, paths);
 }

@@ -68,6 +68,8 @@ void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSin
     steps.step(112, [&] { folders.append(WithTrailingSlash(folder)); });
     QStringList unreadable;
     steps.step(114, [&] { CollectSubfolders(folders, true, &unreadable); });
+    if (FolderWalksStopped())
+        return; // the window is closing
     reportUnreadable(steps, 114, unreadable);
     const QString pattern = QStringLiteral("*.") + extension;
     for (const QString& each : std::as_const(folders)) {
@@ -94,7 +96,9 @@ void LoadSampleFiles(FileListModel& list, Prompts& prompts) {
     StepRunner steps(prompts, Form1, QStringLiteral("PushButton7_Click"));
     const QString samples = ProgramFolder() + QStringLiteral("/Samples");
     QStringList names;
-    steps.step(100, [&] { names = ListFolderFiles(samples, QStringLiteral("*.*")); });
+    // A missing Samples folder adds nothing, silently; the question is still asked.
+    if (QFileInfo(samples).isDir())
+        steps.step(100, [&] { names = ListFolderFiles(samples, QStringLiteral("*.*")); });
     for (const QString& name : std::as_const(names))
         steps.step(104, [&] { list.AddEntry(samples + QLatin1Char('/') + name); });
     bool open = false;
@@ -115,7 +119,10 @@ void AddDroppedPaths(FileListModel& list, Prompts& prompts, const QStringList& p
             list.AddEntry(path);
             continue;
         }
-        for (const QString& file : FolderTreeFiles(path, QStringLiteral("*.*"), &unreadable))
+        const QStringList files = FolderTreeFiles(path, QStringLiteral("*.*"), &unreadable);
+        if (FolderWalksStopped())
+            return; // the window is closing
+        for (const QString& file : files)
             list.AddEntry(file);
     }
     if (!unreadable.isEmpty()) {

@@ -11,5 +11,6 @@ class Office;
 // usage, 3 the office could not be reached.
 int RunCommandLine(const QStringList& arguments);
 
-// Whether the program was started with arguments for the command line.
-bool WantsCommandLine(int argc);
+// Whether the program was started for the command line: one of the arguments is one
+// of Orrindale's own options. Qt's own options (-style, -platform, ...) open the window.
+bool WantsCommandLine(const QStringList& arguments);

@@ -9,6 +9,7 @@
 #include "common/MousePointer.h"
 #include "common/ProgramFolder.h"
 #include "common/Prompts.h"
+#include "filelist/AddFolder.h"
 #include "filelist/FileListView.h"
 #include "filelist/ListOperations.h"
 #include "join/Calc.h"
@@ -59,6 +60,7 @@ Form1::Form1(Services services, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       m_services(services), m_join(services.office, services.prompts) {
     setObjectName(QStringLiteral("Form1"));
+    ResumeFolderWalks();
     buildControls();
 }
 
@@ -265,8 +267,10 @@ void Form1::PushButton7_Click() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // A running join stops after its current office call; the program then ends.
+    // A running join stops after its current office call, and a folder walk after the
+    // folder it is reading; the program then ends.
     if (m_join.isRunning())
         m_join.requestStop();
+    StopFolderWalks();
     event->accept();
 }

@@ -103,6 +103,7 @@ void SplashShow() {
     QStringList pictures;
     try {
         pictures = ListFolderFiles(folder, QStringLiteral("*.*"));
+        pictures.removeIf([](const QString& name) { return name.startsWith(QLatin1Char('.')); });
     } catch (const OrrindaleError&) {
         return; // no folder, no splash
     }

@@ -33,13 +33,14 @@ private slots:
     void breadthFirstWalk() {
         QStringList folders{m_root + "/"};
         CollectSubfolders(folders, true);
-        QCOMPARE(relative(folders), (QStringList{"", "B/", "c/", "B/D/"}));
+        // "?" is an ordinary character of a folder name.
+        QCOMPARE(relative(folders), (QStringList{"", "B/", "c/", "what?/", "B/D/"}));
     }
 
     void oneLevelWithoutRecursion() {
         QStringList folders{m_root + "/"};
         CollectSubfolders(folders, false);
-        QCOMPARE(relative(folders), (QStringList{"", "B/", "c/"}));
+        QCOMPARE(relative(folders), (QStringList{"", "B/", "c/", "what?/"}));
     }
 
     void listFolderFiles_data() {
@@ -64,7 +65,7 @@ private slots:
         QStringList unreadable;
         QCOMPARE(relative(FolderTreeFiles(m_root, "*.ods", &unreadable)),
                  (QStringList{".hidden.ods", "budget~1.ods", "one.ods", "UPPER.ODS", "B/b.ods",
-                              "c/c.ods", "B/D/d.ods"}));
+                              "c/c.ods", "what?/q.ods", "B/D/d.ods"}));
         QVERIFY(unreadable.isEmpty());
     }
 
@@ -76,8 +77,20 @@ private slots:
         });
         QStringList unreadable;
         QCOMPARE(relative(FolderTreeFiles(m_root, "*.ods", &unreadable)),
-                 (QStringList{".hidden.ods", "budget~1.ods", "one.ods", "UPPER.ODS", "c/c.ods"}));
+                 (QStringList{".hidden.ods", "budget~1.ods", "one.ods", "UPPER.ODS", "c/c.ods",
+                              "what?/q.ods"}));
         QCOMPARE(unreadable, QStringList{at("B/")});
+    }
+
+    void stoppedWalkEndsAtOnce() {
+        StopFolderWalks();
+        QStringList folders{m_root + "/"};
+        CollectSubfolders(folders, true);
+        const QStringList files = FolderTreeFiles(m_root, "*.ods");
+        ResumeFolderWalks();
+        QCOMPARE(relative(folders), QStringList{""});
+        QCOMPARE(files, QStringList());
+        QCOMPARE(FolderTreeFiles(m_root, "*.txt").size(), 1);
     }
 
     void missingFolderCannotBeListed() {

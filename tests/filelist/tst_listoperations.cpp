@@ -160,7 +160,7 @@ private slots:
         LoadSampleFiles(list, prompts);
         SetProgramFolder(m_dir.filePath("program"));
         QCOMPARE(list.count(), 0);
-        QCOMPARE(prompts.reportLines(), QList<int>{100});
+        QCOMPARE(prompts.reportLines(), QList<int>{});
         QCOMPARE(prompts.questions.size(), 1);
     }
 

@@ -1,0 +1,70 @@
+#include "OutputFormat.h"
+
+#include "SheetExport.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+std::optional<OutputFormat> OutputFormatFor(const QString& file) {
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == QStringLiteral("ods"))
+        return OutputFormat{suffix, QStringLiteral("calc8"), {}, 0, 0, 0};
+    if (suffix == QStringLiteral("xlsx"))
+        return OutputFormat{suffix, QStringLiteral("Calc Office Open XML"), {}, 1048576, 16384,
+                            32767};
+    if (suffix == QStringLiteral("xls"))
+        return OutputFormat{suffix, QStringLiteral("MS Excel 97"), {}, 65536, 256, 32767};
+    if (suffix == QStringLiteral("csv"))
+        return OutputFormat{suffix, QString::fromUtf8(CsvFilterName),
+                            QString::fromUtf8(CsvFilterOptions), 0, 0, 0};
+    return std::nullopt;
+}
+
+QString FormatShortfall(const OutputFormat& format, const JoinExtent& extent) {
+    const QString advice = QStringLiteral(" Nothing was stored; a .ods file holds it all.");
+    const QString kind = QStringLiteral("A .%1 file").arg(format.suffix);
+    if (format.maxRows > 0) {
+        qint64 lost = 0;
+        for (const int rows : extent.sheetRows)
+            lost += std::max(0, rows - format.maxRows);
+        if (lost > 0)
+            return QStringLiteral("%1 holds at most %2 rows in a sheet: %3 rows of the result "
+                                  "would be lost.")
+                       .arg(kind)
+                       .arg(format.maxRows)
+                       .arg(lost) +
+                   advice;
+    }
+    if (format.maxColumns > 0) {
+        const int widest = extent.sheetColumns.isEmpty()
+                               ? 0
+                               : *std::max_element(extent.sheetColumns.cbegin(),
+                                                   extent.sheetColumns.cend());
+        if (widest > format.maxColumns)
+            return QStringLiteral("%1 holds at most %2 columns in a sheet: the result has %3, "
+                                  "and the cells of %4 columns would be lost.")
+                       .arg(kind)
+                       .arg(format.maxColumns)
+                       .arg(widest)
+                       .arg(widest - format.maxColumns) +
+                   advice;
+    }
+    if (format.maxCellLength > 0) {
+        qint64 cells = 0, characters = 0;
+        for (const qsizetype length : extent.longCells) {
+            if (length > format.maxCellLength) {
+                ++cells;
+                characters += length - format.maxCellLength;
+            }
+        }
+        if (cells > 0)
+            return QStringLiteral("%1 holds at most %2 characters in a cell: %3 cells of the "
+                                  "result are longer, and %4 characters would be lost.")
+                       .arg(kind)
+                       .arg(format.maxCellLength)
+                       .arg(cells)
+                       .arg(characters) +
+                   advice;
+    }
+    return {};
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "JoinDriver.h"
+
+#include <QString>
+#include <optional>
+
+// A file format the result can be stored in, chosen by the output file's extension,
+// with what one sheet of it can hold (0: no limit of the format's own).
+struct OutputFormat {
+    QString suffix;
+    QString filter;
+    QString options;
+    int maxRows = 0;
+    int maxColumns = 0;
+    qsizetype maxCellLength = 0;
+};
+
+// .ods, .xlsx, .xls or .csv, in any letter case; nothing for another extension.
+std::optional<OutputFormat> OutputFormatFor(const QString& file);
+
+// What storing the result in this format would cut, in one plain sentence that says
+// how much would be lost and that .ods holds it; "" when the format holds it all.
+QString FormatShortfall(const OutputFormat& format, const JoinExtent& extent);
