@@ -80,7 +80,10 @@ QString PrivateFolder() {
     const QMutexLocker lock(&s.mutex);
     if (!s.folder.isEmpty() && QFileInfo::exists(s.folder))
         return s.folder;
-    const QString temp = QDir::tempPath();
+    // The folder TMPDIR names, as it is: Qt's own temporary path quietly gives up a
+    // folder that does not exist, and the user is to hear about it instead.
+    const QString variable = qEnvironmentVariable("TMPDIR");
+    const QString temp = QDir::cleanPath(variable.isEmpty() ? QStringLiteral("/tmp") : variable);
     QByteArray pattern = QFile::encodeName(temp + QStringLiteral("/orrindale-XXXXXX"));
     if (!::mkdtemp(pattern.data())) {
         const int error = errno;

@@ -50,6 +50,9 @@ QString filterFor(const QString& path) {
 std::shared_ptr<Document> load(const QString& url, bool hidden = true) {
     auto desktop = TestOffice().serviceManager()->createDesktop();
     PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), hidden)};
+    // Files are only read back: no lock file beside them (whose longer name might not fit).
+    if (url.startsWith(QStringLiteral("file:")))
+        arguments.append(NewPropertyValue(QStringLiteral("ReadOnly"), true));
     auto document = desktop->loadComponentFromURL(url, QStringLiteral("_blank"), 0, arguments);
     if (!document)
         qFatal("the office did not open %s", qPrintable(url));
@@ -57,7 +60,8 @@ std::shared_ptr<Document> load(const QString& url, bool hidden = true) {
 }
 } // namespace
 
-void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets) {
+void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets,
+                     const QString& password) {
     auto document = load(QStringLiteral("private:factory/scalc"));
     QStringList defaults;
     for (int i = 0; i < document->getCount(); ++i)
@@ -72,6 +76,8 @@ void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets) {
     if (filterFor(path).startsWith(QStringLiteral("Text")))
         arguments.append(
             NewPropertyValue(QStringLiteral("FilterOptions"), QStringLiteral("44,34,76,1")));
+    if (!password.isEmpty())
+        arguments.append(NewPropertyValue(QStringLiteral("Password"), password));
     document->storeToURL(FileUrl(path), arguments);
     document->close();
 }

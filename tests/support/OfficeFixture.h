@@ -17,7 +17,9 @@ using SheetData = QPair<QString, CsvRows>; // a sheet's name and its rows of tex
 
 // Makes a spreadsheet file (the format follows the extension: .ods, .xlsx, .csv)
 // with the given sheets of text cells, through the office.
-void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets);
+// A password, when given, encrypts the file.
+void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets,
+                     const QString& password = {});
 
 // Every sheet of a file or document: names and cells as text.
 struct SheetContents {

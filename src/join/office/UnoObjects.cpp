@@ -2,6 +2,8 @@
 
 #include "UnoText.h"
 
+#include <QUrl>
+
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -25,10 +27,17 @@
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/task/PasswordRequest.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
 
 #include <optional>
 
@@ -297,6 +306,26 @@ private:
     Reference<frame::XDispatchHelper> m_helper;
 };
 
+// Answers every question the office would ask while it loads a file hidden (there is
+// nobody to answer it) by cancelling, and notes whether it asked for a password.
+class LoadQuestions : public cppu::WeakImplHelper1<task::XInteractionHandler> {
+public:
+    bool passwordAsked = false;
+
+    void SAL_CALL handle(const Reference<task::XInteractionRequest>& request) override {
+        if (request->getRequest().isExtractableTo(cppu::UnoType<task::PasswordRequest>::get()))
+            passwordAsked = true;
+        for (const Reference<task::XInteractionContinuation>& choice :
+             request->getContinuations()) {
+            Reference<task::XInteractionAbort> abort(choice, UNO_QUERY);
+            if (abort.is()) {
+                abort->select();
+                return;
+            }
+        }
+    }
+};
+
 class UnoDesktop : public Calc::Desktop {
 public:
     explicit UnoDesktop(Reference<frame::XDesktop2> desktop) : m_desktop(std::move(desktop)) {}
@@ -304,13 +333,31 @@ public:
     std::shared_ptr<Calc::Document>
     loadComponentFromURL(const QString& url, const QString& target, int searchFlags,
                          const Calc::PropertyList& arguments) override {
-        Reference<lang::XComponent> component =
-            officeCall(QStringLiteral("The office could not open %1").arg(url), [&] {
+        rtl::Reference<LoadQuestions> questions(new LoadQuestions);
+        uno::Sequence<beans::PropertyValue> properties = toUno(arguments);
+        properties.realloc(properties.getLength() + 1);
+        properties.getArray()[properties.getLength() - 1] = beans::PropertyValue(
+            rtl::OUString("InteractionHandler"), 0,
+            uno::Any(Reference<task::XInteractionHandler>(questions.get())),
+            beans::PropertyState_DIRECT_VALUE);
+        Reference<lang::XComponent> component;
+        try {
+            component = officeCall(QStringLiteral("The office could not open %1").arg(url), [&] {
                 return m_desktop->loadComponentFromURL(toOUString(url), toOUString(target),
-                                                       searchFlags, toUno(arguments));
+                                                       searchFlags, properties);
             });
-        if (!component.is())
+        } catch (const OfficeLostError&) {
+            throw;
+        } catch (const OrrindaleError& e) {
+            if (questions->passwordAsked)
+                throw passwordProtected(url);
+            throw;
+        }
+        if (!component.is()) {
+            if (questions->passwordAsked)
+                throw passwordProtected(url);
             return nullptr;
+        }
         if (!Reference<sheet::XSpreadsheetDocument>(component, UNO_QUERY).is()) {
             // Opened as something else (a text document, a drawing): not ours to keep open.
             try {
@@ -324,6 +371,13 @@ public:
     }
 
 private:
+    static UnusableInputError passwordProtected(const QString& url) {
+        return UnusableInputError(
+            QStringLiteral("%1 is protected by a password and cannot be opened without it.")
+                .arg(QUrl(url).toLocalFile()),
+            QStringLiteral("password-protected"));
+    }
+
     Reference<frame::XDesktop2> m_desktop;
 };
 
