@@ -75,11 +75,12 @@ public:
         }
         if (m_result.stopped)
             return finish();
-        if (m_steps.officeLost() || m_result.officeLost) {
+        if (officeGone() || m_result.officeLost) {
             // The result went with the office; the join still ends as every join does.
             m_result.officeLost = true;
             m_result.document.reset();
             m_steps.officeReached();
+            m_officeGone = false;
         }
         m_steps.step(282, [&] { m_driver.m_prompts.showMessage(QStringLiteral("Done.")); });
         m_steps.step(284, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
@@ -122,15 +123,20 @@ private:
                                     path, text);
         });
         m_exportFailures += outcome.failedSteps;
-        return !outcome.officeLost && !m_steps.officeLost();
+        m_officeGone = m_officeGone || outcome.officeLost;
+        return !officeGone();
     }
+
+    // Whether the office went away during a step of the join or of an export.
+    bool officeGone() const { return m_officeGone || m_steps.officeLost(); }
 
     // The office went away (the loss was reported once, where it happened). It is
     // reached or started again once, and the join goes on with the next file; when it
     // cannot be reached, the join ends with what was done.
     bool officeBack(int line) {
+        m_officeGone = false;
+        m_steps.officeReached();
         const bool back = m_steps.step(line, [&] {
-            m_steps.officeReached();
             try {
                 m_driver.m_office.connect(OfficeReturnMs);
             } catch (const OrrindaleError& e) {
@@ -359,7 +365,7 @@ private:
             joinFileIntoWorkbook(input);
             m_steps.setSubject(QString());
             reportFileDone(index);
-            if (m_steps.officeLost() && !startNewWorkbook(index))
+            if (officeGone() && !startNewWorkbook(index))
                 return;
         }
         for (int index = 0; index < m_defaultSheets.size(); ++index)
@@ -424,6 +430,7 @@ private:
     QStringList m_defaultSheets;
     QList<RowSource> m_sources;
     int m_exportFailures = 0;
+    bool m_officeGone = false;
     Result m_result;
 };
 

@@ -51,6 +51,65 @@ private slots:
         const QString path = m_dir.filePath("staging.txt");
         WriteTextFile(path, text);
         QCOMPARE(ReadTextFile(path), text);
+        QCOMPARE(ReadCsvExport(path), text); // no row of these ends in an empty field
+    }
+
+    void csvExportLosesItsTrailingEmptyFields_data() {
+        QTest::addColumn<QByteArray>("exported");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("empty fields at the end")
+            << QByteArray("\"a\",,,\r\n,,,\r\n\"b\",,\"c\",,\r\n") << "\"a\"\r\n\r\n\"b\",,\"c\"\r\n";
+        QTest::newRow("commas inside quotes stay")
+            << QByteArray("\"x,,\",\"\",,\n\"say \"\"hi,\"\"\",,\n") << "\"x,,\",\"\"\n\"say \"\"hi,\"\"\"\n";
+        QTest::newRow("a line break inside quotes")
+            << QByteArray("\"two\nlines,\",,\n") << "\"two\nlines,\"\n";
+        QTest::newRow("numbers unquoted") << QByteArray("1,2,,\n,3\n") << "1,2\n,3\n";
+        QTest::newRow("no line end at the end") << QByteArray("\"a\",,") << "\"a\"";
+    }
+    void csvExportLosesItsTrailingEmptyFields() {
+        QFETCH(QByteArray, exported);
+        QFETCH(QString, read);
+        const QString path = m_dir.filePath("export.csv");
+        TestFiles::write(path, exported);
+        QCOMPARE(ReadCsvExport(path), read);
+        // The rows and cells that hold something are the same either way.
+        auto filled = [](const CsvRows& rows) {
+            CsvRows kept;
+            for (QStringList row : rows) {
+                while (!row.isEmpty() && row.last().isEmpty())
+                    row.removeLast();
+                kept.append(row);
+            }
+            return kept;
+        };
+        QCOMPARE(filled(SplitRowsAndCells(MarkSeparators(ReadCsvExport(path)))),
+                 filled(SplitRowsAndCells(MarkSeparators(ReadTextFile(path)))));
+    }
+
+    void farCornerExportStaysSmall() {
+        // One cell at the top left and one far away: a million commas, a few rows kept.
+        QByteArray exported = "\"a\"" + QByteArray(100000, ',') + "\n";
+        for (int row = 0; row < 10; ++row)
+            exported += QByteArray(100000, ',') + "\n";
+        exported += QByteArray(100000, ',') + "\"z\"\n";
+        const QString path = m_dir.filePath("far.csv");
+        TestFiles::write(path, exported);
+        const QString text = ReadCsvExport(path);
+        QCOMPARE(text.size(), qsizetype(3 + 1 + 10 + 100000 + 3 + 1));
+        QCOMPARE(CountCsvRows(text), qint64(12));
+    }
+
+    void countCsvRows_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("rows");
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("two lines") << "a\r\nb\r\n" << qint64(2);
+        QTest::newRow("line break in quotes") << "\"a\nb\",c\n\"\"\"\n\"\n" << qint64(2);
+    }
+    void countCsvRows() {
+        QFETCH(QString, text);
+        QFETCH(qint64, rows);
+        QCOMPARE(CountCsvRows(text), rows);
     }
 
     void largeTextsSurviveSlicing_data() {

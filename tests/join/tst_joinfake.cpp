@@ -232,6 +232,113 @@ private slots:
         QCOMPARE(prompts.messages, QStringList{"Done."});
     }
 
+    void rowsAndColumnsPastTheSheetsLimits_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("line");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet) << 176;
+        QTest::newRow("workbook") << int(JoinMode::Workbook) << 256;
+    }
+    void rowsAndColumnsPastTheSheetsLimits() {
+        QFETCH(int, mode);
+        QFETCH(int, line);
+        FakeOffice office;
+        office.sheetLimits = {5, 3};
+        office.addFile("/in/a.ods", {Sheet{"s", {{"a1"}, {"a2", "x", "y", "cut"}, {"a3"}}}});
+        office.addFile("/in/b.ods", {Sheet{"s", {{"b1"}, {"b2"}, {"b3"}, {}, {"b5"}, {}}}});
+        ScriptedPrompts prompts;
+        const QStringList inputs = JoinMode(mode) == JoinMode::OneSheet
+                                       ? QStringList{"/in/a.ods", "/in/b.ods"}
+                                       : QStringList{"/in/a.ods"};
+        const Outcome outcome = join(office, prompts, inputs, JoinMode(mode));
+        const auto& rows = resultOf(office).sheets[0].rows;
+        if (JoinMode(mode) == JoinMode::OneSheet) {
+            // Every row that fits is written, in order; the rest is reported once.
+            QCOMPARE(rows, (CsvRows{{"a1"}, {"a2", "x", "y"}, {"a3"}, {"b1"}, {"b2"}}));
+            QCOMPARE(prompts.reportLines(), (QList<int>{line, line}));
+            QVERIFY(prompts.reports[0].startsWith(
+                "A sheet holds at most 5 rows: 3 rows did not fit and were left out, from row 3 "
+                "of /in/b.ods on."));
+            QVERIFY(prompts.reports[1].startsWith("A sheet holds at most 3 columns"));
+            QVERIFY(prompts.reports[1].contains("row 2 of /in/a.ods"));
+        } else {
+            QCOMPARE(rows, (CsvRows{{"a1"}, {"a2", "x", "y"}, {"a3"}}));
+            QCOMPARE(prompts.reportLines(), (QList<int>{line}));
+        }
+        QCOMPARE(outcome.result.failedSteps, prompts.reports.size());
+    }
+
+    void oneWideRowDoesNotWidenTheOthers() {
+        FakeOffice office;
+        QStringList wide;
+        for (int i = 0; i < 1024; ++i)
+            wide.append("w");
+        CsvRows rows{wide};
+        for (int i = 0; i < 60000; ++i)
+            rows.append({"n", QString::number(i)});
+        office.addFile("/in/a.ods", {Sheet{"s", rows}});
+        // A block costs its rows times its widest row: the wide row stays out of the
+        // narrow rows' blocks.
+        qsizetype largestBlock = 0;
+        office.onWrite = [&](const CsvRows& block) {
+            qsizetype width = 0;
+            for (const QStringList& row : block)
+                width = std::max(width, row.size());
+            largestBlock = std::max(largestBlock, block.size() * width);
+        };
+        ScriptedPrompts prompts;
+        JoinDriver driver(office, prompts);
+        const auto result = driver.run({"/in/a.ods"}, JoinMode::OneSheet, {}, {});
+        QCOMPARE(resultOf(office).sheets[0].rows, rows);
+        QCOMPARE(result.extent.cellsWritten, qint64(1024 + 2 * 60000));
+        QCOMPARE(result.extent.sheetRows, QList<int>{60001});
+        QCOMPARE(result.extent.sheetColumns, QList<int>{1024});
+        QVERIFY2(largestBlock <= JoinDriver::MaxCellsPerBlock, qPrintable(QString::number(largestBlock)));
+    }
+
+    void officeLostInTheMiddle_data() {
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("comes back") << true;
+        QTest::newRow("stays away") << false;
+    }
+    void officeLostInTheMiddle() {
+        QFETCH(bool, comesBack);
+        FakeOffice office;
+        for (const char* name : {"a", "b", "c"})
+            office.addFile(QStringLiteral("/in/%1.ods").arg(name), {Sheet{"s", {{name}}}});
+        int loads = 0;
+        office.onLoad = [&] {
+            if (++loads == 3) { // the result, a.ods, then b.ods: the office dies
+                office.lost = true;
+                office.staysAway = !comesBack;
+            }
+        };
+        ScriptedPrompts prompts;
+        const Outcome outcome =
+            join(office, prompts, {"/in/a.ods", "/in/b.ods", "/in/c.ods"}, JoinMode::Workbook);
+        int lossReports = 0;
+        for (const QString& report : prompts.reports)
+            lossReports += report.contains("ended or stopped answering") ? 1 : 0;
+        QCOMPARE(lossReports, 1);
+        if (comesBack) {
+            // The join goes on in a new document with the next file.
+            QCOMPARE(prompts.reports.size(), 2);
+            QVERIFY(prompts.reports[1].contains("The join goes on in a new document"));
+            QList<std::shared_ptr<FakeOffice::FakeDocument>> results;
+            for (const auto& doc : office.documents)
+                if (doc->url == "private:factory/scalc")
+                    results.append(doc);
+            QCOMPARE(results.size(), 2);
+            QCOMPARE(sheetNames(*results.last()), QStringList{"ccsv"});
+            QVERIFY(outcome.result.document);
+        } else {
+            QCOMPARE(prompts.reports.size(), 2);
+            QVERIFY(prompts.reports[1].contains("could not be reached again"));
+            QVERIFY(outcome.result.officeLost);
+            QVERIFY(!outcome.result.document);
+        }
+        QCOMPARE(outcome.pointers.last(), 0);
+    }
+
     void stopEndsAfterTheCurrentFile() {
         FakeOffice office;
         office.addFile("/in/a.ods", {Sheet{"s", {{"a"}}}});

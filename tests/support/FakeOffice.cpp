@@ -55,7 +55,7 @@ public:
     QString name() override { return m_name; }
     void setCellTexts(int firstRow, const CsvRows& rows) override {
         if (m_office.onWrite)
-            m_office.onWrite();
+            m_office.onWrite(rows);
         CsvRows& target = sheet().rows;
         if (firstRow + rows.size() > m_office.sheetLimits.rows)
             throw OrrindaleError("past the last row");
