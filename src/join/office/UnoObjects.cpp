@@ -333,28 +333,21 @@ public:
     std::shared_ptr<Calc::Document>
     loadComponentFromURL(const QString& url, const QString& target, int searchFlags,
                          const Calc::PropertyList& arguments) override {
-        rtl::Reference<LoadQuestions> questions(new LoadQuestions);
-        uno::Sequence<beans::PropertyValue> properties = toUno(arguments);
-        properties.realloc(properties.getLength() + 1);
-        properties.getArray()[properties.getLength() - 1] = beans::PropertyValue(
-            rtl::OUString("InteractionHandler"), 0,
-            uno::Any(Reference<task::XInteractionHandler>(questions.get())),
-            beans::PropertyState_DIRECT_VALUE);
         Reference<lang::XComponent> component;
         try {
             component = officeCall(QStringLiteral("The office could not open %1").arg(url), [&] {
                 return m_desktop->loadComponentFromURL(toOUString(url), toOUString(target),
-                                                       searchFlags, properties);
+                                                       searchFlags, toUno(arguments));
             });
         } catch (const OfficeLostError&) {
             throw;
-        } catch (const OrrindaleError& e) {
-            if (questions->passwordAsked)
+        } catch (const OrrindaleError&) {
+            if (askedForPassword(url, target, searchFlags, arguments))
                 throw passwordProtected(url);
             throw;
         }
         if (!component.is()) {
-            if (questions->passwordAsked)
+            if (askedForPassword(url, target, searchFlags, arguments))
                 throw passwordProtected(url);
             return nullptr;
         }
@@ -371,6 +364,30 @@ public:
     }
 
 private:
+    // A file the office would not open: tried once more with someone to answer its
+    // questions, to tell whether it wanted a password. Only then: a handler must answer
+    // every question, and the first load should take the office's own defaults (the
+    // import options of a .csv file, for one).
+    bool askedForPassword(const QString& url, const QString& target, int searchFlags,
+                          const Calc::PropertyList& arguments) {
+        rtl::Reference<LoadQuestions> questions(new LoadQuestions);
+        uno::Sequence<beans::PropertyValue> properties = toUno(arguments);
+        properties.realloc(properties.getLength() + 1);
+        properties.getArray()[properties.getLength() - 1] = beans::PropertyValue(
+            rtl::OUString("InteractionHandler"), 0,
+            uno::Any(Reference<task::XInteractionHandler>(questions.get())),
+            beans::PropertyState_DIRECT_VALUE);
+        try {
+            Reference<lang::XComponent> component = m_desktop->loadComponentFromURL(
+                toOUString(url), toOUString(target), searchFlags, properties);
+            if (component.is())
+                closeComponent(component);
+        } catch (const uno::Exception&) {
+            // The first attempt's failure is the one reported.
+        }
+        return questions->passwordAsked;
+    }
+
     static UnusableInputError passwordProtected(const QString& url) {
         return UnusableInputError(
             QStringLiteral("%1 is protected by a password and cannot be opened without it.")
