@@ -57,7 +57,10 @@ def idle_memory(env):
     """The program's own peak with every code path warmed and almost nothing to join:
     a join of one spreadsheet of one cell."""
     empty = corpus(1, 1, 1, 1)[0]
-    _, mem = timed_once([ORRINDALE, "--sheet", empty], env=env)
+    # A headless office ends with the program, so every join here stores its result.
+    with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
+        _, mem = timed_once([ORRINDALE, "--sheet", "--output", os.path.join(work, "idle.ods"),
+                             empty], env=env)
     return mem
 
 
@@ -81,8 +84,6 @@ def main():
                   % (csv_bytes / 2**20, 4 * csv_bytes / 2**20 + idle))
             results = {}
             for label, command in [
-                ("orrindale --sheet", [ORRINDALE, "--sheet"] + inputs),
-                ("orrindale --workbook", [ORRINDALE, "--workbook"] + inputs),
                 ("orrindale --sheet --output joined.ods",
                  [ORRINDALE, "--sheet", "--force", "--output", os.path.join(work, "sheet.ods")] + inputs),
                 ("orrindale --workbook --output joined.ods",

@@ -11,8 +11,8 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {

@@ -119,8 +119,8 @@ private:
     bool exportFile(int line, const QString& path, QString& text) {
         ExportOutcome outcome;
         m_steps.step(line, [&] {
-            outcome = SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, m_folder->path(),
-                                    path, text);
+            outcome =
+                SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, m_folder->path(), path, text);
         });
         m_exportFailures += outcome.failedSteps;
         m_officeGone = m_officeGone || outcome.officeLost;
@@ -156,8 +156,7 @@ private:
     // name, base and ".csv", or the input's own name when it has no extension.
     QString sheetNameSource(int line, const QString& input) {
         QString source = input;
-        m_steps.step(line,
-                     [&] { source = StripExtension(input) + QStringLiteral(".csv"); });
+        m_steps.step(line, [&] { source = StripExtension(input) + QStringLiteral(".csv"); });
         return source;
     }
 
@@ -265,7 +264,8 @@ private:
                 cells.resize(limits.columns);
             }
             const qsizetype width = std::max(blockWidth, cells.size());
-            if (!block.isEmpty() && (block.size() + 1) * std::max<qsizetype>(width, 1) > cellsPerBlock)
+            if (!block.isEmpty() &&
+                (block.size() + 1) * std::max<qsizetype>(width, 1) > cellsPerBlock)
                 flush();
             if (block.isEmpty())
                 firstRow = row;

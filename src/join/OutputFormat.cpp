@@ -15,8 +15,8 @@ std::optional<OutputFormat> OutputFormatFor(const QString& file) {
     if (suffix == QStringLiteral("xls"))
         return OutputFormat{suffix, QStringLiteral("MS Excel 97"), {}, 65536, 256, 32767};
     if (suffix == QStringLiteral("csv"))
-        return OutputFormat{suffix, QString::fromUtf8(CsvFilterName),
-                            QString::fromUtf8(CsvFilterOptions), 0, 0, 0};
+        return OutputFormat{
+            suffix, QString::fromUtf8(CsvFilterName), QString::fromUtf8(CsvFilterOptions), 0, 0, 0};
     return std::nullopt;
 }
 
@@ -36,10 +36,10 @@ QString FormatShortfall(const OutputFormat& format, const JoinExtent& extent) {
                    advice;
     }
     if (format.maxColumns > 0) {
-        const int widest = extent.sheetColumns.isEmpty()
-                               ? 0
-                               : *std::max_element(extent.sheetColumns.cbegin(),
-                                                   extent.sheetColumns.cend());
+        const int widest =
+            extent.sheetColumns.isEmpty()
+                ? 0
+                : *std::max_element(extent.sheetColumns.cbegin(), extent.sheetColumns.cend());
         if (widest > format.maxColumns)
             return QStringLiteral("%1 holds at most %2 columns in a sheet: the result has %3, "
                                   "and the cells of %4 columns would be lost.")

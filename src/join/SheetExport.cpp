@@ -13,7 +13,7 @@ QString IntermediateCsvPath(const QString& exportFolder) {
 }
 
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
-                  const QString& path, QString& text) {
+                            const QString& path, QString& text) {
     using namespace Calc;
     StepRunner steps(prompts, QStringLiteral("Calc"), QStringLiteral("SaveCalcToCSV"));
     steps.setOutfile(QString());

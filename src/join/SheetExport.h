@@ -24,7 +24,7 @@ struct ExportOutcome {
 // and its folder are never written. An input the office cannot open as a spreadsheet
 // is reported with a plain reason.
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
-                  const QString& path, QString& text);
+                            const QString& path, QString& text);
 
 inline const char* const CsvFilterName = "Text - txt - csv (StarCalc)";
 // Comma, double quote, UTF-8, from line 1.

@@ -58,8 +58,8 @@ const char* const Usage =
     "Exit status: 0 success, 1 some step failed, 2 bad usage, 3 LibreOffice not reachable.\n";
 
 // Orrindale's own options; any of them on the command line means a join without window.
-const char* const OwnOptions[] = {"sheet", "workbook", "output",  "force",
-                                  "extension", "verbose", "help", "version"};
+const char* const OwnOptions[] = {"sheet",     "workbook", "output", "force",
+                                  "extension", "verbose",  "help",   "version"};
 
 int usageError(const QString& message) {
     err() << "orrindale: " << message << "\n"
@@ -95,8 +95,7 @@ public:
     // A file's steps are over: the count of its folded reports is told.
     void endOfFile() {
         if (m_folded > 0 && !m_unusable)
-            err() << "orrindale: " << m_folded
-                  << (m_folded == 1 ? " later step" : " later steps")
+            err() << "orrindale: " << m_folded << (m_folded == 1 ? " later step" : " later steps")
                   << " for the same file failed as well (--verbose shows "
                   << (m_folded == 1 ? "it" : "them") << ").\n";
         m_folded = 0;
@@ -146,8 +145,8 @@ struct FileIdentity {
         } else {
             // Not there yet: its folder's real path and its name.
             const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-            canonicalPath = (folder.isEmpty() ? info.absolutePath() : folder) +
-                            QLatin1Char('/') + info.fileName();
+            canonicalPath = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
+                            info.fileName();
         }
     }
 

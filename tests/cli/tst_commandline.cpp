@@ -4,12 +4,12 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <csignal>
 #include <functional>
 #include <unistd.h>
-#include <QTemporaryDir>
-#include <QTest>
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -26,10 +26,13 @@ class TestCommandLine : public QObject {
 
     Run run(const QStringList& arguments, const QByteArray& input = {},
             const QString& soffice = {}) {
-        return runWith(arguments, [&](QProcessEnvironment& env) {
-            if (!soffice.isEmpty())
-                env.insert("ORRINDALE_SOFFICE", soffice);
-        }, input);
+        return runWith(
+            arguments,
+            [&](QProcessEnvironment& env) {
+                if (!soffice.isEmpty())
+                    env.insert("ORRINDALE_SOFFICE", soffice);
+            },
+            input);
     }
 
     QProcessEnvironment environment(const Adjust& adjust) {
@@ -194,9 +197,9 @@ private slots:
         QTest::newRow("no input contributed a cell")
             << "kept.ods" << QStringList{in("tree/notes.txt"), in("missing.ods")}
             << QStringList{"no input contributed a cell; nothing was stored"};
-        QTest::newRow("rows past .xls") << "kept.xls" << QStringList{in("limits/many.ods")}
-                                        << QStringList{"at most 65536 rows", "4464 rows",
-                                                       "a .ods file holds it all"};
+        QTest::newRow("rows past .xls")
+            << "kept.xls" << QStringList{in("limits/many.ods")}
+            << QStringList{"at most 65536 rows", "4464 rows", "a .ods file holds it all"};
         QTest::newRow("cell past .xlsx")
             << "kept.xlsx" << QStringList{in("tree/B.ods"), in("limits/long.ods")}
             << QStringList{"at most 32767 characters", "1 cells", "7233 characters", ".ods"};
@@ -230,9 +233,10 @@ private slots:
             if (line.startsWith("orrindale: "))
                 lines.append(line);
         }
-        QCOMPARE(lines, (QStringList{"orrindale: " + in("missing.ods") + ": No such file or directory",
-                                     "orrindale: " + in("tree/notes.txt") + ": not a spreadsheet",
-                                     "orrindale: " + in("locked.ods") + ": password-protected"}));
+        QCOMPARE(lines,
+                 (QStringList{"orrindale: " + in("missing.ods") + ": No such file or directory",
+                              "orrindale: " + in("tree/notes.txt") + ": not a spreadsheet",
+                              "orrindale: " + in("locked.ods") + ": password-protected"}));
         QVERIFY2(!r.err.contains(".cxx") && !r.err.contains("Tolvane"), qPrintable(r.err));
 
         const Run verbose = run({"--sheet", "--verbose", "--output", out("verbose.ods"),
@@ -245,16 +249,16 @@ private slots:
     void inputListEdges() {
         // Blank lines on standard input are no paths; ".ods" is the extension "ods".
         const QByteArray list = "  \n" + in("tree").toUtf8() + "\n\t\n";
-        const Run r = run({"--sheet", "--extension", ".ods", "--output", out("edges.ods"), "-"},
-                          list);
+        const Run r =
+            run({"--sheet", "--extension", ".ods", "--output", out("edges.ods"), "-"}, list);
         QCOMPARE(r.status, 0);
         QCOMPARE(ReadSpreadsheetFile(out("edges.ods")).first().rows,
                  (CsvRows{{"b", "00123"}, {"c", "two\nlines"}}));
     }
 
     void officeProgramThatEnds() {
-        const Run r = run({"--sheet", "--output", out("never.ods"), in("tree/B.ods")}, {},
-                          "/bin/false");
+        const Run r =
+            run({"--sheet", "--output", out("never.ods"), in("tree/B.ods")}, {}, "/bin/false");
         QCOMPARE(r.status, 3);
         QVERIFY2(r.err.contains("LibreOffice (/bin/false) ended with exit status 1"),
                  qPrintable(r.err));
@@ -262,10 +266,9 @@ private slots:
     }
 
     void unusableTemporaryFolder() {
-        const Run r = runWith({"--sheet", "--output", out("never.ods"), in("tree/B.ods")},
-                              [](QProcessEnvironment& env) {
-                                  env.insert("TMPDIR", "/nonexistent/orrindale-tmp");
-                              });
+        const Run r = runWith(
+            {"--sheet", "--output", out("never.ods"), in("tree/B.ods")},
+            [](QProcessEnvironment& env) { env.insert("TMPDIR", "/nonexistent/orrindale-tmp"); });
         QCOMPARE(r.status, 3);
         QVERIFY2(r.err.contains("/nonexistent/orrindale-tmp cannot be used: No such file or "
                                 "directory"),
@@ -296,8 +299,8 @@ private slots:
         const QString folder = m_temp.filePath("euro");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::copy(in("tree/sub/C.ods"), folder + "/€€€"));
-        const Run r = run({"--workbook", "--output", out("euro.ods"), in("tree/B.ods"),
-                           folder + "/€€€"});
+        const Run r =
+            run({"--workbook", "--output", out("euro.ods"), in("tree/B.ods"), folder + "/€€€"});
         QCOMPARE(r.status, 1); // a name without extension is reported, as ever
         const auto sheets = ReadSpreadsheetFile(out("euro.ods"));
         QCOMPARE(SheetNames(sheets), (QStringList{"csv", "Bcsv"}));
@@ -326,11 +329,12 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         auto left = [&] {
-            QStringList found = QDir(m_temp.filePath("tmp")).entryList(
-                {"orrindale-*"}, QDir::AllEntries | QDir::Hidden);
+            QStringList found = QDir(m_temp.filePath("tmp"))
+                                    .entryList({"orrindale-*"}, QDir::AllEntries | QDir::Hidden);
             for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
                 QFile cmdline("/proc/" + entry + "/cmdline");
-                if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker.toUtf8()))
+                if (cmdline.open(QIODevice::ReadOnly) &&
+                    cmdline.readAll().contains(marker.toUtf8()))
                     found << "process " + entry;
             }
             return found;

@@ -58,9 +58,11 @@ private slots:
         QTest::addColumn<QByteArray>("exported");
         QTest::addColumn<QString>("read");
         QTest::newRow("empty fields at the end")
-            << QByteArray("\"a\",,,\r\n,,,\r\n\"b\",,\"c\",,\r\n") << "\"a\"\r\n\r\n\"b\",,\"c\"\r\n";
+            << QByteArray("\"a\",,,\r\n,,,\r\n\"b\",,\"c\",,\r\n")
+            << "\"a\"\r\n\r\n\"b\",,\"c\"\r\n";
         QTest::newRow("commas inside quotes stay")
-            << QByteArray("\"x,,\",\"\",,\n\"say \"\"hi,\"\"\",,\n") << "\"x,,\",\"\"\n\"say \"\"hi,\"\"\"\n";
+            << QByteArray("\"x,,\",\"\",,\n\"say \"\"hi,\"\"\",,\n")
+            << "\"x,,\",\"\"\n\"say \"\"hi,\"\"\"\n";
         QTest::newRow("a line break inside quotes")
             << QByteArray("\"two\nlines,\",,\n") << "\"two\nlines,\"\n";
         QTest::newRow("numbers unquoted") << QByteArray("1,2,,\n,3\n") << "1,2\n,3\n";

@@ -292,7 +292,8 @@ private slots:
         QCOMPARE(result.extent.cellsWritten, qint64(1024 + 2 * 60000));
         QCOMPARE(result.extent.sheetRows, QList<int>{60001});
         QCOMPARE(result.extent.sheetColumns, QList<int>{1024});
-        QVERIFY2(largestBlock <= JoinDriver::MaxCellsPerBlock, qPrintable(QString::number(largestBlock)));
+        QVERIFY2(largestBlock <= JoinDriver::MaxCellsPerBlock,
+                 qPrintable(QString::number(largestBlock)));
     }
 
     void officeLostInTheMiddle_data() {

@@ -42,8 +42,7 @@ private:
 
 class FakeSheetObject : public Sheet, Alive {
 public:
-    FakeSheetObject(FakeOffice& office, std::shared_ptr<FakeOffice::FakeDocument> doc,
-                    QString name)
+    FakeSheetObject(FakeOffice& office, std::shared_ptr<FakeOffice::FakeDocument> doc, QString name)
         : Alive(office), m_doc(std::move(doc)), m_name(std::move(name)) {}
     FakeOffice::FakeSheet& sheet() {
         check();

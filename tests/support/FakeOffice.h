@@ -26,8 +26,8 @@ public:
     Calc::Sheet::Limits sheetLimits{1048576, 1024};
     bool storeFails = false;
     QStringList newDocumentSheets{"Sheet1", "Sheet2", "Sheet3"};
-    QMap<QString, QList<FakeSheet>> files; // by file URL
-    std::function<void()> onLoad;          // runs at every load, before it returns
+    QMap<QString, QList<FakeSheet>> files;       // by file URL
+    std::function<void()> onLoad;                // runs at every load, before it returns
     std::function<void(const CsvRows&)> onWrite; // sees every block of rows written
 
     // Every document made or opened, and whether it was closed.

@@ -60,8 +60,7 @@ std::shared_ptr<Document> load(const QString& url, bool hidden = true) {
 }
 } // namespace
 
-void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets,
-                     const QString& password) {
+void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets, const QString& password) {
     auto document = load(QStringLiteral("private:factory/scalc"));
     QStringList defaults;
     for (int i = 0; i < document->getCount(); ++i)

@@ -23,8 +23,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 using namespace css;
@@ -167,9 +167,9 @@ private:
     QString makeOfficeFolder() {
         QByteArray pattern = QFile::encodeName(PrivateFolder() + QStringLiteral("/office-XXXXXX"));
         if (!::mkdtemp(pattern.data()))
-            throw OrrindaleError(QStringLiteral("The temporary folder %1 cannot be used: %2")
-                                     .arg(PrivateFolder(), QString::fromLocal8Bit(
-                                                               std::strerror(errno))));
+            throw OrrindaleError(
+                QStringLiteral("The temporary folder %1 cannot be used: %2")
+                    .arg(PrivateFolder(), QString::fromLocal8Bit(std::strerror(errno))));
         const QString folder = QFile::decodeName(pattern);
         QDir(folder).mkpath(QStringLiteral("tmp"));
         return folder;
@@ -203,8 +203,8 @@ private:
         QProcess process;
         process.setProgram(QStringLiteral("/bin/sh"));
         process.setArguments(QStringList{QStringLiteral("-c"),
-                                         QStringLiteral("\"$@\"; echo $? > \"$0\""),
-                                         m_statusFile, program} +
+                                         QStringLiteral("\"$@\"; echo $? > \"$0\""), m_statusFile,
+                                         program} +
                              arguments);
         process.setProcessEnvironment(environment);
         process.setStandardInputFile(QProcess::nullDevice());

@@ -373,10 +373,10 @@ private:
         rtl::Reference<LoadQuestions> questions(new LoadQuestions);
         uno::Sequence<beans::PropertyValue> properties = toUno(arguments);
         properties.realloc(properties.getLength() + 1);
-        properties.getArray()[properties.getLength() - 1] = beans::PropertyValue(
-            rtl::OUString("InteractionHandler"), 0,
-            uno::Any(Reference<task::XInteractionHandler>(questions.get())),
-            beans::PropertyState_DIRECT_VALUE);
+        properties.getArray()[properties.getLength() - 1] =
+            beans::PropertyValue(rtl::OUString("InteractionHandler"), 0,
+                                 uno::Any(Reference<task::XInteractionHandler>(questions.get())),
+                                 beans::PropertyState_DIRECT_VALUE);
         try {
             Reference<lang::XComponent> component = m_desktop->loadComponentFromURL(
                 toOUString(url), toOUString(target), searchFlags, properties);

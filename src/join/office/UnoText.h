@@ -32,7 +32,8 @@ template <typename Call> auto officeCall(const QString& what, Call&& call) -> de
     try {
         return call();
     } catch (const css::lang::DisposedException&) {
-        throw OfficeLostError(what + QStringLiteral(": LibreOffice has ended or stopped answering."));
+        throw OfficeLostError(what +
+                              QStringLiteral(": LibreOffice has ended or stopped answering."));
     } catch (const css::uno::Exception& e) {
         const QString message = officeMessage(e);
         throw OrrindaleError(
