@@ -106,30 +106,29 @@ void RemovePrivateFolder() {
     s.folder.clear();
 }
 
-void KillOnExit(const QString& marker) {
+namespace {
+// Changes one of the watcher's lists and writes it out at once.
+template <typename Change>
+void changeList(QStringList State::*list, const QString& name, Change&& change) {
     State& s = state();
     const QMutexLocker lock(&s.mutex);
-    s.kill.append(marker);
-    writeList(KillList, s.kill);
+    change(s.*list);
+    writeList(name, s.*list);
+}
+} // namespace
+
+void KillOnExit(const QString& marker) {
+    changeList(&State::kill, KillList, [&](QStringList& l) { l.append(marker); });
 }
 
 void ForgetKillOnExit(const QString& marker) {
-    State& s = state();
-    const QMutexLocker lock(&s.mutex);
-    s.kill.removeAll(marker);
-    writeList(KillList, s.kill);
+    changeList(&State::kill, KillList, [&](QStringList& l) { l.removeAll(marker); });
 }
 
 void RemoveOnExit(const QString& path) {
-    State& s = state();
-    const QMutexLocker lock(&s.mutex);
-    s.remove.append(path);
-    writeList(RemoveList, s.remove);
+    changeList(&State::remove, RemoveList, [&](QStringList& l) { l.append(path); });
 }
 
 void ForgetRemoveOnExit(const QString& path) {
-    State& s = state();
-    const QMutexLocker lock(&s.mutex);
-    s.remove.removeAll(path);
-    writeList(RemoveList, s.remove);
+    changeList(&State::remove, RemoveList, [&](QStringList& l) { l.removeAll(path); });
 }
