@@ -2,8 +2,9 @@
 // the same files (soffice --convert-to csv) in the same run.
 //
 // usage: bench_export SHEETS_PER_FILE FILE...
+#include "join/IntermediateFiles.h"
 #include "join/SheetExport.h"
-#include "join/office/OfficeConnection.h"
+#include "office/OfficeConnection.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QCoreApplication>
@@ -28,10 +29,8 @@ int main(int argc, char* argv[]) {
         ScriptedPrompts prompts;
         QElapsedTimer clock;
         clock.start();
-        for (const QString& file : files) {
-            QString text;
-            SaveCalcToCSV(*office, prompts, work.path(), file, text);
-        }
+        for (const QString& file : files)
+            SaveCalcToCSV(*office, prompts, IntermediateFiles(work.path()), file);
         ours = clock.elapsed() / 1000.0;
         if (!prompts.reports.isEmpty())
             std::printf("%lld steps failed\n", static_cast<long long>(prompts.reports.size()));

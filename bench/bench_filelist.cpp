@@ -2,7 +2,7 @@
 // listing and the appends to the list model shown in the window's list view.
 #include "filelist/AddFolder.h"
 #include "filelist/FileListModel.h"
-#include "filelist/FileListView.h"
+#include "shell/FileListView.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QApplication>

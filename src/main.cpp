@@ -1,13 +1,15 @@
 #include "common/PrivateFolder.h"
 #include "common/Prompts.h"
-#include "join/office/OfficeConnection.h"
-#include "shell/CommandLine.h"
-#include "shell/ExitSignals.h"
+#include "office/OfficeConnection.h"
+#include "cli/CommandLine.h"
+#include "common/ExitSignals.h"
 #include "shell/Form1.h"
 #include "shell/WidgetPrompts.h"
 
 #include <QApplication>
+#include <QTextStream>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 // The start-up check waits this long for the office before it warns.
@@ -49,7 +51,7 @@ int runWindow(int argc, char* argv[]) {
         // Before the event loop runs (during the splash) the request is kept and the
         // program ends as soon as the start-up is over.
         bool exitRequested = false;
-        OnExitSignal([&window, &exitRequested] {
+        const ExitSignalHandler onExitSignal([&window, &exitRequested] {
             exitRequested = true;
             window.close();
             QApplication::quit();
@@ -72,7 +74,10 @@ int main(int argc, char* argv[]) {
     int status = 0;
     if (WantsCommandLine(arguments)) {
         QCoreApplication app(argc, argv);
-        status = RunCommandLine(app.arguments());
+        QTextStream out(stdout), err(stderr), in(stdin);
+        Console console{out, err, in, ::isatty(STDERR_FILENO) == 1};
+        std::unique_ptr<Calc::Office> office = CreateOffice(OfficeKindFromEnvironment());
+        status = RunCommandLine(app.arguments(), console, *office);
     } else if (!DisplayAvailable(arguments)) {
         std::fputs("orrindale: the window needs a graphical desktop, and none was found (no "
                    "DISPLAY or WAYLAND_DISPLAY).\n"

@@ -1,6 +1,6 @@
-#include "CommonRoutines.h"
+#include "common/CommonRoutines.h"
 
-#include "Errors.h"
+#include "common/Errors.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

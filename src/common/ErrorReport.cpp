@@ -1,7 +1,7 @@
-#include "ErrorReport.h"
+#include "common/ErrorReport.h"
 
-#include "Errors.h"
-#include "Prompts.h"
+#include "common/Errors.h"
+#include "common/Prompts.h"
 
 namespace {
 // The location prefix is the project name and build date the reports have always carried;
@@ -30,6 +30,9 @@ void ShowErrorReport(Prompts& prompts, const QString& object, const QString& pro
 
 StepRunner::StepRunner(Prompts& prompts, QString object, QString procedure)
     : m_prompts(prompts), m_object(std::move(object)), m_procedure(std::move(procedure)) {}
+
+StepRunner::StepRunner(Prompts& prompts, const ReportOrigin& origin)
+    : StepRunner(prompts, QString::fromUtf16(origin.object), QString::fromUtf16(origin.routine)) {}
 
 bool StepRunner::step(int line, const std::function<void()>& body) {
     if (m_officeLost)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ReportOrigins.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -40,6 +42,7 @@ void ShowErrorReport(Prompts& prompts, const QString& object, const QString& pro
 class StepRunner {
 public:
     StepRunner(Prompts& prompts, QString object, QString procedure);
+    StepRunner(Prompts& prompts, const ReportOrigin& origin);
 
     // The sheet export adds the URL it was writing to every report; set it once
     // the URL is known. Only runners that called this add the "outfile: " line.

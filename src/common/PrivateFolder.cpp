@@ -1,6 +1,6 @@
-#include "PrivateFolder.h"
+#include "common/PrivateFolder.h"
 
-#include "Errors.h"
+#include "common/Errors.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -28,6 +28,9 @@ public:
     virtual void reportStepFailure(const StepFailure& failure);
     // A plain message with OK only, no icon, titled with the program's name.
     virtual void showMessage(const QString& text) = 0;
+    // The message that says a piece of work is over: by default a plain message. The
+    // command line has its exit status for that.
+    virtual void showWorkDone(const QString& text) { showMessage(text); }
     // A Yes/No question, no icon, titled with the program's name. True for Yes.
     virtual bool askYesNo(const QString& text) = 0;
     // A one-line text input; "" when cancelled.

@@ -1,27 +1,15 @@
-#include "AddFolder.h"
+#include "filelist/AddFolder.h"
 
 #include "common/Errors.h"
+#include "common/FolderListing.h"
 #include "common/Prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QSet>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
 
 namespace {
-FolderListing& currentListing() {
-    static FolderListing listing;
-    return listing;
-}
-
-QFileInfoList listFolder(const QString& folder) {
-    return currentListing() ? currentListing()(folder) : DefaultFolderListing(folder);
-}
-
 std::atomic_bool walksStopped{false};
 
 void processPendingEvents() {
@@ -35,23 +23,6 @@ QString canonicalKey(const QString& folder) {
 }
 } // namespace
 
-QFileInfoList DefaultFolderListing(const QString& folder) {
-    // QDir hides read errors behind an empty listing; ask the system first so an
-    // unreadable folder is told apart from an empty one.
-    const QByteArray native = QFile::encodeName(folder);
-    DIR* handle = ::opendir(native.constData());
-    if (!handle) {
-        const int error = errno;
-        throw OrrindaleError(QStringLiteral("The folder %1 cannot be read: %2")
-                                 .arg(QDir::toNativeSeparators(folder),
-                                      QString::fromLocal8Bit(std::strerror(error))));
-    }
-    ::closedir(handle);
-    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                          QDir::NoDotAndDotDot,
-                                      QDir::Name | QDir::IgnoreCase);
-}
-
 void StopFolderWalks() {
     walksStopped = true;
 }
@@ -62,18 +33,6 @@ bool FolderWalksStopped() {
 
 void ResumeFolderWalks() {
     walksStopped = false;
-}
-
-void SetFolderListing(FolderListing listing) {
-    currentListing() = std::move(listing);
-}
-
-QString WithTrailingSlash(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-QString JoinPath(const QString& folder, const QString& name) {
-    return WithTrailingSlash(folder) + name;
 }
 
 QString BrowseForFolder(Prompts& prompts, const QString& title) {
@@ -94,7 +53,7 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
                 return;
             QFileInfoList entries;
             try {
-                entries = listFolder(folder);
+                entries = ListFolder(folder);
             } catch (const OrrindaleError&) {
                 if (unreadable)
                     unreadable->append(folder);
@@ -119,22 +78,6 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
             break;
         level = next;
     }
-}
-
-QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
-    const bool everyFile = pattern == QStringLiteral("*.*") || pattern == QStringLiteral("*");
-    const QRegularExpression matcher(QRegularExpression::wildcardToRegularExpression(pattern),
-                                     QRegularExpression::CaseInsensitiveOption);
-    QStringList names;
-    const QFileInfoList entries = listFolder(WithTrailingSlash(folder));
-    for (const QFileInfo& entry : entries) {
-        if (!entry.isFile())
-            continue;
-        const QString name = entry.fileName();
-        if (everyFile || matcher.match(name).hasMatch())
-            names.append(name);
-    }
-    return names;
 }
 
 QStringList FolderTreeFiles(const QString& folder, const QString& pattern,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QFileInfoList>
+#include "common/FolderListing.h"
+
 #include <QStringList>
-#include <functional>
 
 class Prompts;
 
@@ -17,11 +17,6 @@ QString BrowseForFolder(Prompts& prompts, const QString& title);
 // that cannot be read is skipped and named in unreadable; the walk goes on.
 void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadable = nullptr);
 
-// Names of the files of one folder that match pattern ("*" and "?" wildcards, any
-// letter case; "*.*" is every file), hidden files included, in listing order.
-// Throws OrrindaleError when the folder cannot be read.
-QStringList ListFolderFiles(const QString& folder, const QString& pattern);
-
 // Every file of a folder tree matching pattern, the folder's own first, then its
 // subfolders' level by level; names starting with "~" are left out.
 QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
@@ -34,11 +29,3 @@ bool FolderWalksStopped();
 // A new walk (a new window) starts unstopped.
 void ResumeFolderWalks();
 
-QString WithTrailingSlash(const QString& folder);
-QString JoinPath(const QString& folder, const QString& name);
-
-// One folder's entries in listing order (by name, any letter case). Replaceable
-// so tests can make a folder unreadable even when they run as root.
-using FolderListing = std::function<QFileInfoList(const QString& folder)>;
-QFileInfoList DefaultFolderListing(const QString& folder);
-void SetFolderListing(FolderListing listing);

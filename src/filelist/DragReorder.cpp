@@ -1,4 +1,4 @@
-#include "DragReorder.h"
+#include "filelist/DragReorder.h"
 
 void DragReorder::itemClick() {
     const int selected = m_list.selectedPosition();

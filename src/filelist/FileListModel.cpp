@@ -1,6 +1,7 @@
-#include "FileListModel.h"
+#include "filelist/FileListModel.h"
 
 #include "common/Errors.h"
+#include "common/Logging.h"
 
 #include <functional>
 
@@ -114,7 +115,8 @@ namespace {
 void quietly(const std::function<void()>& step) {
     try {
         step();
-    } catch (const OrrindaleError&) {
+    } catch (const OrrindaleError& e) {
+        qCInfo(lcFiles) << "a list step was passed over:" << e.description();
     }
 }
 } // namespace

@@ -1,7 +1,7 @@
-#include "ListOperations.h"
+#include "filelist/ListOperations.h"
 
-#include "AddFolder.h"
-#include "FileListModel.h"
+#include "filelist/AddFolder.h"
+#include "filelist/FileListModel.h"
 #include "common/AppSettings.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
@@ -11,8 +11,6 @@
 #include <QFileInfo>
 
 namespace {
-const QString Form1 = QStringLiteral("Form1");
-
 void reportUnreadable(StepRunner& steps, int line, const QStringList& unreadable) {
     for (const QString& folder : unreadable) {
         steps.step(line, [&] {
@@ -30,85 +28,85 @@ QStringList AddFilesDialogFilters() {
 }
 
 void AddFilesWithDialog(FileListModel& list, Prompts& prompts) {
-    StepRunner steps(prompts, Form1, QStringLiteral("PushButton1_Click"));
+    StepRunner steps(prompts, AddFilesSteps::Origin);
     QStringList chosen;
-    steps.step(108, [&] {
+    steps.step(AddFilesSteps::AskForFiles, [&] {
         chosen = prompts.askOpenFileNames(QString::fromUtf8(AddFilesDialogTitle),
                                           AddFilesDialogFilters());
     });
-    if (chosen.isEmpty()) // line 110: cancelled
+    if (chosen.isEmpty()) // cancelled
         return;
     if (chosen.size() == 1) {
-        steps.step(118, [&] { list.AddEntry(chosen.first()); });
+        steps.step(AddFilesSteps::AddTheOneFile, [&] { list.AddEntry(chosen.first()); });
         return;
     }
     for (const QString& path : std::as_const(chosen))
-        steps.step(132, [&] { list.AddEntry(path); });
+        steps.step(AddFilesSteps::AddEachFile, [&] { list.AddEntry(path); });
 }
 
 void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSink& setPointer) {
-    StepRunner steps(prompts, Form1, QStringLiteral("PushButton4_Click"));
+    StepRunner steps(prompts, AddFolderSteps::Origin);
     QString extension;
-    steps.step(100, [&] {
+    steps.step(AddFolderSteps::AskForExtension, [&] {
         extension = prompts.askText(
             QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                            "files, doc for all doc files, etc.)"),
             QStringLiteral("ods"));
     });
-    if (extension.isEmpty()) // line 102
+    if (extension.isEmpty()) // cancelled
         return;
-    steps.step(104, [&] { WriteSetting(QStringLiteral("Extension"), extension); });
+    steps.step(AddFolderSteps::RememberExtension, [&] { WriteSetting(QStringLiteral("Extension"), extension); });
     QString folder;
-    steps.step(106,
+    steps.step(AddFolderSteps::AskForFolder,
                [&] { folder = BrowseForFolder(prompts, QStringLiteral("Please select folder:")); });
-    if (folder.isEmpty()) // line 108
+    if (folder.isEmpty()) // cancelled
         return;
-    steps.step(110, [&] { setPointer(PointerBusy); });
+    steps.step(AddFolderSteps::BusyPointer, [&] { setPointer(PointerBusy); });
     QStringList folders;
-    steps.step(112, [&] { folders.append(WithTrailingSlash(folder)); });
+    steps.step(AddFolderSteps::StartWithFolder, [&] { folders.append(WithTrailingSlash(folder)); });
     QStringList unreadable;
-    steps.step(114, [&] { CollectSubfolders(folders, true, &unreadable); });
+    steps.step(AddFolderSteps::WalkSubfolders, [&] { CollectSubfolders(folders, true, &unreadable); });
     if (FolderWalksStopped())
         return; // the window is closing
-    reportUnreadable(steps, 114, unreadable);
+    reportUnreadable(steps, AddFolderSteps::WalkSubfolders, unreadable);
     const QString pattern = QStringLiteral("*.") + extension;
     for (const QString& each : std::as_const(folders)) {
         if (unreadable.contains(each))
             continue;
         QStringList names;
-        if (!steps.step(120, [&] { names = ListFolderFiles(each, pattern); }))
+        if (!steps.step(AddFolderSteps::ListFiles, [&] { names = ListFolderFiles(each, pattern); }))
             continue; // nothing is added for a folder that cannot be listed
         for (const QString& name : std::as_const(names)) {
-            if (name.startsWith(QLatin1Char('~'))) // line 124
+            if (name.startsWith(QLatin1Char('~'))) // the office's lock files
                 continue;
-            steps.step(128, [&] { list.AddEntry(JoinPath(each, name)); });
+            steps.step(AddFolderSteps::AddFile, [&] { list.AddEntry(JoinPath(each, name)); });
         }
     }
-    steps.step(132, [&] { setPointer(PointerDefault); });
+    steps.step(AddFolderSteps::DefaultPointer, [&] { setPointer(PointerDefault); });
 }
 
 void ClearList(FileListModel& list, Prompts& prompts) {
-    StepRunner steps(prompts, Form1, QStringLiteral("PushButton6_Click"));
-    steps.step(100, [&] { list.clear(); });
+    StepRunner steps(prompts, ClearListSteps::Origin);
+    steps.step(ClearListSteps::Clear, [&] { list.clear(); });
 }
 
 void LoadSampleFiles(FileListModel& list, Prompts& prompts) {
-    StepRunner steps(prompts, Form1, QStringLiteral("PushButton7_Click"));
+    StepRunner steps(prompts, SampleFilesSteps::Origin);
     const QString samples = ProgramFolder() + QStringLiteral("/Samples");
     QStringList names;
     // A missing Samples folder adds nothing, silently; the question is still asked.
     if (QFileInfo(samples).isDir())
-        steps.step(100, [&] { names = ListFolderFiles(samples, QStringLiteral("*.*")); });
+        steps.step(SampleFilesSteps::ListSamples, [&] { names = ListFolderFiles(samples, QStringLiteral("*.*")); });
     for (const QString& name : std::as_const(names))
-        steps.step(104, [&] { list.AddEntry(samples + QLatin1Char('/') + name); });
+        steps.step(SampleFilesSteps::AddSample, [&] { list.AddEntry(samples + QLatin1Char('/') + name); });
     bool open = false;
-    steps.step(106, [&] {
+    steps.step(SampleFilesSteps::AskToOpenFolder, [&] {
         open = prompts.askYesNo(QStringLiteral(
             "Would you like this software to open the folder where these sample files are stored "
             "(so that you can view them before working with them)?"));
     });
     if (open)
-        steps.step(108, [&] { prompts.openUrl(QUrl::fromLocalFile(samples + QLatin1Char('/'))); });
+        steps.step(SampleFilesSteps::OpenFolder, [&] { prompts.openUrl(QUrl::fromLocalFile(samples + QLatin1Char('/'))); });
 }
 
 void AddDroppedPaths(FileListModel& list, Prompts& prompts, const QStringList& paths) {

@@ -1,4 +1,4 @@
-#include "Calc.h"
+#include "join/Calc.h"
 
 #include <QFileInfo>
 #include <QUrl>

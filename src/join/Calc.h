@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CsvReader.h"
+#include "join/CsvRows.h"
 #include "common/Errors.h"
 
 #include <QList>

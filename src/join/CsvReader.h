@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QList>
+#include "join/CsvRows.h"
+
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 // Reading the office's CSV export back into rows and cells.
@@ -14,18 +14,11 @@
 // quotes and line breaks and still come back unchanged.
 
 inline constexpr QChar CellSeparator = QChar(0x00B8);
-using CsvRows = QList<QStringList>;
 
-// The whole text of a file: "" when it does not exist or is empty. A file that
-// starts with a UTF-16 byte-order mark is read as UTF-16 (the mark dropped); any
-// other as UTF-8 when valid, else as Windows-1252. Throws when it cannot be read.
-QString ReadTextFile(const QString& path);
 // The text of the office's CSV export of a sheet, read as ReadTextFile reads, without
 // the empty fields at the end of each row: a sheet's export holds every column of its
 // used area in every row, so one far cell would otherwise fill memory with commas.
 QString ReadCsvExport(const QString& path);
-// Writes text as UTF-8. Throws when the file cannot be written.
-void WriteTextFile(const QString& path, const QString& text);
 
 // Turns the separating commas (those outside quoted fields) into CellSeparator.
 QString MarkSeparators(QString text);

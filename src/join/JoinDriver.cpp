@@ -1,12 +1,15 @@
-#include "JoinDriver.h"
+#include "join/JoinDriver.h"
 
-#include "Calc.h"
-#include "CsvReader.h"
-#include "SheetExport.h"
+#include "join/Calc.h"
+#include "join/CsvReader.h"
+#include "join/IntermediateFiles.h"
+#include "join/SheetExport.h"
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
+#include "common/Logging.h"
 #include "common/PrivateFolder.h"
+#include "common/TextFiles.h"
 #include "common/Prompts.h"
 
 #include <QCoreApplication>
@@ -17,6 +20,7 @@
 #include <optional>
 
 using namespace Calc;
+using namespace JoinSteps;
 
 namespace {
 constexpr const char* NoResult = "The new document could not be created.";
@@ -49,19 +53,20 @@ public:
     Run(JoinDriver& driver, const QStringList& paths, const ProgressSink& progress,
         const PointerSink& pointer)
         : m_driver(driver), m_paths(paths), m_progress(progress), m_pointer(pointer),
-          m_steps(driver.m_prompts, QStringLiteral("Form1"), QStringLiteral("PushButton2_Click")) {}
+          m_steps(driver.m_prompts, JoinSteps::Origin) {}
 
     Result execute(JoinMode mode) {
-        m_steps.step(100, [&] { m_pointer(PointerBusy); });
+        m_steps.step(BusyPointer, [&] { m_pointer(PointerBusy); });
         if (m_paths.isEmpty()) {
-            m_steps.step(
-                288, [&] { m_driver.m_prompts.showMessage(QStringLiteral("No files added.")); });
+            m_steps.step(NoFiles,
+                         [&] { m_driver.m_prompts.showMessage(QStringLiteral("No files added.")); });
             m_pointer(PointerDefault);
             return finish();
         }
-        m_steps.step(106, [&] { m_pointer(PointerBusy); });
-        m_steps.step(110, [&] {
+        m_steps.step(BusyPointerAgain, [&] { m_pointer(PointerBusy); });
+        m_steps.step(MakePrivateFolder, [&] {
             m_folder.emplace(PrivateFolder() + QStringLiteral("/join-XXXXXX"));
+            m_files.emplace(m_folder->path());
             if (!m_folder->isValid())
                 throw OrrindaleError(
                     QStringLiteral("No private temporary folder could be made in %1: %2")
@@ -82,15 +87,14 @@ public:
             m_steps.officeReached();
             m_officeGone = false;
         }
-        m_steps.step(282, [&] { m_driver.m_prompts.showMessage(QStringLiteral("Done.")); });
-        m_steps.step(284, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
-        m_steps.step(286, [&] { m_pointer(PointerDefault); });
+        m_steps.step(Done, [&] { m_driver.m_prompts.showWorkDone(QStringLiteral("Done.")); });
+        m_steps.step(ResetProgress, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
+        m_steps.step(DefaultPointer, [&] { m_pointer(PointerDefault); });
         return finish();
     }
 
 private:
     int fileCount() const { return static_cast<int>(m_paths.size()); }
-    QString stagingPath() const { return m_folder->filePath(QStringLiteral("staging.txt")); }
 
     Result finish() {
         m_result.failedSteps = m_steps.failureCount() + m_exportFailures;
@@ -115,16 +119,15 @@ private:
         return !m_result.stopped && !m_result.officeLost;
     }
 
-    // Exports one input; false when the office went away during it.
-    bool exportFile(int line, const QString& path, QString& text) {
+    // Exports one input and hands over its text.
+    ExportOutcome exportFile(int line, const QString& path) {
         ExportOutcome outcome;
         m_steps.step(line, [&] {
-            outcome =
-                SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, m_folder->path(), path, text);
+            outcome = SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, *m_files, path);
         });
         m_exportFailures += outcome.failedSteps;
         m_officeGone = m_officeGone || outcome.officeLost;
-        return !officeGone();
+        return outcome;
     }
 
     // Whether the office went away during a step of the join or of an export.
@@ -160,19 +163,27 @@ private:
         return source;
     }
 
-    // The staged text's copy on disk is what the rows are written from, as it always
-    // was; the private folder keeps it.
+    // The text to write is staged in the private folder and read back from there: the
+    // round trip does nothing for the result and exists only so that a failure to
+    // write or read it is still reported at the steps it always was.
     void stage(int line, QString text) {
         text.append(QStringLiteral("\r\n"));
-        m_steps.step(line, [&] { WriteTextFile(stagingPath(), text); });
+        m_steps.step(line, [&] { WriteTextFile(m_files->stagingPath(), text); });
     }
 
-    void createResultDocument(int managerLine, int desktopLine, int loadLine) {
+    QString readStaged(int line) {
+        QString text;
+        m_steps.step(line, [&] { text = ReadTextFile(m_files->stagingPath()); });
+        return text;
+    }
+
+    void createResultDocument(const ResultDocumentSteps& lines) {
         std::shared_ptr<ServiceManager> manager;
         std::shared_ptr<Desktop> desktop;
-        m_steps.step(managerLine, [&] { manager = m_driver.m_office.serviceManager(); });
-        m_steps.step(desktopLine, [&] { desktop = Need(manager, NoOffice).createDesktop(); });
-        m_steps.step(loadLine, [&] {
+        m_steps.step(lines.reachOffice, [&] { manager = m_driver.m_office.serviceManager(); });
+        m_steps.step(lines.createDesktop,
+                     [&] { desktop = Need(manager, NoOffice).createDesktop(); });
+        m_steps.step(lines.createDocument, [&] {
             PropertyList arguments;
             // A headless office cannot show a window; there the result stays hidden.
             if (m_driver.m_office.isHeadless())
@@ -207,7 +218,8 @@ private:
     Sheet::Limits limitsOf(Sheet& sheet) {
         try {
             return sheet.limits();
-        } catch (const OrrindaleError&) {
+        } catch (const OrrindaleError& e) {
+            qCInfo(lcJoin) << "the sheet's limits are taken as known:" << e.description();
             return Sheet::Limits{1048576, 1024};
         }
     }
@@ -316,33 +328,33 @@ private:
                 return;
             const QString input = m_paths[index - 1];
             m_steps.setSubject(input);
-            QString fileText;
-            const bool officeThere = exportFile(122, input, fileText);
-            sheetNameSource(124, input);
+            const QString fileText = exportFile(OneSheetExport, input).text;
+            // Only its report is wanted: the one sheet is not named after a file.
+            sheetNameSource(OneSheetCheckName, input);
             m_sources.append(RowSource{input, CountCsvRows(fileText)});
             combined += fileText;
             reportFileDone(index);
-            DeleteFileQuietly(IntermediateCsvPath(m_folder->path()));
             m_steps.setSubject(QString());
-            if (!officeThere && !officeBack(122))
+            if (officeGone() && !officeBack(OneSheetExport))
                 return;
         }
-        m_steps.step(140, [&] { combined = MarkSeparators(std::move(combined)); });
-        stage(146, std::move(combined));
+        m_steps.step(OneSheetMarkSeparators,
+                     [&] { combined = MarkSeparators(std::move(combined)); });
+        stage(OneSheetStage, std::move(combined));
         combined = QString(); // the staged copy is all that is needed from here on
 
-        createResultDocument(152, 154, 156);
+        createResultDocument(OneSheetResult);
         std::shared_ptr<Sheet> target;
-        m_steps.step(158, [&] { target = Need(m_result.document, NoResult).getByIndex(0); });
-        QString text;
-        m_steps.step(160, [&] { text = ReadTextFile(stagingPath()); });
+        m_steps.step(OneSheetFirstSheet,
+                     [&] { target = Need(m_result.document, NoResult).getByIndex(0); });
+        const QString text = readStaged(OneSheetReadStaged);
         // The one sheet's text is the whole join: small blocks keep the peak low.
         if (target)
-            writeRows(176, *target, text, 200);
-        removeDefaultSheet(184, 1);
+            writeRows(OneSheetWriteRows, *target, text, 200);
+        removeDefaultSheet(OneSheetRemoveSecondDefault, 1);
         for (int index = 2; index < m_defaultSheets.size(); ++index)
-            removeDefaultSheet(186, index);
-        DeleteFileQuietly(stagingPath());
+            removeDefaultSheet(OneSheetRemoveOtherDefaults, index);
+        DeleteFileQuietly(m_files->stagingPath());
     }
 
     QString freeSheetName(const QString& wanted) {
@@ -356,7 +368,7 @@ private:
     }
 
     void joinIntoWorkbook() {
-        createResultDocument(192, 194, 196);
+        createResultDocument(WorkbookResult);
         for (int index = 1; index <= fileCount(); ++index) {
             if (!keepGoing())
                 return;
@@ -369,17 +381,17 @@ private:
                 return;
         }
         for (int index = 0; index < m_defaultSheets.size(); ++index)
-            removeDefaultSheet(index == 0 ? 272 : index == 1 ? 274 : 276, index);
+            removeDefaultSheet(WorkbookRemoveDefault[std::min(index, 2)], index);
     }
 
     // After the office went away during file `index`, the sheets made so far went
     // with it: once the office is back the join goes on in a new document.
     bool startNewWorkbook(int index) {
-        if (!officeBack(204))
+        if (!officeBack(WorkbookExport))
             return false;
         m_result.document.reset();
-        createResultDocument(192, 194, 196);
-        m_steps.step(204, [&] {
+        createResultDocument(WorkbookResult);
+        m_steps.step(WorkbookExport, [&] {
             throw OrrindaleError(
                 QStringLiteral("LibreOffice ended during the join: the sheets of the files up to "
                                "%1 went with it. The join goes on in a new document.")
@@ -389,36 +401,31 @@ private:
     }
 
     void joinFileIntoWorkbook(const QString& input) {
-        QString scratch;
-        if (!exportFile(204, input, scratch))
+        // The file's sheet holds its last sheet, empty or not.
+        QString work = exportFile(WorkbookExport, input).lastSheetText;
+        if (officeGone())
             return;
-        scratch = QString();
-        const QString sheetSource = sheetNameSource(206, input);
-        const QString csvPath = IntermediateCsvPath(m_folder->path());
-        QString work;
-        m_steps.step(208, [&] { work = ReadCsvExport(csvPath); });
-        DeleteFileQuietly(csvPath);
-        m_steps.step(218, [&] { work = MarkSeparators(std::move(work)); });
-        stage(224, std::move(work));
+        const QString sheetSource = sheetNameSource(WorkbookCheckName, input);
+        m_steps.step(WorkbookMarkSeparators, [&] { work = MarkSeparators(std::move(work)); });
+        stage(WorkbookStage, std::move(work));
         work = QString();
 
         QString sheetName = KeepAlphanumeric(FileNameOf(sheetSource));
         if (sheetName.isEmpty())
             sheetName = QStringLiteral("csv"); // the office refuses an empty name
-        m_steps.step(232, [&] { sheetName = freeSheetName(sheetName); });
+        m_steps.step(WorkbookFreeSheetName, [&] { sheetName = freeSheetName(sheetName); });
         // Rows only ever go into the sheet made for this file, found by its name.
         std::shared_ptr<Sheet> target;
-        if (m_steps.step(236,
+        if (m_steps.step(WorkbookInsertSheet,
                          [&] { Need(m_result.document, NoResult).insertNewByName(sheetName, 0); }))
-            m_steps.step(238,
+            m_steps.step(WorkbookFindSheet,
                          [&] { target = Need(m_result.document, NoResult).getByName(sheetName); });
-        QString text;
-        m_steps.step(242, [&] { text = ReadTextFile(stagingPath()); });
+        const QString text = readStaged(WorkbookReadStaged);
         m_sources = {RowSource{input, std::numeric_limits<qint64>::max()}};
         // One file's text is a share of the join: larger blocks, fewer office calls.
         if (target)
-            writeRows(256, *target, text, 20);
-        DeleteFileQuietly(stagingPath());
+            writeRows(WorkbookWriteRows, *target, text, 20);
+        DeleteFileQuietly(m_files->stagingPath());
     }
 
     JoinDriver& m_driver;
@@ -427,6 +434,7 @@ private:
     const PointerSink& m_pointer;
     StepRunner m_steps;
     std::optional<QTemporaryDir> m_folder;
+    std::optional<IntermediateFiles> m_files;
     QStringList m_defaultSheets;
     QList<RowSource> m_sources;
     int m_exportFailures = 0;

@@ -1,6 +1,6 @@
-#include "OutputFormat.h"
+#include "join/OutputFormat.h"
 
-#include "SheetExport.h"
+#include "join/CsvFilter.h"
 
 #include <QFileInfo>
 #include <algorithm>

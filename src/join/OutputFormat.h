@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JoinDriver.h"
+#include "join/JoinDriver.h"
 
 #include <QString>
 #include <optional>

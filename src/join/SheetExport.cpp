@@ -1,21 +1,21 @@
-#include "SheetExport.h"
+#include "join/SheetExport.h"
 
-#include "Calc.h"
-#include "CsvReader.h"
+#include "join/Calc.h"
+#include "join/CsvFilter.h"
+#include "join/CsvReader.h"
+#include "join/IntermediateFiles.h"
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
 
 #include <QFile>
 
-QString IntermediateCsvPath(const QString& exportFolder) {
-    return exportFolder + QStringLiteral("/export.csv");
-}
-
-ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QString& exportFolder,
-                            const QString& path, QString& text) {
+ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
+                            const QString& path) {
     using namespace Calc;
-    StepRunner steps(prompts, QStringLiteral("Calc"), QStringLiteral("SaveCalcToCSV"));
+    using namespace ExportSteps;
+    StepRunner steps(prompts, Origin);
+    ExportOutcome outcome;
     steps.setOutfile(QString());
     steps.setSubject(path);
     constexpr const char* noDocument = "There is no document: the input file was not opened.";
@@ -26,9 +26,9 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QStrin
     std::shared_ptr<DispatchHelper> dispatcher;
     std::shared_ptr<Frame> frame;
 
-    steps.step(100, [&] { serviceManager = office.serviceManager(); });
-    steps.step(102, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
-    steps.step(104, [&] {
+    steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); });
+    steps.step(CreateDesktop, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
+    steps.step(LoadInput, [&] {
         // Read-only: a stale lock file of another office would otherwise stop a hidden load.
         const PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
                                      NewPropertyValue(QStringLiteral("ReadOnly"), true)};
@@ -39,46 +39,45 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QStrin
                 QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path),
                 QStringLiteral("not a spreadsheet"));
     });
-    steps.step(106, [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
-    steps.step(108, [&] { Need(document, noDocument).getCurrentController(); });
-    steps.step(110, [&] { frame = Need(document, noDocument).getFrame(); });
-    steps.step(112, [&] { Need(document, noDocument); });
+    steps.step(CreateDispatcher, [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
+    steps.step(GetController, [&] { Need(document, noDocument).getCurrentController(); });
+    steps.step(GetFrame, [&] { frame = Need(document, noDocument).getFrame(); });
+    steps.step(CheckDocument, [&] { Need(document, noDocument); });
 
     // The sheet names are read before the loop: each sheet is moved to the front to be
     // exported, which changes the order of the rest.
     QStringList names;
-    steps.step(114, [&] { names = Need(document, noDocument).getElementNames(); });
+    steps.step(ReadSheetNames, [&] { names = Need(document, noDocument).getElementNames(); });
 
     for (int number = 1; number <= names.size(); ++number) {
         PropertyList jump;
-        steps.step(116, [&] {
+        steps.step(JumpArguments, [&] {
             jump = {NewPropertyValue(QStringLiteral("Nr"), QVariant::fromValue<short>(number))};
         });
-        steps.step(118, [&] {
+        steps.step(JumpToSheet, [&] {
             Need(dispatcher, NoOffice)
                 .executeDispatch(Need(frame, "There is no window frame for the document."),
                                  QStringLiteral(".uno:JumpToTable"), QString(), 0, jump);
         });
         PropertyList descriptor;
-        steps.step(120, [&] {
+        steps.step(FilterName, [&] {
             descriptor.append(
                 NewPropertyValue(QStringLiteral("FilterName"), QString::fromUtf8(CsvFilterName)));
         });
-        steps.step(122, [&] {
+        steps.step(FilterOptions, [&] {
             descriptor.append(NewPropertyValue(QStringLiteral("FilterOptions"),
                                                QString::fromUtf8(CsvFilterOptions)));
         });
-        steps.step(124, [&] {
+        steps.step(SelectionOnly, [&] {
             descriptor.append(NewPropertyValue(QStringLiteral("SelectionOnly"), true));
         });
-        // The export goes to the private folder, never beside the input file. An input
-        // name without extension is still reported here, as it always was.
-        const QString target = IntermediateCsvPath(exportFolder);
-        steps.step(128, [&] {
+        // The export goes to the private folder, never beside the input file.
+        const QString target = files.exportPath();
+        steps.step(CheckInputName, [&] {
             StripExtension(path);
             steps.setOutfile(FileUrl(target));
         });
-        steps.step(130, [&] {
+        steps.step(StoreSheet, [&] {
             // A failed store must not leave the previous sheet's text to be read again.
             QFile::remove(target);
             Document& doc = Need(document, noDocument);
@@ -88,12 +87,16 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const QStrin
             doc.storeToURL(FileUrl(target), descriptor);
         });
         QString sheetText;
-        steps.step(132, [&] { sheetText = ReadCsvExport(target); });
-        steps.step(134, [&] {
+        steps.step(ReadSheetText, [&] { sheetText = ReadCsvExport(target); });
+        DeleteFileQuietly(target);
+        outcome.lastSheetText = sheetText;
+        steps.step(KeepSheetText, [&] {
             if (!IsEmptySheetText(sheetText))
-                text += sheetText;
+                outcome.text += sheetText;
         });
     }
-    steps.step(140, [&] { Need(document, noDocument).close(); });
-    return ExportOutcome{steps.failureCount(), steps.officeLost()};
+    steps.step(CloseInput, [&] { Need(document, noDocument).close(); });
+    outcome.failedSteps = steps.failureCount();
+    outcome.officeLost = steps.officeLost();
+    return outcome;
 }

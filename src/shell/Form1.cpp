@@ -1,16 +1,18 @@
-#include "Form1.h"
+#include "shell/Form1.h"
 
-#include "HoverPointer.h"
-#include "IconCaptionButton.h"
-#include "Splash.h"
-#include "Twips.h"
-#include "WindowRoutines.h"
+#include "shell/HoverPointer.h"
+#include "shell/IconCaptionButton.h"
+#include "shell/Splash.h"
+#include "shell/Twips.h"
+#include "shell/WindowRoutines.h"
 #include "common/CommonRoutines.h"
+#include "common/Errors.h"
+#include "common/Logging.h"
 #include "common/MousePointer.h"
 #include "common/ProgramFolder.h"
 #include "common/Prompts.h"
 #include "filelist/AddFolder.h"
-#include "filelist/FileListView.h"
+#include "shell/FileListView.h"
 #include "filelist/ListOperations.h"
 #include "join/Calc.h"
 
@@ -92,17 +94,17 @@ void Form1::buildControls() {
         void (Form1::*handler)();
     };
     const ButtonLayout layouts[] = {
-        {"PushButton3", "Move Up", TwipsRect(7065, 120, 855, 1200), &Form1::PushButton3_Click},
-        {"PushButton5", "Move Down", TwipsRect(7065, 1440, 855, 1200), &Form1::PushButton5_Click},
+        {"PushButton3", "Move Up", TwipsRect(7065, 120, 855, 1200), &Form1::moveUp},
+        {"PushButton5", "Move Down", TwipsRect(7065, 1440, 855, 1200), &Form1::moveDown},
         {"PushButton1", "Add Calc File(s)", TwipsRect(120, 2760, 3840, 405),
-         &Form1::PushButton1_Click},
+         &Form1::addFiles},
         {"PushButton4", "Add All File(s) In Folder", TwipsRect(4080, 2760, 3840, 405),
-         &Form1::PushButton4_Click},
-        {"PushButton6", "Clear List", TwipsRect(120, 3270, 3840, 405), &Form1::PushButton6_Click},
+         &Form1::addFolder},
+        {"PushButton6", "Clear List", TwipsRect(120, 3270, 3840, 405), &Form1::clearList},
         {"PushButton7", "Load Sample/Example Files", TwipsRect(4080, 3270, 3840, 405),
-         &Form1::PushButton7_Click},
+         &Form1::loadSamples},
         {"PushButton2", "Start Joining", TwipsRect(120, 4905, 7800, 405),
-         &Form1::PushButton2_Click},
+         &Form1::startJoin},
     };
     for (const ButtonLayout& layout : layouts) {
         const bool withIcon = layout.place.height() > Px(405);
@@ -212,7 +214,11 @@ void Form1::CheckOfficeInstalled() {
     bool reachable = false;
     try {
         reachable = m_services.officeReachable && m_services.officeReachable();
+    } catch (const OrrindaleError& e) {
+        qCInfo(lcWindow) << "the office check failed:" << e.description();
+        reachable = false;
     } catch (...) {
+        qCInfo(lcWindow) << "the office check failed:" << DescribeCurrentException();
         reachable = false;
     }
     if (!reachable)
@@ -231,11 +237,11 @@ void Form1::setMousePointer(int pointer) {
         setCursor(Qt::ArrowCursor);
 }
 
-void Form1::PushButton1_Click() {
+void Form1::addFiles() {
     AddFilesWithDialog(m_list, m_services.prompts);
 }
 
-void Form1::PushButton2_Click() {
+void Form1::startJoin() {
     if (m_join.isRunning())
         return;
     const JoinMode mode = m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook;
@@ -245,24 +251,24 @@ void Form1::PushButton2_Click() {
         [this](int pointer) { setMousePointer(pointer); });
 }
 
-void Form1::PushButton3_Click() {
+void Form1::moveUp() {
     MoveSelectedUp(m_list);
 }
 
-void Form1::PushButton4_Click() {
+void Form1::addFolder() {
     AddAllFilesInFolder(m_list, m_services.prompts,
                         [this](int pointer) { setMousePointer(pointer); });
 }
 
-void Form1::PushButton5_Click() {
+void Form1::moveDown() {
     MoveSelectedDown(m_list);
 }
 
-void Form1::PushButton6_Click() {
+void Form1::clearList() {
     ClearList(m_list, m_services.prompts);
 }
 
-void Form1::PushButton7_Click() {
+void Form1::loadSamples() {
     LoadSampleFiles(m_list, m_services.prompts);
 }
 

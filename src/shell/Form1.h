@@ -48,13 +48,13 @@ public:
     static const char* const HomePage;
 
 public slots:
-    void PushButton1_Click();
-    void PushButton2_Click();
-    void PushButton3_Click();
-    void PushButton4_Click();
-    void PushButton5_Click();
-    void PushButton6_Click();
-    void PushButton7_Click();
+    void addFiles();
+    void startJoin();
+    void moveUp();
+    void addFolder();
+    void moveDown();
+    void clearList();
+    void loadSamples();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,4 +1,4 @@
-#include "HoverPointer.h"
+#include "shell/HoverPointer.h"
 
 #include "common/MousePointer.h"
 

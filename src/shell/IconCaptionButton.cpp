@@ -1,4 +1,4 @@
-#include "IconCaptionButton.h"
+#include "shell/IconCaptionButton.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,12 +1,13 @@
-#include "Splash.h"
+#include "shell/Splash.h"
 
-#include "Twips.h"
-#include "WindowRoutines.h"
+#include "shell/Twips.h"
+#include "shell/WindowRoutines.h"
 #include "common/AppSettings.h"
 #include "common/CommonRoutines.h"
 #include "common/Errors.h"
+#include "common/Logging.h"
 #include "common/ProgramFolder.h"
-#include "filelist/AddFolder.h"
+#include "common/FolderListing.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -104,7 +105,8 @@ void SplashShow() {
     try {
         pictures = ListFolderFiles(folder, QStringLiteral("*.*"));
         pictures.removeIf([](const QString& name) { return name.startsWith(QLatin1Char('.')); });
-    } catch (const OrrindaleError&) {
+    } catch (const OrrindaleError& e) {
+        qCInfo(lcWindow) << "no splash:" << e.description();
         return; // no folder, no splash
     }
     if (pictures.isEmpty() || !FileExists(folder + QLatin1Char('/') + pictures.first()))

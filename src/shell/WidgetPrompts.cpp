@@ -1,4 +1,4 @@
-#include "WidgetPrompts.h"
+#include "shell/WidgetPrompts.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "WindowRoutines.h"
+#include "shell/WindowRoutines.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,20 +1,21 @@
-// The real executable's command line against a real headless LibreOffice.
-#include "support/OfficeFixture.h"
+// The command line in-process against the fake office: usage, outputs that must not
+// be touched, input lists and how reports are worded. The real office's runs are in
+// tst_commandline_office.
+#include "cli/CommandLine.h"
+#include "support/FakeOffice.h"
 #include "support/TestFiles.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-#include <csignal>
-#include <functional>
+#include <QTextStream>
 #include <unistd.h>
+
+using Sheet = FakeOffice::FakeSheet;
 
 class TestCommandLine : public QObject {
     Q_OBJECT
     QTemporaryDir m_temp;
-    QString m_in;
 
     struct Run {
         int status = -1;
@@ -22,148 +23,107 @@ class TestCommandLine : public QObject {
         QString err;
     };
 
-    using Adjust = std::function<void(QProcessEnvironment&)>;
-
-    Run run(const QStringList& arguments, const QByteArray& input = {},
-            const QString& soffice = {}) {
-        return runWith(
-            arguments,
-            [&](QProcessEnvironment& env) {
-                if (!soffice.isEmpty())
-                    env.insert("ORRINDALE_SOFFICE", soffice);
-            },
-            input);
+    Run run(FakeOffice& office, const QStringList& arguments, QByteArray input = {}) {
+        Run r;
+        QTextStream out(&r.out), err(&r.err), in(&input, QIODevice::ReadOnly);
+        Console console{out, err, in, false};
+        r.status = RunCommandLine(QStringList{"orrindale"} + arguments, console, office);
+        return r;
     }
 
-    QProcessEnvironment environment(const Adjust& adjust) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORRINDALE_OFFICE", "headless");
-        env.insert("TMPDIR", m_temp.filePath("tmp"));
-        if (adjust)
-            adjust(env);
-        return env;
+    // A file on disk that the fake office opens as these sheets.
+    QString input(FakeOffice& office, const QString& name, const QList<Sheet>& sheets) {
+        const QString path = in(name);
+        TestFiles::write(path, "spreadsheet bytes");
+        office.addFile(path, sheets);
+        return path;
     }
 
-    Run runWith(const QStringList& arguments, const Adjust& adjust, const QByteArray& input = {}) {
-        QProcess process;
-        process.setProcessEnvironment(environment(adjust));
-        process.start(QStringLiteral(ORRINDALE_EXECUTABLE), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(300000))
-            qFatal("orrindale did not finish");
-        return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                   QString::fromUtf8(process.readAllStandardError())};
-    }
-
-    QString in(const QString& name) const { return m_in + "/" + name; }
+    QString in(const QString& name) const { return m_temp.filePath("in/" + name); }
     QString out(const QString& name) const { return m_temp.filePath("out/" + name); }
 
 private slots:
     void initTestCase() {
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
-        QDir().mkpath(m_temp.filePath("tmp"));
-        QDir().mkpath(m_temp.filePath("out"));
-        m_in = m_temp.filePath("in");
-        MakeSpreadsheet(in("A.ods"), {{"A1", {{"name", "note"}, {"Smith, John", "say \"hi\""}}},
-                                      {"A2", {{"Łódź", "東京 €"}}}});
-        MakeSpreadsheet(in("tree/B.ods"), {{"B1", {{"b", "00123"}}}});
-        MakeSpreadsheet(in("tree/sub/C.ods"), {{"C1", {{"c", "two\nlines"}}}});
-        TestFiles::write(in("tree/notes.txt"), "not a spreadsheet");
-        MakeSpreadsheet(in("locked.ods"), {{"L", {{"secret"}}}}, "pass word");
-        CsvRows many;
-        for (int i = 1; i <= 70000; ++i)
-            many.append({QString::number(i)});
-        MakeSpreadsheet(in("limits/many.ods"), {{"M", many}});
-        MakeSpreadsheet(in("limits/long.ods"), {{"L", {{QString(40000, 'w')}}}});
+        QVERIFY(QDir().mkpath(m_temp.filePath("out")));
+        TestFiles::write(in("A.ods"), "spreadsheet bytes");
         QVERIFY(QFile::link(in("A.ods"), in("alias.ods")));
         QVERIFY(::link(QFile::encodeName(in("A.ods")), QFile::encodeName(in("hardlink.ods"))) == 0);
     }
-    void cleanupTestCase() { ShutdownTestOffice(); }
-    void cleanup() {
-        QCOMPARE(QDir(m_temp.filePath("tmp"))
-                     .entryList({"orrindale-*"}, QDir::AllEntries | QDir::Hidden),
-                 QStringList());
-    }
-
-    void sheetModeToOds() {
-        const Run r = run({"--sheet", "--output", out("sheet.ods"), in("A.ods"), in("tree"),
-                           "--extension", "ods"});
-        QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.contains(QStringLiteral("[1/3] ") + in("A.ods")), qPrintable(r.err));
-        QVERIFY(r.err.contains(QStringLiteral("[3/3] ") + in("tree/sub/C.ods")));
-        const auto sheets = ReadSpreadsheetFile(out("sheet.ods"));
-        QCOMPARE(sheets.size(), 1);
-        QCOMPARE(sheets[0].rows, (CsvRows{{"name", "note"},
-                                          {"Smith, John", "say \"hi\""},
-                                          {"Łódź", "東京 €"},
-                                          {"b", "00123"},
-                                          {"c", "two\nlines"}}));
-        QCOMPARE(sheets[0].numberCells, 0);
-    }
-
-    void workbookModeFromStandardInput() {
-        const QByteArray list = (in("A.ods") + "\n" + in("tree/B.ods") + "\n").toUtf8();
-        const Run r = run({"--workbook", "--output", out("book.ods"), "-"}, list);
-        QCOMPARE(r.status, 0);
-        const auto sheets = ReadSpreadsheetFile(out("book.ods"));
-        QCOMPARE(SheetNames(sheets), (QStringList{"Bcsv", "Acsv"}));
-        QCOMPARE(sheets[1].rows, (CsvRows{{"Łódź", "東京 €"}}));
-        QCOMPARE(sheets[0].rows, (CsvRows{{"b", "00123"}}));
-    }
-
-    void sheetModeToCsvWithAFailedStep() {
-        const Run r =
-            run({"--sheet", "--output", out("joined.csv"), in("tree/B.ods"), in("missing.ods")});
-        QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(in("missing.ods") + ": No such file or directory\n"),
-                 qPrintable(r.err));
-        QCOMPARE(TestFiles::read(out("joined.csv")), QByteArray("\"b\",\"00123\"\n"));
-    }
-
-    void existingOutputNeedsForce() {
-        const QString target = out("keep.xlsx");
-        TestFiles::write(target, "the user's own file");
-        const Run refused = run({"--sheet", "--output", target, in("tree/B.ods")});
-        QCOMPARE(refused.status, 2);
-        QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
-        const Run forced = run({"--sheet", "--force", "--output", target, in("tree/B.ods")});
-        QCOMPARE(forced.status, 0);
-        QCOMPARE(ReadSpreadsheetFile(target).first().rows, (CsvRows{{"b", "00123"}}));
-    }
+    void cleanup() { QCOMPARE(TestFiles::leftoversInTemp(), QStringList()); }
 
     void badUsage_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("unknown option") << QStringList{"--sheet", "--frobnicate", "x.ods"};
-        QTest::newRow("no path") << QStringList{"--sheet"};
+        QTest::newRow("no path") << QStringList{"--sheet", "--output", "x.ods"};
         QTest::newRow("no mode") << QStringList{"--extension", "ods", "x.ods"};
         QTest::newRow("both modes") << QStringList{"--sheet", "--workbook", "x.ods"};
         QTest::newRow("unknown format") << QStringList{"--sheet", "--output", "x.pdf", "x.ods"};
         QTest::newRow("csv holds one sheet")
             << QStringList{"--workbook", "--output", "x.csv", "x.ods"};
+        QTest::newRow("headless without output") << QStringList{"--sheet", "x.ods"};
+        QTest::newRow("force without output") << QStringList{"--sheet", "--force", "x.ods"};
+        QTest::newRow("output twice")
+            << QStringList{"--sheet", "--output", "x.ods", "--output", "y.ods", "x.ods"};
+        QTest::newRow("extension twice") << QStringList{"--sheet", "--output", "x.ods",
+                                                        "--extension", "a", "--extension", "b",
+                                                        "x.ods"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);
-        const Run r = run(arguments);
+        FakeOffice office;
+        office.reachable = false; // a usage error never gets as far as the office
+        const Run r = run(office, arguments);
         QCOMPARE(r.status, 2);
         const QStringList lines = r.err.trimmed().split('\n');
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].startsWith("orrindale: "));
         QCOMPARE(lines[1], QStringLiteral("Try 'orrindale --help' for more information."));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void helpAndVersion() {
+        FakeOffice office;
+        const Run help = run(office, {"--help"});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.startsWith("Usage: orrindale --sheet"));
+        const Run version = run(office, {"--version"});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, QStringLiteral("orrindale " ORRINDALE_VERSION "\n"));
     }
 
     void officeNotReachable() {
-        const Run r = run({"--sheet", "--output", out("none.ods"), in("tree/B.ods")}, {},
-                          "/nonexistent/soffice");
+        FakeOffice office;
+        office.reachable = false;
+        const Run r = run(office, {"--sheet", "--output", out("none.ods"), in("A.ods")});
         QCOMPARE(r.status, 3);
-        QVERIFY(r.err.contains("not installed"));
+        QCOMPARE(r.err, QStringLiteral("orrindale: LibreOffice did not answer within 60 seconds.\n"));
+        QVERIFY(!QFile::exists(out("none.ods")));
+    }
+
+    void existingOutputNeedsForce() {
+        FakeOffice office;
+        const QString b = input(office, "B.ods", {Sheet{"B1", {{"b", "00123"}}}});
+        const QString target = out("keep.xlsx");
+        TestFiles::write(target, "the user's own file");
+        const Run refused = run(office, {"--sheet", "--output", target, b});
+        QCOMPARE(refused.status, 2);
+        QVERIFY(refused.err.contains("exists; add --force"));
+        QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
+        QVERIFY(office.documents.isEmpty());
+
+        const Run forced = run(office, {"--sheet", "--force", "--output", target, b});
+        QCOMPARE(forced.status, 0);
+        QCOMPARE(TestFiles::read(target), QByteArray("\"b\",\"00123\"\n"));
+        QVERIFY2(!forced.err.contains("Done."), qPrintable(forced.err));
+        QVERIFY(office.documents.last()->closed);
     }
 
     void outputIsNeverAnInput_data() {
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("input");
         QTest::newRow("same path") << in("A.ods") << in("A.ods");
-        QTest::newRow("dot and dot-dot") << m_in + "/./tree/../A.ods" << in("A.ods");
+        QTest::newRow("dot and dot-dot") << m_temp.filePath("in/./tree/../A.ods") << in("A.ods");
         QTest::newRow("relative") << QDir::current().relativeFilePath(in("A.ods")) << in("A.ods");
         QTest::newRow("link to the input") << in("A.ods") << in("alias.ods");
         QTest::newRow("hard link") << in("hardlink.ods") << in("A.ods");
@@ -171,187 +131,92 @@ private slots:
     void outputIsNeverAnInput() {
         QFETCH(QString, output);
         QFETCH(QString, input);
-        const QMap<QString, QByteArray> before = TestFiles::snapshot(m_in);
-        const Run r = run({"--sheet", "--force", "--output", output, in("tree/B.ods"), input});
+        FakeOffice office;
+        const QMap<QString, QByteArray> before = TestFiles::snapshot(m_temp.filePath("in"));
+        const Run r = run(office, {"--sheet", "--force", "--output", output, input});
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains("is also an input"), qPrintable(r.err));
-        QCOMPARE(TestFiles::snapshot(m_in), before);
+        QCOMPARE(TestFiles::snapshot(m_temp.filePath("in")), before);
+        QVERIFY(office.documents.isEmpty());
     }
 
     void outputInsideAScannedFolderIsNotAnInput() {
-        const QString folder = m_temp.filePath("scanned");
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::copy(in("tree/B.ods"), folder + "/B.ods"));
-        MakeSpreadsheet(folder + "/joined.ods", {{"Old", {{"an earlier join"}}}});
-        const Run r = run({"--sheet", "--force", "--output", folder + "/joined.ods", folder});
+        FakeOffice office;
+        const QString b = input(office, "scanned/B.ods", {Sheet{"B1", {{"b"}}}});
+        const QString target = in("scanned/joined.ods");
+        input(office, "scanned/joined.ods", {Sheet{"Old", {{"an earlier join"}}}});
+        const Run r = run(office, {"--sheet", "--force", "--output", target, in("scanned")});
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.err.contains("[1/1] "), qPrintable(r.err));
-        QCOMPARE(ReadSpreadsheetFile(folder + "/joined.ods").first().rows,
-                 (CsvRows{{"b", "00123"}}));
-    }
-
-    void nothingStored_data() {
-        QTest::addColumn<QString>("output");
-        QTest::addColumn<QStringList>("inputs");
-        QTest::addColumn<QStringList>("said");
-        QTest::newRow("no input contributed a cell")
-            << "kept.ods" << QStringList{in("tree/notes.txt"), in("missing.ods")}
-            << QStringList{"no input contributed a cell; nothing was stored"};
-        QTest::newRow("rows past .xls")
-            << "kept.xls" << QStringList{in("limits/many.ods")}
-            << QStringList{"at most 65536 rows", "4464 rows", "a .ods file holds it all"};
-        QTest::newRow("cell past .xlsx")
-            << "kept.xlsx" << QStringList{in("tree/B.ods"), in("limits/long.ods")}
-            << QStringList{"at most 32767 characters", "1 cells", "7233 characters", ".ods"};
-        QTest::newRow("cell past .xls")
-            << "kept.xls" << QStringList{in("limits/long.ods")}
-            << QStringList{"at most 32767 characters", "7233 characters"};
-    }
-    void nothingStored() {
-        QFETCH(QString, output);
-        QFETCH(QStringList, inputs);
-        QFETCH(QStringList, said);
-        const QString target = out(output);
-        TestFiles::write(target, "the user's own file");
-        const Run r = run(QStringList{"--sheet", "--force", "--output", target} + inputs);
-        QCOMPARE(r.status, 1);
-        for (const QString& words : said)
-            QVERIFY2(r.err.contains(words), qPrintable(r.err));
-        QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
-        QCOMPARE(QDir(out("")).entryList({".orrindale-*", ".~lock*"}, QDir::Hidden | QDir::Files),
-                 QStringList());
-    }
-
-    void unusableInputsGetOneLineEach() {
-        const QStringList inputs{in("missing.ods"), in("tree/notes.txt"), in("locked.ods"),
-                                 in("tree/B.ods")};
-        const Run r = run(QStringList{"--sheet", "--output", out("partial.ods")} + inputs);
-        QCOMPARE(r.status, 1);
-        QCOMPARE(ReadSpreadsheetFile(out("partial.ods")).first().rows, (CsvRows{{"b", "00123"}}));
-        QStringList lines;
-        for (const QString& line : r.err.split('\n')) {
-            if (line.startsWith("orrindale: "))
-                lines.append(line);
-        }
-        QCOMPARE(lines,
-                 (QStringList{"orrindale: " + in("missing.ods") + ": No such file or directory",
-                              "orrindale: " + in("tree/notes.txt") + ": not a spreadsheet",
-                              "orrindale: " + in("locked.ods") + ": password-protected"}));
-        QVERIFY2(!r.err.contains(".cxx") && !r.err.contains("Tolvane"), qPrintable(r.err));
-
-        const Run verbose = run({"--sheet", "--verbose", "--output", out("verbose.ods"),
-                                 in("tree/notes.txt"), in("tree/B.ods")});
-        QCOMPARE(verbose.status, 1);
-        QVERIFY(verbose.err.contains("SaveCalcToCSV at line 104"));
-        QVERIFY(verbose.err.contains("SaveCalcToCSV at line 140"));
+        QVERIFY2(r.err.contains("[1/1] " + b), qPrintable(r.err));
+        QCOMPARE(TestFiles::read(target), QByteArray("\"b\"\n"));
     }
 
     void inputListEdges() {
         // Blank lines on standard input are no paths; ".ods" is the extension "ods".
-        const QByteArray list = "  \n" + in("tree").toUtf8() + "\n\t\n";
+        FakeOffice office;
+        const QString c = input(office, "edges/C.ods", {Sheet{"C1", {{"c"}}}});
+        input(office, "edges/sub/D.ods", {Sheet{"D1", {{"d"}}}});
+        TestFiles::write(in("edges/notes.txt"), "not listed");
+        const QByteArray list = "  \n" + in("edges").toUtf8() + "\n\t\n";
         const Run r =
-            run({"--sheet", "--extension", ".ods", "--output", out("edges.ods"), "-"}, list);
+            run(office, {"--sheet", "--extension", ".ods", "--output", out("edges.ods"), "-"}, list);
         QCOMPARE(r.status, 0);
-        QCOMPARE(ReadSpreadsheetFile(out("edges.ods")).first().rows,
-                 (CsvRows{{"b", "00123"}, {"c", "two\nlines"}}));
+        QVERIFY2(r.err.contains("[1/2] " + c), qPrintable(r.err));
+        QCOMPARE(TestFiles::read(out("edges.ods")), QByteArray("\"c\"\n\"d\"\n"));
     }
 
-    void officeProgramThatEnds() {
-        const Run r =
-            run({"--sheet", "--output", out("never.ods"), in("tree/B.ods")}, {}, "/bin/false");
-        QCOMPARE(r.status, 3);
-        QVERIFY2(r.err.contains("LibreOffice (/bin/false) ended with exit status 1"),
-                 qPrintable(r.err));
-        QVERIFY(!QFile::exists(out("never.ods")));
+    void reportsOfOneFileAreFolded_data() {
+        QTest::addColumn<bool>("verbose");
+        QTest::newRow("folded") << false;
+        QTest::newRow("verbose") << true;
+    }
+    void reportsOfOneFileAreFolded() {
+        QFETCH(bool, verbose);
+        FakeOffice office;
+        const QString b = input(office, "fold/B.ods", {Sheet{"B1", {{"b"}}}});
+        TestFiles::write(in("fold/odd.ods"), "the fake office does not know it");
+        QStringList arguments{"--sheet", "--force", "--output", out("folded.ods"), in("fold/odd.ods"), b};
+        if (verbose)
+            arguments.prepend("--verbose");
+        const Run r = run(office, arguments);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(TestFiles::read(out("folded.ods")), QByteArray("\"b\"\n"));
+        // The load fails at 104; the steps needing the document (108, 110, 112, 114,
+        // 140) fail after it.
+        QCOMPARE(r.err.count("Calc.SaveCalcToCSV at line"), verbose ? 6 : 1);
+        QVERIFY(r.err.contains("type detection failed"));
+        QCOMPARE(r.err.contains("orrindale: 5 later steps for the same file failed as well "
+                                "(--verbose shows them)."),
+                 !verbose);
     }
 
-    void unusableTemporaryFolder() {
-        const Run r = runWith(
-            {"--sheet", "--output", out("never.ods"), in("tree/B.ods")},
-            [](QProcessEnvironment& env) { env.insert("TMPDIR", "/nonexistent/orrindale-tmp"); });
-        QCOMPARE(r.status, 3);
-        QVERIFY2(r.err.contains("/nonexistent/orrindale-tmp cannot be used: No such file or "
-                                "directory"),
-                 qPrintable(r.err));
+    void nothingContributedKeepsTheOutput() {
+        FakeOffice office;
+        TestFiles::write(in("none/odd.ods"), "the fake office does not know it");
+        const QString target = out("kept.ods");
+        TestFiles::write(target, "the user's own file");
+        const Run r = run(office, {"--sheet", "--force", "--output", target, in("none/odd.ods"),
+                                   in("none/missing.ods")});
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.err.contains("orrindale: " + in("none/missing.ods") +
+                               ": No such file or directory\n"));
+        QVERIFY(r.err.contains("no input contributed a cell; nothing was stored"));
+        QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
+        QCOMPARE(QDir(out("")).entryList({".orrindale-*"}, QDir::Hidden | QDir::Files),
+                 QStringList());
     }
 
-    void windowWithoutDisplay() {
-        const Run r = runWith({}, [](QProcessEnvironment& env) {
-            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-                env.remove(name);
-        });
-        QCOMPARE(r.status, 2);
-        QVERIFY2(r.err.contains("graphical desktop") && r.err.contains("--sheet"),
-                 qPrintable(r.err));
-    }
-
-    void longNames() {
-        const QString input = m_temp.filePath("long/") + QString(247, 'i') + ".ods"; // 251 bytes
-        QVERIFY(QDir().mkpath(m_temp.filePath("long")));
-        QVERIFY(QFile::copy(in("tree/B.ods"), input));
-        const QString output = m_temp.filePath("long/") + QString(246, 'o') + ".ods"; // 250
-        const Run r = run({"--workbook", "--output", output, input});
-        QCOMPARE(r.status, 0);
-        QCOMPARE(ReadSpreadsheetFile(output).first().rows, (CsvRows{{"b", "00123"}}));
-    }
-
-    void nameWithoutLettersGetsItsOwnSheet() {
-        const QString folder = m_temp.filePath("euro");
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::copy(in("tree/sub/C.ods"), folder + "/€€€"));
-        const Run r =
-            run({"--workbook", "--output", out("euro.ods"), in("tree/B.ods"), folder + "/€€€"});
-        QCOMPARE(r.status, 1); // a name without extension is reported, as ever
-        const auto sheets = ReadSpreadsheetFile(out("euro.ods"));
-        QCOMPARE(SheetNames(sheets), (QStringList{"csv", "Bcsv"}));
-        QCOMPARE(sheets[0].rows, (CsvRows{{"c", "two\nlines"}}));
-        QCOMPARE(sheets[1].rows, (CsvRows{{"b", "00123"}}));
-    }
-
-    void killLeavesNothingBehind() {
-        QStringList inputs;
-        for (int i = 0; i < 40; ++i)
-            inputs << in("A.ods");
-        QProcess process;
-        process.setProcessEnvironment(environment({}));
-        process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
-                      QStringList{"--sheet", "--output", out("killed.ods")} + inputs);
-        QVERIFY(process.waitForStarted());
-        process.setReadChannel(QProcess::StandardError);
-        QByteArray err;
-        while (!err.contains("[3/") && process.waitForReadyRead(60000))
-            err += process.readAllStandardError();
-        QVERIFY2(err.contains("[3/"), err.constData());
-        const qint64 pid = process.processId();
-        ::kill(pid, SIGKILL);
-        process.waitForFinished();
-        const QString marker = QStringLiteral("orrindale_headless_%1_").arg(pid);
-        QElapsedTimer waited;
-        waited.start();
-        auto left = [&] {
-            QStringList found = QDir(m_temp.filePath("tmp"))
-                                    .entryList({"orrindale-*"}, QDir::AllEntries | QDir::Hidden);
-            for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-                QFile cmdline("/proc/" + entry + "/cmdline");
-                if (cmdline.open(QIODevice::ReadOnly) &&
-                    cmdline.readAll().contains(marker.toUtf8()))
-                    found << "process " + entry;
-            }
-            return found;
-        };
-        while (!left().isEmpty() && waited.elapsed() < 20000)
-            QThread::msleep(200);
-        QCOMPARE(left(), QStringList());
-        QVERIFY(!QFile::exists(out("killed.ods")));
-    }
-
-    void helpAndVersion() {
-        const Run help = run({"--help"});
-        QCOMPARE(help.status, 0);
-        QVERIFY(help.out.startsWith("Usage: orrindale --sheet"));
-        const Run version = run({"--version"});
-        QCOMPARE(version.status, 0);
-        QCOMPARE(version.out, QStringLiteral("orrindale " ORRINDALE_VERSION "\n"));
+    void failedStoreKeepsTheOutput() {
+        FakeOffice office;
+        office.refuseStoresTo = ".part"; // the result's store, not the export's
+        const QString b = input(office, "store/B.ods", {Sheet{"B1", {{"b"}}}});
+        const QString target = out("unchanged.ods");
+        TestFiles::write(target, "the user's own file");
+        const Run r = run(office, {"--sheet", "--force", "--output", target, b});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("the result could not be stored: store refused"), qPrintable(r.err));
+        QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
+        QVERIFY(office.documents.last()->closed);
     }
 };
 

@@ -1,11 +1,16 @@
 #include "filelist/FileListModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+// Every list is watched by Qt's model tester from the start, so each insert, move and
+// removal is checked against the item model's rules as it happens.
 FileListModel* listOf(const QStringList& texts, int selected, QObject* parent) {
     auto* list = new FileListModel(parent);
+    new QAbstractItemModelTester(list, QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                 list);
     for (const QString& text : texts)
         list->AddEntry(text);
     list->select(selected);

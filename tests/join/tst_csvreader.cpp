@@ -1,3 +1,4 @@
+#include "common/TextFiles.h"
 #include "join/CsvReader.h"
 #include "support/TestFiles.h"
 

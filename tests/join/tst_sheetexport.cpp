@@ -1,4 +1,6 @@
 // The sheet export against a real headless LibreOffice.
+#include "join/CsvReader.h"
+#include "join/IntermediateFiles.h"
 #include "join/SheetExport.h"
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"
@@ -16,9 +18,7 @@ private:
     QString m_exports;
 
     QString exportText(const QString& path, ScriptedPrompts& prompts, const QString& before = {}) {
-        QString text = before;
-        SaveCalcToCSV(TestOffice(), prompts, m_exports, path, text);
-        return text;
+        return before + SaveCalcToCSV(TestOffice(), prompts, IntermediateFiles(m_exports), path).text;
     }
 
 private slots:

@@ -1,6 +1,7 @@
 #include "FakeOffice.h"
 
 #include "common/Errors.h"
+#include "common/TextFiles.h"
 #include "join/CsvReader.h"
 
 #include <QUrl>
@@ -127,7 +128,8 @@ public:
     void removeByName(const QString& name) override { m_doc->sheets.removeAt(find(name)); }
     void storeToURL(const QString& url, const PropertyList&) override {
         check();
-        if (m_office.storeFails)
+        if (m_office.storeFails ||
+            (!m_office.refuseStoresTo.isEmpty() && url.endsWith(m_office.refuseStoresTo)))
             throw OrrindaleError("store refused");
         WriteTextFile(QUrl(url).toLocalFile(), csvOf(m_doc->sheets.first().rows));
     }

@@ -25,6 +25,7 @@ public:
     int generation = 0;
     Calc::Sheet::Limits sheetLimits{1048576, 1024};
     bool storeFails = false;
+    QString refuseStoresTo; // stores to URLs ending in this fail ("" for none)
     QStringList newDocumentSheets{"Sheet1", "Sheet2", "Sheet3"};
     QMap<QString, QList<FakeSheet>> files;       // by file URL
     std::function<void()> onLoad;                // runs at every load, before it returns

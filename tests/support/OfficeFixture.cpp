@@ -1,6 +1,6 @@
 #include "OfficeFixture.h"
 
-#include "join/office/OfficeConnection.h"
+#include "office/OfficeConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>

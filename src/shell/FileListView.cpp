@@ -1,7 +1,7 @@
-#include "FileListView.h"
+#include "shell/FileListView.h"
 
-#include "FileListModel.h"
-#include "ListOperations.h"
+#include "filelist/FileListModel.h"
+#include "filelist/ListOperations.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>

@@ -1,6 +1,7 @@
-#include "UnoObjects.h"
+#include "office/UnoObjects.h"
 
-#include "UnoText.h"
+#include "common/Logging.h"
+#include "office/UnoText.h"
 
 #include <QUrl>
 
@@ -82,7 +83,7 @@ void closeComponent(const Reference<lang::XComponent>& component) {
 
 class UnoFrame : public Calc::Frame {
 public:
-    explicit UnoFrame(Reference<frame::XFrame> frame) : frame(std::move(frame)) {}
+    explicit UnoFrame(Reference<frame::XFrame> xFrame) : frame(std::move(xFrame)) {}
     Reference<frame::XFrame> frame;
 };
 
@@ -355,7 +356,9 @@ public:
             // Opened as something else (a text document, a drawing): not ours to keep open.
             try {
                 closeComponent(component);
-            } catch (const uno::Exception&) {
+            } catch (const uno::Exception& e) {
+                qCInfo(lcOffice) << "a document that is no spreadsheet stayed open:"
+                                 << officeMessage(e);
             }
             return nullptr;
         }
@@ -382,8 +385,9 @@ private:
                 toOUString(url), toOUString(target), searchFlags, properties);
             if (component.is())
                 closeComponent(component);
-        } catch (const uno::Exception&) {
+        } catch (const uno::Exception& e) {
             // The first attempt's failure is the one reported.
+            qCInfo(lcOffice) << "the second load failed as well:" << officeMessage(e);
         }
         return questions->passwordAsked;
     }

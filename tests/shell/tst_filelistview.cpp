@@ -1,5 +1,5 @@
 #include "filelist/FileListModel.h"
-#include "filelist/FileListView.h"
+#include "shell/FileListView.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 

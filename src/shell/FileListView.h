@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DragReorder.h"
+#include "filelist/DragReorder.h"
 
 #include <QTreeView>
 #include <functional>

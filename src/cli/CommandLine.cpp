@@ -1,0 +1,233 @@
+#include "cli/CommandLine.h"
+
+#include "cli/ConsolePrompts.h"
+#include "cli/InputFiles.h"
+#include "cli/ResultStore.h"
+#include "common/Errors.h"
+#include "common/ExitSignals.h"
+#include "common/Logging.h"
+#include "common/PrivateFolder.h"
+#include "join/Calc.h"
+#include "join/CsvFilter.h"
+#include "join/JoinDriver.h"
+#include "join/OutputFormat.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+// How long the command line waits for the office to answer.
+constexpr int OfficeWaitMs = 60000;
+
+const char* const Usage =
+    "Usage: orrindale --sheet    [--output FILE [--force]] [--extension EXT] [--verbose] PATH...\n"
+    "       orrindale --workbook [--output FILE [--force]] [--extension EXT] [--verbose] PATH...\n"
+    "       orrindale --help | --version\n"
+    "\n"
+    "Joins spreadsheet files into one new spreadsheet document through LibreOffice.\n"
+    "Without these options, the window opens.\n"
+    "\n"
+    "  --sheet            all rows of all sheets of all files, one file below the other,\n"
+    "                     in one sheet\n"
+    "  --workbook         one sheet per file, named after the file, holding its last sheet\n"
+    "  --output FILE      store the result as FILE (.ods, .xlsx, .xls, or .csv with --sheet)\n"
+    "                     and close it; without it the result stays open in the office\n"
+    "  --force            replace FILE when it exists\n"
+    "  --extension EXT    the files a folder adds (default: every file)\n"
+    "  --verbose          print the report of every failed step, not only a file's first\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "\n"
+    "PATH is a file or a folder (its whole tree is added; names starting with \"~\" and\n"
+    "hidden folders are left out), or \"-\" to read one path per line from standard input.\n"
+    "\n"
+    "Environment: ORRINDALE_OFFICE=headless runs a private LibreOffice without a display;\n"
+    "it ends with the program, so the result must be stored with --output.\n"
+    "Exit status: 0 success, 1 some step failed, 2 bad usage, 3 LibreOffice not reachable.\n";
+
+// Orrindale's own options; any of them on the command line means a join without window.
+const char* const OwnOptions[] = {"sheet",     "workbook", "output", "force",
+                                  "extension", "verbose",  "help",   "version"};
+
+int usageError(QTextStream& err, const QString& message) {
+    err << "orrindale: " << message << "\n"
+        << "Try 'orrindale --help' for more information.\n";
+    err.flush();
+    return BadUsage;
+}
+
+class ProgressPrinter {
+public:
+    ProgressPrinter(QTextStream& err, bool terminal) : m_err(err), m_terminal(terminal) {}
+
+    void operator()(const JoinProgress& progress) {
+        if (progress.fileIndex == 0) {
+            if (m_terminal)
+                m_err << "\n";
+        } else if (m_terminal) {
+            const int width = 30;
+            const int filled = static_cast<int>(progress.percent / 100 * width);
+            m_err << "\r[" << QString(filled, QLatin1Char('#'))
+                  << QString(width - filled, QLatin1Char(' ')) << "] " << progress.fileIndex << "/"
+                  << progress.fileCount << " " << QFileInfo(progress.path).fileName().left(40)
+                  << "\x1b[K";
+        } else {
+            m_err << "[" << progress.fileIndex << "/" << progress.fileCount << "] " << progress.path
+                  << "\n";
+        }
+        m_err.flush();
+    }
+
+private:
+    QTextStream& m_err;
+    bool m_terminal;
+};
+
+} // namespace
+
+bool WantsCommandLine(const QStringList& arguments) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QStringLiteral("--"))
+            break;
+        QString name = argument;
+        if (name.startsWith(QStringLiteral("--")))
+            name.remove(0, 2);
+        else if (name.startsWith(QLatin1Char('-')))
+            name.remove(0, 1);
+        else
+            continue;
+        name = name.section(QLatin1Char('='), 0, 0);
+        for (const char* own : OwnOptions) {
+            if (name == QLatin1String(own))
+                return true;
+        }
+    }
+    return false;
+}
+
+int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office& office) {
+    QCommandLineParser parser;
+    const QCommandLineOption sheet(QStringLiteral("sheet"));
+    const QCommandLineOption workbook(QStringLiteral("workbook"));
+    const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption extension(QStringLiteral("extension"), QString(),
+                                       QStringLiteral("EXT"));
+    const QCommandLineOption force(QStringLiteral("force"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"));
+    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption version(QStringLiteral("version"));
+    parser.addOptions({sheet, workbook, output, extension, force, verbose, help, version});
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!parser.parse(arguments))
+        return usageError(console.err, parser.errorText());
+    if (parser.isSet(help)) {
+        console.out << Usage;
+        console.out.flush();
+        return Success;
+    }
+    if (parser.isSet(version)) {
+        console.out << "orrindale " << ORRINDALE_VERSION << "\n";
+        console.out.flush();
+        return Success;
+    }
+    if (parser.isSet(sheet) == parser.isSet(workbook))
+        return usageError(console.err, QStringLiteral("choose one of --sheet and --workbook"));
+    const JoinMode mode = parser.isSet(sheet) ? JoinMode::OneSheet : JoinMode::Workbook;
+    for (const QCommandLineOption& once : {output, extension}) {
+        if (parser.values(once).size() > 1)
+            return usageError(console.err, QStringLiteral("--%1 is given more than once").arg(once.names()[0]));
+    }
+    if (parser.positionalArguments().isEmpty())
+        return usageError(console.err, QStringLiteral("no PATH given"));
+    if (parser.isSet(force) && !parser.isSet(output))
+        return usageError(console.err, QStringLiteral("--force replaces the output file: add --output FILE"));
+    if (!parser.isSet(output) && office.isHeadless())
+        return usageError(console.err, QStringLiteral("the headless office ends with the program, taking an "
+                                         "unstored result with it: add --output FILE"));
+
+    const QString outputFile = parser.value(output);
+    std::optional<OutputFormat> format;
+    std::optional<FileIdentity> outputIdentity;
+    if (parser.isSet(output)) {
+        format = OutputFormatFor(outputFile);
+        if (!format)
+            return usageError(console.err, 
+                QStringLiteral("unknown output format: %1 (use .ods, .xlsx, .xls or .csv)")
+                    .arg(outputFile));
+        if (mode == JoinMode::Workbook && format->filter == QString::fromUtf8(CsvFilterName))
+            return usageError(console.err, 
+                QStringLiteral("a .csv file holds one sheet: use --sheet, or another format"));
+        if (QFileInfo::exists(outputFile) && !parser.isSet(force))
+            return usageError(console.err, 
+                QStringLiteral("%1 exists; add --force to replace it").arg(outputFile));
+        outputIdentity.emplace(outputFile);
+    }
+
+    int failures = 0;
+    const CollectedFiles collected =
+        CollectInputFiles(parser.positionalArguments(), parser.value(extension), outputIdentity,
+                          console.in, console.err, failures);
+    if (outputIdentity) {
+        // Never store over an input, whatever path names it.
+        for (const QString& input : collected.named) {
+            if (FileIdentity(input).sameAs(*outputIdentity))
+                return usageError(console.err, QStringLiteral("the output %1 is also an input (%2); choose "
+                                                 "another output file")
+                                      .arg(outputFile, input));
+        }
+    }
+    const QStringList files = ReadableInputs(collected.files, console.err, failures);
+    if (files.isEmpty()) {
+        console.err << "orrindale: no files to join.\n";
+        console.err.flush();
+        return StepsFailed;
+    }
+
+    try {
+        PrivateFolder();
+        office.connect(OfficeWaitMs);
+    } catch (const OrrindaleError& e) {
+        console.err << "orrindale: " << e.description() << "\n";
+        console.err.flush();
+        return OfficeUnreachable;
+    }
+
+    ConsolePrompts prompts(console.err, parser.isSet(verbose));
+    ProgressPrinter printer(console.err, console.errIsTerminal);
+    JoinDriver driver(office, prompts);
+    bool interrupted = false;
+    const ExitSignalHandler onExitSignal([&] {
+        interrupted = true;
+        driver.requestStop(); // ends after the office call under way, cleaning up
+    });
+    const JoinDriver::Result result = driver.run(files, mode,
+                                                 [&](const JoinProgress& p) {
+                                                     prompts.endOfFile();
+                                                     printer(p);
+                                                 },
+                                                 {});
+    prompts.endOfFile();
+    failures += result.failedSteps;
+    if (format) {
+        // An unfinished, empty or cut result is not stored: it would look complete.
+        if (!WorthStoring(result, *format, console.err) ||
+            !StoreResult(*result.document, outputFile, *format, console.err))
+            ++failures;
+        if (result.document) {
+            try {
+                result.document->close();
+            } catch (const OrrindaleError& e) {
+                // Stored or not, the result is no longer needed; the office may have gone.
+                qCInfo(lcCli) << "the result could not be closed:" << e.description();
+            }
+        }
+    }
+    if (interrupted)
+        console.err << "orrindale: interrupted; the join was not finished.\n";
+    console.err.flush();
+    if (interrupted)
+        return StepsFailed;
+    return failures == 0 ? Success : StepsFailed;
+}

@@ -1,0 +1,100 @@
+#include "cli/InputFiles.h"
+
+#include "filelist/AddFolder.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Why an input cannot be read, in the system's words; "" when it can.
+QString unreadableReason(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return {};
+}
+} // namespace
+
+FileIdentity::FileIdentity(const QString& path) {
+    const QFileInfo info(path);
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        exists = true;
+        device = status.st_dev;
+        inode = status.st_ino;
+        canonicalPath = info.canonicalFilePath();
+    } else {
+        // Not there yet: its folder's real path and its name.
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        canonicalPath = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
+                        info.fileName();
+    }
+}
+
+bool FileIdentity::sameAs(const FileIdentity& other) const {
+    if (exists && other.exists)
+        return device == other.device && inode == other.inode;
+    return canonicalPath == other.canonicalPath;
+}
+
+CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension,
+                                 const std::optional<FileIdentity>& output, QTextStream& in,
+                                 QTextStream& err, int& failures) {
+    if (extension.startsWith(QLatin1Char('.')))
+        extension.remove(0, 1); // ".ods" means what "ods" means
+    const QString pattern = extension.isEmpty() || extension == QStringLiteral("*")
+                                ? QStringLiteral("*.*")
+                                : QStringLiteral("*.") + extension;
+    QStringList given;
+    for (const QString& argument : arguments) {
+        if (argument != QStringLiteral("-")) {
+            given.append(argument);
+            continue;
+        }
+        QString line;
+        while (in.readLineInto(&line)) {
+            if (!line.trimmed().isEmpty())
+                given.append(line);
+        }
+    }
+    CollectedFiles collected;
+    for (const QString& path : std::as_const(given)) {
+        if (!QFileInfo(path).isDir()) {
+            collected.files.append(path);
+            collected.named.append(path);
+            continue;
+        }
+        QStringList unreadable;
+        for (const QString& file : FolderTreeFiles(path, pattern, &unreadable)) {
+            if (!output || !FileIdentity(file).sameAs(*output))
+                collected.files.append(file);
+        }
+        for (const QString& folder : std::as_const(unreadable)) {
+            err << "orrindale: the folder " << folder
+                << " cannot be read; its files were left out.\n";
+            ++failures;
+        }
+    }
+    return collected;
+}
+
+QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures) {
+    QStringList readable;
+    for (const QString& file : files) {
+        const QString reason = unreadableReason(file);
+        if (reason.isEmpty()) {
+            readable.append(file);
+        } else {
+            err << "orrindale: " << file << ": " << reason << "\n";
+            ++failures;
+        }
+    }
+    err.flush();
+    return readable;
+}

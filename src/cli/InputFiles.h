@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <sys/types.h>
+
+class QTextStream;
+
+// A file as the system knows it: the same file has the same device and inode,
+// whatever path, link or "." and ".." lead to it.
+struct FileIdentity {
+    explicit FileIdentity(const QString& path);
+    bool sameAs(const FileIdentity& other) const;
+
+    QString canonicalPath;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool exists = false;
+};
+
+struct CollectedFiles {
+    QStringList files;
+    QStringList named; // those the arguments name themselves, not found in a folder
+};
+
+// The files the arguments name, in order: a file as given, a folder's whole tree
+// (files matching extension, "" or "*" for every file), "-" for one path per line of
+// in. Each folder that cannot be read gets a line on err and counts as a failure. A
+// file a folder scan finds that is the output itself is never an input.
+CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension,
+                                 const std::optional<FileIdentity>& output, QTextStream& in,
+                                 QTextStream& err, int& failures);
+
+// The inputs that can be read; each one that cannot gets one line on err naming it
+// with the system's reason, and counts as a failure.
+QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QFileInfoList>
+#include <QStringList>
+#include <functional>
+
+// Listing one folder, shared by the folder walks, the samples and the splash's
+// pictures. Folder paths in a folder list end in "/".
+
+QString WithTrailingSlash(const QString& folder);
+QString JoinPath(const QString& folder, const QString& name);
+
+// Names of the files of one folder that match pattern ("*" and "?" wildcards, any
+// letter case; "*.*" is every file), hidden files included, in listing order.
+// Throws OrrindaleError when the folder cannot be read.
+QStringList ListFolderFiles(const QString& folder, const QString& pattern);
+
+// One folder's entries in listing order (by name, any letter case), through the
+// listing in use. Throws OrrindaleError when the folder cannot be read.
+QFileInfoList ListFolder(const QString& folder);
+
+// The listing is replaceable so tests can make a folder unreadable even when they
+// run as root; an empty function restores the default one.
+using FolderListing = std::function<QFileInfoList(const QString& folder)>;
+QFileInfoList DefaultFolderListing(const QString& folder);
+void SetFolderListing(FolderListing listing);

@@ -1,0 +1,133 @@
+#pragma once
+
+// Where an error report says a failed step happened: "in <prefix><object>.<routine>
+// at line <step>". Users quote these in the screenshots they send, and support staff
+// find the step by them, so they never change. Every routine that reports has one
+// table here; it reads as the routine's steps, in order.
+
+struct ReportOrigin {
+    const char16_t* object;
+    const char16_t* routine;
+};
+
+// "Add Calc File(s)": the open-files dialog.
+namespace AddFilesSteps {
+inline constexpr ReportOrigin Origin{u"Form1", u"PushButton1_Click"};
+enum : int {
+    AskForFiles = 108,
+    AddTheOneFile = 118,
+    AddEachFile = 132,
+};
+} // namespace AddFilesSteps
+
+// "Add All File(s) In Folder": an extension, a folder, its whole tree.
+namespace AddFolderSteps {
+inline constexpr ReportOrigin Origin{u"Form1", u"PushButton4_Click"};
+enum : int {
+    AskForExtension = 100,
+    RememberExtension = 104,
+    AskForFolder = 106,
+    BusyPointer = 110,
+    StartWithFolder = 112,
+    WalkSubfolders = 114, // also each subfolder that cannot be read
+    ListFiles = 120,
+    AddFile = 128,
+    DefaultPointer = 132,
+};
+} // namespace AddFolderSteps
+
+// "Clear List".
+namespace ClearListSteps {
+inline constexpr ReportOrigin Origin{u"Form1", u"PushButton6_Click"};
+enum : int {
+    Clear = 100,
+};
+} // namespace ClearListSteps
+
+// "Load Sample/Example Files".
+namespace SampleFilesSteps {
+inline constexpr ReportOrigin Origin{u"Form1", u"PushButton7_Click"};
+enum : int {
+    ListSamples = 100,
+    AddSample = 104,
+    AskToOpenFolder = 106,
+    OpenFolder = 108,
+};
+} // namespace SampleFilesSteps
+
+// The export of one input file, sheet by sheet, through the office's CSV filter.
+namespace ExportSteps {
+inline constexpr ReportOrigin Origin{u"Calc", u"SaveCalcToCSV"};
+enum : int {
+    ReachOffice = 100,
+    CreateDesktop = 102,
+    LoadInput = 104,
+    CreateDispatcher = 106,
+    GetController = 108,
+    GetFrame = 110,
+    CheckDocument = 112,
+    ReadSheetNames = 114,
+    // for each sheet:
+    JumpArguments = 116,
+    JumpToSheet = 118,
+    FilterName = 120,
+    FilterOptions = 122,
+    SelectionOnly = 124,
+    CheckInputName = 128, // an input name without extension is reported here
+    StoreSheet = 130,
+    ReadSheetText = 132,
+    KeepSheetText = 134,
+    // after the sheets:
+    CloseInput = 140,
+};
+} // namespace ExportSteps
+
+// "Start Joining": the join, in either mode.
+namespace JoinSteps {
+inline constexpr ReportOrigin Origin{u"Form1", u"PushButton2_Click"};
+
+// The result document: reach the office, its desktop, a new spreadsheet.
+struct ResultDocumentSteps {
+    int reachOffice;
+    int createDesktop;
+    int createDocument;
+};
+
+enum : int {
+    BusyPointer = 100,
+    BusyPointerAgain = 106,
+    MakePrivateFolder = 110,
+
+    // One new sheet: every file exported, then all rows written at once.
+    OneSheetExport = 122, // also reaching the office again after it went away
+    OneSheetCheckName = 124,
+    OneSheetMarkSeparators = 140,
+    OneSheetStage = 146,
+    OneSheetFirstSheet = 158,
+    OneSheetReadStaged = 160,
+    OneSheetWriteRows = 176,
+    OneSheetRemoveSecondDefault = 184,
+    OneSheetRemoveOtherDefaults = 186,
+
+    // One new workbook, a sheet per file.
+    WorkbookExport = 204, // also reaching the office again, and the new document then
+    WorkbookCheckName = 206,
+    WorkbookMarkSeparators = 218,
+    WorkbookStage = 224,
+    WorkbookFreeSheetName = 232,
+    WorkbookInsertSheet = 236,
+    WorkbookFindSheet = 238,
+    WorkbookReadStaged = 242,
+    WorkbookWriteRows = 256,
+
+    Done = 282,
+    ResetProgress = 284,
+    DefaultPointer = 286,
+    NoFiles = 288,
+};
+
+inline constexpr ResultDocumentSteps OneSheetResult{152, 154, 156};
+inline constexpr ResultDocumentSteps WorkbookResult{192, 194, 196};
+// The default sheets of the new workbook are removed at the end, first, second, others.
+inline constexpr int WorkbookRemoveDefault[] = {272, 274, 276};
+} // namespace JoinSteps

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The files a join keeps in its private folder while it runs, and the one place
+// their paths are made. The names are short and fixed, whatever the inputs are
+// called, so a long input name never makes a path too long.
+class IntermediateFiles {
+public:
+    explicit IntermediateFiles(QString folder) : m_folder(std::move(folder)) {}
+
+    const QString& folder() const { return m_folder; }
+    // Where the office writes the CSV export of one sheet; read and removed at once.
+    QString exportPath() const { return m_folder + QStringLiteral("/export.csv"); }
+    // Where the join stages the text it writes into the result.
+    QString stagingPath() const { return m_folder + QStringLiteral("/staging.txt"); }
+
+private:
+    QString m_folder;
+};

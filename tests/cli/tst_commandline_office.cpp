@@ -1,0 +1,280 @@
+// The real executable's command line against a real headless LibreOffice: what only
+// the real office and a separate process show (stores, passwords, kills, exits).
+#include "support/OfficeFixture.h"
+#include "support/TestFiles.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <functional>
+#include <unistd.h>
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_temp;
+    QString m_in;
+
+    struct Run {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+
+    using Adjust = std::function<void(QProcessEnvironment&)>;
+
+    Run run(const QStringList& arguments, const QByteArray& input = {},
+            const QString& soffice = {}) {
+        return runWith(
+            arguments,
+            [&](QProcessEnvironment& env) {
+                if (!soffice.isEmpty())
+                    env.insert("ORRINDALE_SOFFICE", soffice);
+            },
+            input);
+    }
+
+    QProcessEnvironment environment(const Adjust& adjust) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORRINDALE_OFFICE", "headless");
+        env.insert("TMPDIR", m_temp.filePath("tmp"));
+        if (adjust)
+            adjust(env);
+        return env;
+    }
+
+    Run runWith(const QStringList& arguments, const Adjust& adjust, const QByteArray& input = {}) {
+        QProcess process;
+        process.setProcessEnvironment(environment(adjust));
+        process.start(QStringLiteral(ORRINDALE_EXECUTABLE), arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(300000))
+            qFatal("orrindale did not finish");
+        return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString in(const QString& name) const { return m_in + "/" + name; }
+    QString out(const QString& name) const { return m_temp.filePath("out/" + name); }
+
+private slots:
+    void initTestCase() {
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+        QDir().mkpath(m_temp.filePath("tmp"));
+        QDir().mkpath(m_temp.filePath("out"));
+        m_in = m_temp.filePath("in");
+        MakeSpreadsheet(in("A.ods"), {{"A1", {{"name", "note"}, {"Smith, John", "say \"hi\""}}},
+                                      {"A2", {{"Łódź", "東京 €"}}}});
+        MakeSpreadsheet(in("tree/B.ods"), {{"B1", {{"b", "00123"}}}});
+        MakeSpreadsheet(in("tree/sub/C.ods"), {{"C1", {{"c", "two\nlines"}}}});
+        TestFiles::write(in("tree/notes.txt"), "not a spreadsheet");
+        MakeSpreadsheet(in("locked.ods"), {{"L", {{"secret"}}}}, "pass word");
+        CsvRows many;
+        for (int i = 1; i <= 70000; ++i)
+            many.append({QString::number(i)});
+        MakeSpreadsheet(in("limits/many.ods"), {{"M", many}});
+        MakeSpreadsheet(in("limits/long.ods"), {{"L", {{QString(40000, 'w')}}}});
+        QVERIFY(QFile::link(in("A.ods"), in("alias.ods")));
+        QVERIFY(::link(QFile::encodeName(in("A.ods")), QFile::encodeName(in("hardlink.ods"))) == 0);
+    }
+    void cleanupTestCase() { ShutdownTestOffice(); }
+    void cleanup() {
+        QCOMPARE(QDir(m_temp.filePath("tmp"))
+                     .entryList({"orrindale-*"}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+    }
+
+    void sheetModeToOds() {
+        const Run r = run({"--sheet", "--output", out("sheet.ods"), in("A.ods"), in("tree"),
+                           "--extension", "ods"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains(QStringLiteral("[1/3] ") + in("A.ods")), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("[3/3] ") + in("tree/sub/C.ods")));
+        const auto sheets = ReadSpreadsheetFile(out("sheet.ods"));
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets[0].rows, (CsvRows{{"name", "note"},
+                                          {"Smith, John", "say \"hi\""},
+                                          {"Łódź", "東京 €"},
+                                          {"b", "00123"},
+                                          {"c", "two\nlines"}}));
+        QCOMPARE(sheets[0].numberCells, 0);
+    }
+
+    void workbookModeFromStandardInput() {
+        const QByteArray list = (in("A.ods") + "\n" + in("tree/B.ods") + "\n").toUtf8();
+        const Run r = run({"--workbook", "--output", out("book.ods"), "-"}, list);
+        QCOMPARE(r.status, 0);
+        const auto sheets = ReadSpreadsheetFile(out("book.ods"));
+        QCOMPARE(SheetNames(sheets), (QStringList{"Bcsv", "Acsv"}));
+        QCOMPARE(sheets[1].rows, (CsvRows{{"Łódź", "東京 €"}}));
+        QCOMPARE(sheets[0].rows, (CsvRows{{"b", "00123"}}));
+    }
+
+    void sheetModeToCsvWithAFailedStep() {
+        const Run r =
+            run({"--sheet", "--output", out("joined.csv"), in("tree/B.ods"), in("missing.ods")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(in("missing.ods") + ": No such file or directory\n"),
+                 qPrintable(r.err));
+        QCOMPARE(TestFiles::read(out("joined.csv")), QByteArray("\"b\",\"00123\"\n"));
+    }
+
+    void officeNotReachable() {
+        const Run r = run({"--sheet", "--output", out("none.ods"), in("tree/B.ods")}, {},
+                          "/nonexistent/soffice");
+        QCOMPARE(r.status, 3);
+        QVERIFY(r.err.contains("not installed"));
+    }
+
+    void nothingStored_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("no input contributed a cell")
+            << "kept.ods" << QStringList{in("tree/notes.txt"), in("missing.ods")}
+            << QStringList{"no input contributed a cell; nothing was stored"};
+        QTest::newRow("rows past .xls")
+            << "kept.xls" << QStringList{in("limits/many.ods")}
+            << QStringList{"at most 65536 rows", "4464 rows", "a .ods file holds it all"};
+        QTest::newRow("cell past .xlsx")
+            << "kept.xlsx" << QStringList{in("tree/B.ods"), in("limits/long.ods")}
+            << QStringList{"at most 32767 characters", "1 cells", "7233 characters", ".ods"};
+        QTest::newRow("cell past .xls")
+            << "kept.xls" << QStringList{in("limits/long.ods")}
+            << QStringList{"at most 32767 characters", "7233 characters"};
+    }
+    void nothingStored() {
+        QFETCH(QString, output);
+        QFETCH(QStringList, inputs);
+        QFETCH(QStringList, said);
+        const QString target = out(output);
+        TestFiles::write(target, "the user's own file");
+        const Run r = run(QStringList{"--sheet", "--force", "--output", target} + inputs);
+        QCOMPARE(r.status, 1);
+        for (const QString& words : said)
+            QVERIFY2(r.err.contains(words), qPrintable(r.err));
+        QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
+        QCOMPARE(QDir(out("")).entryList({".orrindale-*", ".~lock*"}, QDir::Hidden | QDir::Files),
+                 QStringList());
+    }
+
+    void unusableInputsGetOneLineEach() {
+        const QStringList inputs{in("missing.ods"), in("tree/notes.txt"), in("locked.ods"),
+                                 in("tree/B.ods")};
+        const Run r = run(QStringList{"--sheet", "--output", out("partial.ods")} + inputs);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(ReadSpreadsheetFile(out("partial.ods")).first().rows, (CsvRows{{"b", "00123"}}));
+        QStringList lines;
+        for (const QString& line : r.err.split('\n')) {
+            if (line.startsWith("orrindale: "))
+                lines.append(line);
+        }
+        QCOMPARE(lines,
+                 (QStringList{"orrindale: " + in("missing.ods") + ": No such file or directory",
+                              "orrindale: " + in("tree/notes.txt") + ": not a spreadsheet",
+                              "orrindale: " + in("locked.ods") + ": password-protected"}));
+        QVERIFY2(!r.err.contains(".cxx") && !r.err.contains("Tolvane"), qPrintable(r.err));
+
+        const Run verbose = run({"--sheet", "--verbose", "--output", out("verbose.ods"),
+                                 in("tree/notes.txt"), in("tree/B.ods")});
+        QCOMPARE(verbose.status, 1);
+        QVERIFY(verbose.err.contains("SaveCalcToCSV at line 104"));
+        QVERIFY(verbose.err.contains("SaveCalcToCSV at line 140"));
+    }
+
+    void officeProgramThatEnds() {
+        const Run r =
+            run({"--sheet", "--output", out("never.ods"), in("tree/B.ods")}, {}, "/bin/false");
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains("LibreOffice (/bin/false) ended with exit status 1"),
+                 qPrintable(r.err));
+        QVERIFY(!QFile::exists(out("never.ods")));
+    }
+
+    void unusableTemporaryFolder() {
+        const Run r = runWith(
+            {"--sheet", "--output", out("never.ods"), in("tree/B.ods")},
+            [](QProcessEnvironment& env) { env.insert("TMPDIR", "/nonexistent/orrindale-tmp"); });
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains("/nonexistent/orrindale-tmp cannot be used: No such file or "
+                                "directory"),
+                 qPrintable(r.err));
+    }
+
+    void windowWithoutDisplay() {
+        const Run r = runWith({}, [](QProcessEnvironment& env) {
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(name);
+        });
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains("graphical desktop") && r.err.contains("--sheet"),
+                 qPrintable(r.err));
+    }
+
+    void longNames() {
+        const QString input = m_temp.filePath("long/") + QString(247, 'i') + ".ods"; // 251 bytes
+        QVERIFY(QDir().mkpath(m_temp.filePath("long")));
+        QVERIFY(QFile::copy(in("tree/B.ods"), input));
+        const QString output = m_temp.filePath("long/") + QString(246, 'o') + ".ods"; // 250
+        const Run r = run({"--workbook", "--output", output, input});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(ReadSpreadsheetFile(output).first().rows, (CsvRows{{"b", "00123"}}));
+    }
+
+    void nameWithoutLettersGetsItsOwnSheet() {
+        const QString folder = m_temp.filePath("euro");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(in("tree/sub/C.ods"), folder + "/€€€"));
+        const Run r =
+            run({"--workbook", "--output", out("euro.ods"), in("tree/B.ods"), folder + "/€€€"});
+        QCOMPARE(r.status, 1); // a name without extension is reported, as ever
+        const auto sheets = ReadSpreadsheetFile(out("euro.ods"));
+        QCOMPARE(SheetNames(sheets), (QStringList{"csv", "Bcsv"}));
+        QCOMPARE(sheets[0].rows, (CsvRows{{"c", "two\nlines"}}));
+        QCOMPARE(sheets[1].rows, (CsvRows{{"b", "00123"}}));
+    }
+
+    void killLeavesNothingBehind() {
+        QStringList inputs;
+        for (int i = 0; i < 40; ++i)
+            inputs << in("A.ods");
+        QProcess process;
+        process.setProcessEnvironment(environment({}));
+        process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
+                      QStringList{"--sheet", "--output", out("killed.ods")} + inputs);
+        QVERIFY(process.waitForStarted());
+        process.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("[3/") && process.waitForReadyRead(60000))
+            err += process.readAllStandardError();
+        QVERIFY2(err.contains("[3/"), err.constData());
+        const qint64 pid = process.processId();
+        ::kill(pid, SIGKILL);
+        process.waitForFinished();
+        const QString marker = QStringLiteral("orrindale_headless_%1_").arg(pid);
+        QElapsedTimer waited;
+        waited.start();
+        auto left = [&] {
+            QStringList found = QDir(m_temp.filePath("tmp"))
+                                    .entryList({"orrindale-*"}, QDir::AllEntries | QDir::Hidden);
+            for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+                QFile cmdline("/proc/" + entry + "/cmdline");
+                if (cmdline.open(QIODevice::ReadOnly) &&
+                    cmdline.readAll().contains(marker.toUtf8()))
+                    found << "process " + entry;
+            }
+            return found;
+        };
+        while (!left().isEmpty() && waited.elapsed() < 20000)
+            QThread::msleep(200);
+        QCOMPARE(left(), QStringList());
+        QVERIFY(!QFile::exists(out("killed.ods")));
+    }
+
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline_office.moc"

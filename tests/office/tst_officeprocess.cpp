@@ -1,0 +1,140 @@
+// The office process and the UNO bridge, each on its own and then together, against
+// the real LibreOffice and against programs that are no office at all.
+#include "common/Errors.h"
+#include "join/Calc.h"
+#include "office/OfficeConnection.h"
+#include "office/OfficeProcess.h"
+#include "office/UnoBridge.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+class TestOfficeProcess : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_temp;
+    int m_pipes = 0;
+
+    QString pipeName() { return QStringLiteral("orrindale_test_%1_%2").arg(getpid()).arg(++m_pipes); }
+
+    // A program standing in for soffice.
+    QString script(const QString& name, const QByteArray& body) {
+        const QString path = m_temp.filePath(name);
+        TestFiles::write(path, "#!/bin/sh\n" + body + "\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    // What checkLauncher says within a few seconds; "" when it never throws.
+    static QString launcherVerdict(const OfficeProcess& process) {
+        QString verdict;
+        for (int i = 0; i < 50 && verdict.isEmpty(); ++i) {
+            try {
+                process.checkLauncher();
+            } catch (const OrrindaleError& e) {
+                verdict = e.description();
+            }
+            QTest::qWait(100);
+        }
+        return verdict;
+    }
+
+private slots:
+    void initTestCase() { qputenv("TMPDIR", QFile::encodeName(m_temp.path())); }
+    void cleanup() { qunsetenv("ORRINDALE_SOFFICE"); }
+
+    void programChoice() {
+        qputenv("ORRINDALE_SOFFICE", "/nonexistent/soffice");
+        QCOMPARE(OfficeProcess::program(), QString());
+        QVERIFY(!OfficeProgramInstalled());
+        OfficeProcess process(OfficeKind::Headless, pipeName());
+        QVERIFY_THROWS_EXCEPTION(OrrindaleError, process.start());
+        QVERIFY(!process.started());
+
+        // A wrapper elsewhere: the bridge keeps the configured office's libraries.
+        const QString wrapper = script("wrapper", "exit 0");
+        qputenv("ORRINDALE_SOFFICE", QFile::encodeName(wrapper));
+        QCOMPARE(OfficeProcess::program(), wrapper);
+        QVERIFY(QFileInfo::exists(OfficeProcess::programFolder() + "/fundamentalrc"));
+        QVERIFY(OfficeProcess::programFolder() != m_temp.path());
+    }
+
+    void launcherExitStatus_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("ends with an error") << QByteArray("exit 81") << "exit status 81";
+        QTest::newRow("hands over to a running office") << QByteArray("exit 0") << "";
+    }
+    void launcherExitStatus() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, verdict);
+        const QString program = script("launcher", body);
+        qputenv("ORRINDALE_SOFFICE", QFile::encodeName(program));
+        OfficeProcess process(OfficeKind::Headless, pipeName());
+        process.start();
+        QVERIFY(process.started());
+        const QString said = launcherVerdict(process);
+        if (verdict.isEmpty())
+            QCOMPARE(said, QString());
+        else
+            QVERIFY2(said.contains(verdict) && said.contains(program), qPrintable(said));
+    }
+
+    void bridgeWithNobodyListening() {
+        UnoBridge bridge(OfficeProcess::programFolder(), pipeName());
+        QVERIFY(!bridge.resolve());
+        QVERIFY(!bridge.lastError().isEmpty());
+        QVERIFY(!bridge.alive());
+        QVERIFY_THROWS_EXCEPTION(OfficeLostError, bridge.serviceManager());
+        int tries = 0;
+        QVERIFY(!bridge.resolveWithin(QDeadlineTimer(400), [&] { ++tries; }));
+        QVERIFY(tries >= 2);
+        bridge.terminateOffice(); // nothing to end: no error either
+    }
+
+    void officeThatNeverAnswersIsToldWithTheLastError() {
+        // Started, alive, but never listening: the message names the bridge's last words.
+        qputenv("ORRINDALE_SOFFICE", QFile::encodeName(script("silent", "sleep 30")));
+        std::unique_ptr<Calc::Office> office = CreateOffice(OfficeKind::Headless);
+        try {
+            office->connect(1500);
+            QFAIL("a silent office was reached");
+        } catch (const OrrindaleError& e) {
+            QVERIFY2(e.description().startsWith("LibreOffice did not answer within 1 seconds (the "
+                                                 "last attempt: "),
+                     qPrintable(e.description()));
+        }
+        office.reset(); // the silent program is ended with the connection
+        QVERIFY(ProcessesWith(QStringLiteral("sleep 30")).isEmpty() ||
+                ProcessesWith(m_temp.filePath("silent")).isEmpty());
+    }
+
+    void processAndBridgeTogether() {
+        const QString pipe = pipeName();
+        OfficeProcess process(OfficeKind::Headless, pipe);
+        UnoBridge bridge(OfficeProcess::programFolder(), pipe);
+        process.start();
+        QVERIFY2(bridge.resolveWithin(QDeadlineTimer(60000), [&] { process.checkLauncher(); }),
+                 qPrintable(bridge.lastError()));
+        QVERIFY(bridge.alive());
+        QVERIFY(bridge.lastError().isEmpty());
+        QVERIFY(bridge.serviceManager()->createDesktop());
+        QVERIFY(!ProcessesWith(QStringLiteral("pipe,name=%1;").arg(pipe)).isEmpty());
+
+        bridge.terminateOffice();
+        process.stop(5000);
+        QVERIFY(ProcessesWith(QStringLiteral("pipe,name=%1;").arg(pipe)).isEmpty());
+        QVERIFY(!bridge.alive());
+        QCOMPARE(QDir(m_temp.path()).entryList({"orrindale-*"}, QDir::Dirs).size(), 1);
+        QCOMPARE(QDir(m_temp.path() + "/" +
+                      QDir(m_temp.path()).entryList({"orrindale-*"}, QDir::Dirs).first())
+                     .entryList({"office-*"}, QDir::Dirs),
+                 QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOfficeProcess)
+#include "tst_officeprocess.moc"
