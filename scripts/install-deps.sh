@@ -3,7 +3,7 @@
 # Quick when everything is there already; asks apt only for what is missing.
 set -euo pipefail
 packages=(
-    cmake g++ make pkg-config
+    cmake g++ make pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libreoffice-calc libreoffice-dev
     fonts-liberation

@@ -1,8 +1,8 @@
+#include "cli/CommandLine.h"
+#include "common/ExitSignals.h"
 #include "common/PrivateFolder.h"
 #include "common/Prompts.h"
 #include "office/OfficeConnection.h"
-#include "cli/CommandLine.h"
-#include "common/ExitSignals.h"
 #include "shell/Form1.h"
 #include "shell/WidgetPrompts.h"
 

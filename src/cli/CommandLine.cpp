@@ -137,14 +137,17 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     const JoinMode mode = parser.isSet(sheet) ? JoinMode::OneSheet : JoinMode::Workbook;
     for (const QCommandLineOption& once : {output, extension}) {
         if (parser.values(once).size() > 1)
-            return usageError(console.err, QStringLiteral("--%1 is given more than once").arg(once.names()[0]));
+            return usageError(console.err,
+                              QStringLiteral("--%1 is given more than once").arg(once.names()[0]));
     }
     if (parser.positionalArguments().isEmpty())
         return usageError(console.err, QStringLiteral("no PATH given"));
     if (parser.isSet(force) && !parser.isSet(output))
-        return usageError(console.err, QStringLiteral("--force replaces the output file: add --output FILE"));
+        return usageError(console.err,
+                          QStringLiteral("--force replaces the output file: add --output FILE"));
     if (!parser.isSet(output) && office.isHeadless())
-        return usageError(console.err, QStringLiteral("the headless office ends with the program, taking an "
+        return usageError(console.err,
+                          QStringLiteral("the headless office ends with the program, taking an "
                                          "unstored result with it: add --output FILE"));
 
     const QString outputFile = parser.value(output);
@@ -153,14 +156,17 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     if (parser.isSet(output)) {
         format = OutputFormatFor(outputFile);
         if (!format)
-            return usageError(console.err, 
+            return usageError(
+                console.err,
                 QStringLiteral("unknown output format: %1 (use .ods, .xlsx, .xls or .csv)")
                     .arg(outputFile));
         if (mode == JoinMode::Workbook && format->filter == QString::fromUtf8(CsvFilterName))
-            return usageError(console.err, 
+            return usageError(
+                console.err,
                 QStringLiteral("a .csv file holds one sheet: use --sheet, or another format"));
         if (QFileInfo::exists(outputFile) && !parser.isSet(force))
-            return usageError(console.err, 
+            return usageError(
+                console.err,
                 QStringLiteral("%1 exists; add --force to replace it").arg(outputFile));
         outputIdentity.emplace(outputFile);
     }
@@ -173,7 +179,8 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         // Never store over an input, whatever path names it.
         for (const QString& input : collected.named) {
             if (FileIdentity(input).sameAs(*outputIdentity))
-                return usageError(console.err, QStringLiteral("the output %1 is also an input (%2); choose "
+                return usageError(console.err,
+                                  QStringLiteral("the output %1 is also an input (%2); choose "
                                                  "another output file")
                                       .arg(outputFile, input));
         }

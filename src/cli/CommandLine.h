@@ -9,9 +9,9 @@ class Office;
 
 // Where the command line reads and writes: the process's own streams, or a test's.
 struct Console {
-    QTextStream& out; // --help and --version
-    QTextStream& err; // progress, reports, messages
-    QTextStream& in;  // the paths named by "-"
+    QTextStream& out;           // --help and --version
+    QTextStream& err;           // progress, reports, messages
+    QTextStream& in;            // the paths named by "-"
     bool errIsTerminal = false; // progress is then redrawn on one line
 };
 

@@ -32,8 +32,8 @@ FileIdentity::FileIdentity(const QString& path) {
     } else {
         // Not there yet: its folder's real path and its name.
         const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-        canonicalPath = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
-                        info.fileName();
+        canonicalPath =
+            (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
     }
 }
 

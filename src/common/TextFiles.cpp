@@ -103,7 +103,6 @@ bool startsWithUtf16Mark(QFile& file) {
 }
 } // namespace
 
-
 QString ReadTextFile(const QString& path) {
     if (!QFileInfo::exists(path))
         return {};
@@ -169,4 +168,3 @@ void WriteTextFile(const QString& path, const QString& text) {
     if (!file.flush())
         fail();
 }
-

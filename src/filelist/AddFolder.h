@@ -28,4 +28,3 @@ void StopFolderWalks();
 bool FolderWalksStopped();
 // A new walk (a new window) starts unstopped.
 void ResumeFolderWalks();
-

@@ -1,12 +1,12 @@
 #include "filelist/ListOperations.h"
 
-#include "filelist/AddFolder.h"
-#include "filelist/FileListModel.h"
 #include "common/AppSettings.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
 #include "common/ProgramFolder.h"
 #include "common/Prompts.h"
+#include "filelist/AddFolder.h"
+#include "filelist/FileListModel.h"
 
 #include <QFileInfo>
 
@@ -55,7 +55,8 @@ void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSin
     });
     if (extension.isEmpty()) // cancelled
         return;
-    steps.step(AddFolderSteps::RememberExtension, [&] { WriteSetting(QStringLiteral("Extension"), extension); });
+    steps.step(AddFolderSteps::RememberExtension,
+               [&] { WriteSetting(QStringLiteral("Extension"), extension); });
     QString folder;
     steps.step(AddFolderSteps::AskForFolder,
                [&] { folder = BrowseForFolder(prompts, QStringLiteral("Please select folder:")); });
@@ -65,7 +66,8 @@ void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSin
     QStringList folders;
     steps.step(AddFolderSteps::StartWithFolder, [&] { folders.append(WithTrailingSlash(folder)); });
     QStringList unreadable;
-    steps.step(AddFolderSteps::WalkSubfolders, [&] { CollectSubfolders(folders, true, &unreadable); });
+    steps.step(AddFolderSteps::WalkSubfolders,
+               [&] { CollectSubfolders(folders, true, &unreadable); });
     if (FolderWalksStopped())
         return; // the window is closing
     reportUnreadable(steps, AddFolderSteps::WalkSubfolders, unreadable);
@@ -96,9 +98,11 @@ void LoadSampleFiles(FileListModel& list, Prompts& prompts) {
     QStringList names;
     // A missing Samples folder adds nothing, silently; the question is still asked.
     if (QFileInfo(samples).isDir())
-        steps.step(SampleFilesSteps::ListSamples, [&] { names = ListFolderFiles(samples, QStringLiteral("*.*")); });
+        steps.step(SampleFilesSteps::ListSamples,
+                   [&] { names = ListFolderFiles(samples, QStringLiteral("*.*")); });
     for (const QString& name : std::as_const(names))
-        steps.step(SampleFilesSteps::AddSample, [&] { list.AddEntry(samples + QLatin1Char('/') + name); });
+        steps.step(SampleFilesSteps::AddSample,
+                   [&] { list.AddEntry(samples + QLatin1Char('/') + name); });
     bool open = false;
     steps.step(SampleFilesSteps::AskToOpenFolder, [&] {
         open = prompts.askYesNo(QStringLiteral(
@@ -106,7 +110,8 @@ void LoadSampleFiles(FileListModel& list, Prompts& prompts) {
             "(so that you can view them before working with them)?"));
     });
     if (open)
-        steps.step(SampleFilesSteps::OpenFolder, [&] { prompts.openUrl(QUrl::fromLocalFile(samples + QLatin1Char('/'))); });
+        steps.step(SampleFilesSteps::OpenFolder,
+                   [&] { prompts.openUrl(QUrl::fromLocalFile(samples + QLatin1Char('/'))); });
 }
 
 void AddDroppedPaths(FileListModel& list, Prompts& prompts, const QStringList& paths) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "join/CsvRows.h"
 #include "common/Errors.h"
+#include "join/CsvRows.h"
 
 #include <QList>
 #include <QString>

@@ -1,16 +1,16 @@
 #include "join/JoinDriver.h"
 
-#include "join/Calc.h"
-#include "join/CsvReader.h"
-#include "join/IntermediateFiles.h"
-#include "join/SheetExport.h"
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
 #include "common/Logging.h"
 #include "common/PrivateFolder.h"
-#include "common/TextFiles.h"
 #include "common/Prompts.h"
+#include "common/TextFiles.h"
+#include "join/Calc.h"
+#include "join/CsvReader.h"
+#include "join/IntermediateFiles.h"
+#include "join/SheetExport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,8 +58,9 @@ public:
     Result execute(JoinMode mode) {
         m_steps.step(BusyPointer, [&] { m_pointer(PointerBusy); });
         if (m_paths.isEmpty()) {
-            m_steps.step(NoFiles,
-                         [&] { m_driver.m_prompts.showMessage(QStringLiteral("No files added.")); });
+            m_steps.step(NoFiles, [&] {
+                m_driver.m_prompts.showMessage(QStringLiteral("No files added."));
+            });
             m_pointer(PointerDefault);
             return finish();
         }

@@ -1,12 +1,12 @@
 #include "join/SheetExport.h"
 
+#include "common/CommonRoutines.h"
+#include "common/ErrorReport.h"
+#include "common/Errors.h"
 #include "join/Calc.h"
 #include "join/CsvFilter.h"
 #include "join/CsvReader.h"
 #include "join/IntermediateFiles.h"
-#include "common/CommonRoutines.h"
-#include "common/ErrorReport.h"
-#include "common/Errors.h"
 
 #include <QFile>
 
@@ -39,7 +39,8 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
                 QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path),
                 QStringLiteral("not a spreadsheet"));
     });
-    steps.step(CreateDispatcher, [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
+    steps.step(CreateDispatcher,
+               [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
     steps.step(GetController, [&] { Need(document, noDocument).getCurrentController(); });
     steps.step(GetFrame, [&] { frame = Need(document, noDocument).getFrame(); });
     steps.step(CheckDocument, [&] { Need(document, noDocument); });

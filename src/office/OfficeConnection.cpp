@@ -58,7 +58,8 @@ private:
         if (bridge().resolve())
             return;
         m_process.start();
-        if (bridge().resolveWithin(QDeadlineTimer(timeoutMs), [this] { m_process.checkLauncher(); }))
+        if (bridge().resolveWithin(QDeadlineTimer(timeoutMs),
+                                   [this] { m_process.checkLauncher(); }))
             return;
         QString message =
             QStringLiteral("LibreOffice did not answer within %1 seconds").arg(timeoutMs / 1000);

@@ -99,8 +99,9 @@ void OfficeProcess::start() {
     QFile::remove(m_statusFile);
     QProcess process;
     process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("\"$@\"; echo $? > \"$0\""),
-                                     m_statusFile, chosen} +
+    process.setArguments(QStringList{QStringLiteral("-c"),
+                                     QStringLiteral("\"$@\"; echo $? > \"$0\""), m_statusFile,
+                                     chosen} +
                          arguments);
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());

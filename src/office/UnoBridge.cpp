@@ -35,7 +35,7 @@ UnoBridge::UnoBridge(const QString& programFolder, QString pipeName)
                         toOUString(QStringLiteral("vnd.sun.star.pathname:") + programFolder +
                                    QStringLiteral("/fundamentalrc")));
     m_contexts->local = officeCall(QStringLiteral("The office's libraries could not be started"),
-                         [] { return cppu::defaultBootstrap_InitialComponentContext(); });
+                                   [] { return cppu::defaultBootstrap_InitialComponentContext(); });
 }
 
 UnoBridge::~UnoBridge() {
@@ -52,7 +52,8 @@ UnoBridge::~UnoBridge() {
 
 bool UnoBridge::resolve() {
     try {
-        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(m_contexts->local);
+        Reference<bridge::XUnoUrlResolver> resolver =
+            bridge::UnoUrlResolver::create(m_contexts->local);
         const QString url =
             QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(m_pipe);
         m_contexts->remote.set(resolver->resolve(toOUString(url)), UNO_QUERY_THROW);

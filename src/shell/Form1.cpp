@@ -1,10 +1,5 @@
 #include "shell/Form1.h"
 
-#include "shell/HoverPointer.h"
-#include "shell/IconCaptionButton.h"
-#include "shell/Splash.h"
-#include "shell/Twips.h"
-#include "shell/WindowRoutines.h"
 #include "common/CommonRoutines.h"
 #include "common/Errors.h"
 #include "common/Logging.h"
@@ -12,9 +7,14 @@
 #include "common/ProgramFolder.h"
 #include "common/Prompts.h"
 #include "filelist/AddFolder.h"
-#include "shell/FileListView.h"
 #include "filelist/ListOperations.h"
 #include "join/Calc.h"
+#include "shell/FileListView.h"
+#include "shell/HoverPointer.h"
+#include "shell/IconCaptionButton.h"
+#include "shell/Splash.h"
+#include "shell/Twips.h"
+#include "shell/WindowRoutines.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -96,15 +96,13 @@ void Form1::buildControls() {
     const ButtonLayout layouts[] = {
         {"PushButton3", "Move Up", TwipsRect(7065, 120, 855, 1200), &Form1::moveUp},
         {"PushButton5", "Move Down", TwipsRect(7065, 1440, 855, 1200), &Form1::moveDown},
-        {"PushButton1", "Add Calc File(s)", TwipsRect(120, 2760, 3840, 405),
-         &Form1::addFiles},
+        {"PushButton1", "Add Calc File(s)", TwipsRect(120, 2760, 3840, 405), &Form1::addFiles},
         {"PushButton4", "Add All File(s) In Folder", TwipsRect(4080, 2760, 3840, 405),
          &Form1::addFolder},
         {"PushButton6", "Clear List", TwipsRect(120, 3270, 3840, 405), &Form1::clearList},
         {"PushButton7", "Load Sample/Example Files", TwipsRect(4080, 3270, 3840, 405),
          &Form1::loadSamples},
-        {"PushButton2", "Start Joining", TwipsRect(120, 4905, 7800, 405),
-         &Form1::startJoin},
+        {"PushButton2", "Start Joining", TwipsRect(120, 4905, 7800, 405), &Form1::startJoin},
     };
     for (const ButtonLayout& layout : layouts) {
         const bool withIcon = layout.place.height() > Px(405);

@@ -1,13 +1,13 @@
 #include "shell/Splash.h"
 
-#include "shell/Twips.h"
-#include "shell/WindowRoutines.h"
 #include "common/AppSettings.h"
 #include "common/CommonRoutines.h"
 #include "common/Errors.h"
+#include "common/FolderListing.h"
 #include "common/Logging.h"
 #include "common/ProgramFolder.h"
-#include "common/FolderListing.h"
+#include "shell/Twips.h"
+#include "shell/WindowRoutines.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -65,9 +65,8 @@ private slots:
         QTest::newRow("force without output") << QStringList{"--sheet", "--force", "x.ods"};
         QTest::newRow("output twice")
             << QStringList{"--sheet", "--output", "x.ods", "--output", "y.ods", "x.ods"};
-        QTest::newRow("extension twice") << QStringList{"--sheet", "--output", "x.ods",
-                                                        "--extension", "a", "--extension", "b",
-                                                        "x.ods"};
+        QTest::newRow("extension twice") << QStringList{
+            "--sheet", "--output", "x.ods", "--extension", "a", "--extension", "b", "x.ods"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);
@@ -97,7 +96,8 @@ private slots:
         office.reachable = false;
         const Run r = run(office, {"--sheet", "--output", out("none.ods"), in("A.ods")});
         QCOMPARE(r.status, 3);
-        QCOMPARE(r.err, QStringLiteral("orrindale: LibreOffice did not answer within 60 seconds.\n"));
+        QCOMPARE(r.err,
+                 QStringLiteral("orrindale: LibreOffice did not answer within 60 seconds.\n"));
         QVERIFY(!QFile::exists(out("none.ods")));
     }
 
@@ -158,8 +158,8 @@ private slots:
         input(office, "edges/sub/D.ods", {Sheet{"D1", {{"d"}}}});
         TestFiles::write(in("edges/notes.txt"), "not listed");
         const QByteArray list = "  \n" + in("edges").toUtf8() + "\n\t\n";
-        const Run r =
-            run(office, {"--sheet", "--extension", ".ods", "--output", out("edges.ods"), "-"}, list);
+        const Run r = run(
+            office, {"--sheet", "--extension", ".ods", "--output", out("edges.ods"), "-"}, list);
         QCOMPARE(r.status, 0);
         QVERIFY2(r.err.contains("[1/2] " + c), qPrintable(r.err));
         QCOMPARE(TestFiles::read(out("edges.ods")), QByteArray("\"c\"\n\"d\"\n"));
@@ -175,7 +175,8 @@ private slots:
         FakeOffice office;
         const QString b = input(office, "fold/B.ods", {Sheet{"B1", {{"b"}}}});
         TestFiles::write(in("fold/odd.ods"), "the fake office does not know it");
-        QStringList arguments{"--sheet", "--force", "--output", out("folded.ods"), in("fold/odd.ods"), b};
+        QStringList arguments{"--sheet",         "--force",          "--output",
+                              out("folded.ods"), in("fold/odd.ods"), b};
         if (verbose)
             arguments.prepend("--verbose");
         const Run r = run(office, arguments);
@@ -214,7 +215,8 @@ private slots:
         TestFiles::write(target, "the user's own file");
         const Run r = run(office, {"--sheet", "--force", "--output", target, b});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains("the result could not be stored: store refused"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("the result could not be stored: store refused"),
+                 qPrintable(r.err));
         QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
         QVERIFY(office.documents.last()->closed);
     }

@@ -273,7 +273,6 @@ private slots:
         QCOMPARE(left(), QStringList());
         QVERIFY(!QFile::exists(out("killed.ods")));
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestCommandLine)

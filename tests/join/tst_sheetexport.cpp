@@ -18,7 +18,8 @@ private:
     QString m_exports;
 
     QString exportText(const QString& path, ScriptedPrompts& prompts, const QString& before = {}) {
-        return before + SaveCalcToCSV(TestOffice(), prompts, IntermediateFiles(m_exports), path).text;
+        return before +
+               SaveCalcToCSV(TestOffice(), prompts, IntermediateFiles(m_exports), path).text;
     }
 
 private slots:

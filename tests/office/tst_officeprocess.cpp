@@ -18,7 +18,9 @@ class TestOfficeProcess : public QObject {
     QTemporaryDir m_temp;
     int m_pipes = 0;
 
-    QString pipeName() { return QStringLiteral("orrindale_test_%1_%2").arg(getpid()).arg(++m_pipes); }
+    QString pipeName() {
+        return QStringLiteral("orrindale_test_%1_%2").arg(getpid()).arg(++m_pipes);
+    }
 
     // A program standing in for soffice.
     QString script(const QString& name, const QByteArray& body) {
@@ -104,7 +106,7 @@ private slots:
             QFAIL("a silent office was reached");
         } catch (const OrrindaleError& e) {
             QVERIFY2(e.description().startsWith("LibreOffice did not answer within 1 seconds (the "
-                                                 "last attempt: "),
+                                                "last attempt: "),
                      qPrintable(e.description()));
         }
         office.reset(); // the silent program is ended with the connection
