@@ -99,7 +99,8 @@ private slots:
 
     void officeThatNeverAnswersIsToldWithTheLastError() {
         // Started, alive, but never listening: the message names the bridge's last words.
-        qputenv("ORRINDALE_SOFFICE", QFile::encodeName(script("silent", "sleep 30")));
+        qputenv("ORRINDALE_SOFFICE",
+                QFile::encodeName(script("silent", "while :; do sleep 1; done")));
         std::unique_ptr<Calc::Office> office = CreateOffice(OfficeKind::Headless);
         try {
             office->connect(1500);
@@ -109,9 +110,9 @@ private slots:
                                                 "last attempt: "),
                      qPrintable(e.description()));
         }
+        QVERIFY(!ProcessesWith(m_temp.filePath("silent")).isEmpty());
         office.reset(); // the silent program is ended with the connection
-        QVERIFY(ProcessesWith(QStringLiteral("sleep 30")).isEmpty() ||
-                ProcessesWith(m_temp.filePath("silent")).isEmpty());
+        QVERIFY(ProcessesWith(m_temp.filePath("silent")).isEmpty());
     }
 
     void processAndBridgeTogether() {
