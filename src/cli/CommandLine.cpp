@@ -10,9 +10,11 @@
 #include "join/Calc.h"
 #include "join/CsvFilter.h"
 #include "join/JoinDriver.h"
+#include "join/JoinJob.h"
 #include "join/OutputFormat.h"
 
 #include <QCommandLineParser>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -63,6 +65,8 @@ public:
     ProgressPrinter(QTextStream& err, bool terminal) : m_err(err), m_terminal(terminal) {}
 
     void operator()(const JoinProgress& progress) {
+        if (progress.writing && !m_terminal)
+            return; // a log gets a line per file
         if (progress.fileIndex == 0) {
             if (m_terminal)
                 m_err << "\n";
@@ -71,7 +75,9 @@ public:
             const int filled = static_cast<int>(progress.percent / 100 * width);
             m_err << "\r[" << QString(filled, QLatin1Char('#'))
                   << QString(width - filled, QLatin1Char(' ')) << "] " << progress.fileIndex << "/"
-                  << progress.fileCount << " " << QFileInfo(progress.path).fileName().left(40)
+                  << progress.fileCount << " "
+                  << (progress.path.isEmpty() ? QStringLiteral("writing the rows")
+                                              : QFileInfo(progress.path).fileName().left(40))
                   << "\x1b[K";
         } else {
             m_err << "[" << progress.fileIndex << "/" << progress.fileCount << "] " << progress.path
@@ -201,20 +207,29 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         return OfficeUnreachable;
     }
 
+    // The join runs as a job; this thread shows its progress and reports and answers
+    // the signals that ask the program to end.
     ConsolePrompts prompts(console.err, parser.isSet(verbose));
     ProgressPrinter printer(console.err, console.errIsTerminal);
-    JoinDriver driver(office, prompts);
+    JoinJob job(office, prompts);
+    QEventLoop loop;
+    JoinDriver::Result result;
+    QObject::connect(&job, &JoinJob::progressed, &loop, [&](const JoinProgress& p) {
+        if (!p.writing)
+            prompts.endOfFile();
+        printer(p);
+    });
+    QObject::connect(&job, &JoinJob::finished, &loop, [&](const JoinDriver::Result& ended) {
+        result = ended;
+        loop.quit();
+    });
     bool interrupted = false;
     const ExitSignalHandler onExitSignal([&] {
         interrupted = true;
-        driver.requestStop(); // ends after the office call under way, cleaning up
+        job.requestStop(); // ends after the office call under way, cleaning up
     });
-    const JoinDriver::Result result = driver.run(files, mode,
-                                                 [&](const JoinProgress& p) {
-                                                     prompts.endOfFile();
-                                                     printer(p);
-                                                 },
-                                                 {});
+    job.start(files, mode);
+    loop.exec();
     prompts.endOfFile();
     failures += result.failedSteps;
     if (format) {

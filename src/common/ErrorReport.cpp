@@ -35,7 +35,7 @@ StepRunner::StepRunner(Prompts& prompts, const ReportOrigin& origin)
     : StepRunner(prompts, QString::fromUtf16(origin.object), QString::fromUtf16(origin.routine)) {}
 
 bool StepRunner::step(int line, const std::function<void()>& body) {
-    if (m_officeLost)
+    if (m_officeLost || m_stopped)
         return false;
     StepFailure failure;
     failure.object = m_object;
@@ -46,6 +46,9 @@ bool StepRunner::step(int line, const std::function<void()>& body) {
     try {
         body();
         return true;
+    } catch (const StopRequestedError&) {
+        m_stopped = true;
+        return false;
     } catch (const OfficeLostError& e) {
         failure.description = e.description();
         failure.officeLost = true;

@@ -54,6 +54,9 @@ public:
     // not tried (each would only fail the same way) until the office is reached again.
     bool officeLost() const { return m_officeLost; }
     void officeReached() { m_officeLost = false; }
+    // Once a step gave up a wait because the work was asked to stop, the later steps
+    // are not tried either; nothing of it is reported.
+    bool stopped() const { return m_stopped; }
 
     // Runs one step; true when it finished without throwing.
     bool step(int line, const std::function<void()>& body);
@@ -68,4 +71,5 @@ private:
     QString m_subject;
     int m_failures = 0;
     bool m_officeLost = false;
+    bool m_stopped = false;
 };

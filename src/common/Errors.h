@@ -21,6 +21,20 @@ public:
     using OrrindaleError::OrrindaleError;
 };
 
+// The office program is missing, cannot be started or ended with an error before it
+// answered: no wait would help.
+class OfficeMissingError : public OrrindaleError {
+public:
+    using OrrindaleError::OrrindaleError;
+};
+
+// A wait was given up because the work was asked to stop: nothing failed, and
+// nothing is reported.
+class StopRequestedError : public OrrindaleError {
+public:
+    StopRequestedError() : OrrindaleError(QStringLiteral("Stopped.")) {}
+};
+
 // An input file that cannot be joined at all, with the reason in a few plain words
 // ("not a spreadsheet", "password-protected") for one-line messages.
 class UnusableInputError : public OrrindaleError {

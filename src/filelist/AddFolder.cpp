@@ -4,18 +4,12 @@
 #include "common/FolderListing.h"
 #include "common/Prompts.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QSet>
 #include <atomic>
 
 namespace {
 std::atomic_bool walksStopped{false};
-
-void processPendingEvents() {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
 
 QString canonicalKey(const QString& folder) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -48,7 +42,6 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
     while (!level.isEmpty()) {
         QStringList next;
         for (const QString& folder : std::as_const(level)) {
-            processPendingEvents();
             if (walksStopped)
                 return;
             QFileInfoList entries;

@@ -22,8 +22,8 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
 QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
                             QStringList* unreadable = nullptr);
 
-// Walks let the window's events run as they go; closing the window asks every walk
-// under way to stop. A stopped walk returns what it found so far.
+// Walks run away from the window's thread; closing the window asks every walk under
+// way to stop. A stopped walk returns what it found so far.
 void StopFolderWalks();
 bool FolderWalksStopped();
 // A new walk (a new window) starts unstopped.

@@ -44,7 +44,7 @@ void AddFilesWithDialog(FileListModel& list, Prompts& prompts) {
         steps.step(AddFilesSteps::AddEachFile, [&] { list.AddEntry(path); });
 }
 
-void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSink& setPointer) {
+std::optional<FolderScan> AskForFolderScan(Prompts& prompts, const PointerSink& setPointer) {
     StepRunner steps(prompts, AddFolderSteps::Origin);
     QString extension;
     steps.step(AddFolderSteps::AskForExtension, [&] {
@@ -54,37 +54,66 @@ void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSin
             QStringLiteral("ods"));
     });
     if (extension.isEmpty()) // cancelled
-        return;
+        return std::nullopt;
     steps.step(AddFolderSteps::RememberExtension,
                [&] { WriteSetting(QStringLiteral("Extension"), extension); });
     QString folder;
     steps.step(AddFolderSteps::AskForFolder,
                [&] { folder = BrowseForFolder(prompts, QStringLiteral("Please select folder:")); });
     if (folder.isEmpty()) // cancelled
-        return;
+        return std::nullopt;
     steps.step(AddFolderSteps::BusyPointer, [&] { setPointer(PointerBusy); });
-    QStringList folders;
-    steps.step(AddFolderSteps::StartWithFolder, [&] { folders.append(WithTrailingSlash(folder)); });
-    QStringList unreadable;
-    steps.step(AddFolderSteps::WalkSubfolders,
-               [&] { CollectSubfolders(folders, true, &unreadable); });
+    FolderScan scan;
+    scan.pattern = QStringLiteral("*.") + extension;
+    steps.step(AddFolderSteps::StartWithFolder,
+               [&] { scan.folders.append(WithTrailingSlash(folder)); });
+    return scan;
+}
+
+FolderScan WalkFolderScan(FolderScan scan) {
+    CollectSubfolders(scan.folders, true, &scan.unreadable);
+    for (const QString& each : std::as_const(scan.folders)) {
+        if (FolderWalksStopped())
+            break;
+        if (scan.unreadable.contains(each))
+            continue;
+        FolderScan::Listing listing{each, {}, {}};
+        try {
+            listing.names = ListFolderFiles(each, scan.pattern);
+        } catch (const OrrindaleError& e) {
+            listing.error = e.description();
+        }
+        scan.listings.append(listing);
+    }
+    return scan;
+}
+
+void FinishFolderScan(FileListModel& list, Prompts& prompts, const FolderScan& scan,
+                      const PointerSink& setPointer) {
     if (FolderWalksStopped())
         return; // the window is closing
-    reportUnreadable(steps, AddFolderSteps::WalkSubfolders, unreadable);
-    const QString pattern = QStringLiteral("*.") + extension;
-    for (const QString& each : std::as_const(folders)) {
-        if (unreadable.contains(each))
+    StepRunner steps(prompts, AddFolderSteps::Origin);
+    reportUnreadable(steps, AddFolderSteps::WalkSubfolders, scan.unreadable);
+    for (const FolderScan::Listing& listing : scan.listings) {
+        // Nothing is added for a folder that cannot be listed.
+        if (!listing.error.isEmpty()) {
+            steps.step(AddFolderSteps::ListFiles,
+                       [&] { throw OrrindaleError(listing.error); });
             continue;
-        QStringList names;
-        if (!steps.step(AddFolderSteps::ListFiles, [&] { names = ListFolderFiles(each, pattern); }))
-            continue; // nothing is added for a folder that cannot be listed
-        for (const QString& name : std::as_const(names)) {
+        }
+        for (const QString& name : listing.names) {
             if (name.startsWith(QLatin1Char('~'))) // the office's lock files
                 continue;
-            steps.step(AddFolderSteps::AddFile, [&] { list.AddEntry(JoinPath(each, name)); });
+            steps.step(AddFolderSteps::AddFile,
+                       [&] { list.AddEntry(JoinPath(listing.folder, name)); });
         }
     }
     steps.step(AddFolderSteps::DefaultPointer, [&] { setPointer(PointerDefault); });
+}
+
+void AddAllFilesInFolder(FileListModel& list, Prompts& prompts, const PointerSink& setPointer) {
+    if (const std::optional<FolderScan> scan = AskForFolderScan(prompts, setPointer))
+        FinishFolderScan(list, prompts, WalkFolderScan(*scan), setPointer);
 }
 
 void ClearList(FileListModel& list, Prompts& prompts) {
@@ -114,23 +143,33 @@ void LoadSampleFiles(FileListModel& list, Prompts& prompts) {
                    [&] { prompts.openUrl(QUrl::fromLocalFile(samples + QLatin1Char('/'))); });
 }
 
-void AddDroppedPaths(FileListModel& list, Prompts& prompts, const QStringList& paths) {
-    QStringList unreadable;
+DroppedFiles WalkDroppedPaths(const QStringList& paths) {
+    DroppedFiles dropped;
     for (const QString& path : paths) {
         // A folder is never a join input: it is always scanned, hidden or not.
         if (!QFileInfo(path).isDir()) {
-            list.AddEntry(path);
+            dropped.files.append(path);
             continue;
         }
-        const QStringList files = FolderTreeFiles(path, QStringLiteral("*.*"), &unreadable);
+        dropped.files += FolderTreeFiles(path, QStringLiteral("*.*"), &dropped.unreadable);
         if (FolderWalksStopped())
-            return; // the window is closing
-        for (const QString& file : files)
-            list.AddEntry(file);
+            break;
     }
-    if (!unreadable.isEmpty()) {
+    return dropped;
+}
+
+void AddDroppedFiles(FileListModel& list, Prompts& prompts, const DroppedFiles& dropped) {
+    if (FolderWalksStopped())
+        return; // the window is closing
+    for (const QString& file : dropped.files)
+        list.AddEntry(file);
+    if (!dropped.unreadable.isEmpty()) {
         prompts.showMessage(QStringLiteral("These folders could not be read; their files were "
                                            "not added:\n") +
-                            unreadable.join(QLatin1Char('\n')));
+                            dropped.unreadable.join(QLatin1Char('\n')));
     }
+}
+
+void AddDroppedPaths(FileListModel& list, Prompts& prompts, const QStringList& paths) {
+    AddDroppedFiles(list, prompts, WalkDroppedPaths(paths));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "common/Errors.h"
+#include "common/StopFlag.h"
 #include "join/CsvRows.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 
 // The office suite as the join sees it: one class per kind of suite object and
@@ -93,10 +95,17 @@ public:
     virtual std::shared_ptr<DispatchHelper> createDispatchHelper() = 0;
 };
 
-// The one connection to the office for the life of the program.
+// The one connection to the office for the life of the program. Its calls may come
+// from any thread; reaching the office is done by one thread at a time, and a thread
+// that wants it meanwhile waits for the same office.
 class Office {
 public:
     virtual ~Office() = default;
+    // While a flag is watched, a wait for the office gives up soon after the flag is
+    // set, with StopRequestedError. nullptr watches none.
+    void watchStopFlag(const StopFlag* flag) { m_stopFlag.store(flag); }
+    // For the program's end: from now on every wait for the office gives up at once.
+    void stopWaiting() { m_ending.request(); }
     // Reaches the office within the time given (starting it when none answers);
     // throws when it cannot. serviceManager() does this with a generous limit.
     virtual void connect(int timeoutMs) = 0;
@@ -105,6 +114,16 @@ public:
     virtual std::shared_ptr<ServiceManager> serviceManager() = 0;
     // A headless office cannot show documents: results are then loaded hidden.
     virtual bool isHeadless() const = 0;
+
+protected:
+    bool stopRequested() const {
+        const StopFlag* flag = m_stopFlag.load();
+        return m_ending.requested() || (flag && flag->requested());
+    }
+
+private:
+    std::atomic<const StopFlag*> m_stopFlag{nullptr};
+    StopFlag m_ending;
 };
 
 // True when the document holds a sheet of exactly this name.

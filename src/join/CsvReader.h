@@ -35,6 +35,8 @@ public:
     explicit CsvRowCursor(QStringView text) : m_text(text), m_done(text.isEmpty()) {}
     bool atEnd() const { return m_done; }
     QStringList nextRow();
+    // How far the cut has come: the characters of the text behind it.
+    qsizetype position() const { return m_pos; }
 
 private:
     QStringView m_text;

@@ -12,7 +12,6 @@
 #include "join/IntermediateFiles.h"
 #include "join/SheetExport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -34,16 +33,24 @@ struct RowSource {
     qint64 rows = 0;
 };
 
-// Clears the running flag however the join ends.
-class RunningFlag {
+// While a join runs: its running flag is set and the office watches its stop flag,
+// however the join ends.
+class RunningScope {
 public:
-    explicit RunningFlag(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~RunningFlag() { m_flag = false; }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
+    RunningScope(std::atomic_bool& running, Office& office, const StopFlag& stop)
+        : m_running(running), m_office(office) {
+        m_office.watchStopFlag(&stop);
+    }
+    ~RunningScope() {
+        m_office.watchStopFlag(nullptr);
+        m_running = false;
+    }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
 
 private:
-    bool& m_flag;
+    std::atomic_bool& m_running;
+    Office& m_office;
 };
 } // namespace
 
@@ -79,8 +86,11 @@ public:
             else
                 joinIntoWorkbook();
         }
-        if (m_result.stopped)
+        if (m_result.stopped || m_steps.stopped()) {
+            m_result.stopped = true;
+            m_pointer(PointerDefault);
             return finish();
+        }
         if (officeGone() || m_result.officeLost) {
             // The result went with the office; the join still ends as every join does.
             m_result.officeLost = true;
@@ -108,24 +118,41 @@ private:
     }
 
     void reportFileDone(int index) {
+        m_result.filesDone = index;
         const double percent = std::min(100.0, 100.0 * index / fileCount());
         report(JoinProgress{index, fileCount(), m_paths[index - 1], percent});
     }
 
-    // Lets the window breathe between files; false when the join should stop.
-    bool keepGoing() {
-        QCoreApplication::processEvents();
-        if (m_driver.m_stopRequested)
-            m_result.stopped = true;
-        return !m_result.stopped && !m_result.officeLost;
+    // Rows are being written: of file `index` (whose share of the bar they fill), or of
+    // every file into the one sheet (index 0, the whole bar).
+    void reportWriting(int index, double share) {
+        if (index == 0) {
+            report(JoinProgress{fileCount(), fileCount(), QString(), 100.0 * share, true});
+            return;
+        }
+        const double percent = std::min(100.0, 100.0 * (index - 1 + share) / fileCount());
+        report(JoinProgress{index, fileCount(), m_paths[index - 1], percent, true});
     }
+
+    // Whether the join was asked to stop (a wait for the office given up counts too).
+    bool stopNow() {
+        if (m_driver.m_stop.requested() || m_steps.stopped())
+            m_result.stopped = true;
+        return m_result.stopped;
+    }
+
+    // False when the join should end before the next file.
+    bool keepGoing() { return !stopNow() && !m_result.officeLost; }
 
     // Exports one input and hands over its text.
     ExportOutcome exportFile(int line, const QString& path) {
         ExportOutcome outcome;
         m_steps.step(line, [&] {
-            outcome = SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, *m_files, path);
+            outcome = SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, *m_files, path,
+                                    &m_driver.m_stop);
         });
+        if (outcome.stopped)
+            m_result.stopped = true;
         m_exportFailures += outcome.failedSteps;
         m_officeGone = m_officeGone || outcome.officeLost;
         return outcome;
@@ -143,6 +170,8 @@ private:
         const bool back = m_steps.step(line, [&] {
             try {
                 m_driver.m_office.connect(OfficeReturnMs);
+            } catch (const StopRequestedError&) {
+                throw; // asked to stop while waiting: nothing to report
             } catch (const OrrindaleError& e) {
                 throw OrrindaleError(
                     QStringLiteral("LibreOffice could not be reached again (%1). The join ends "
@@ -150,7 +179,7 @@ private:
                         .arg(e.description()));
             }
         });
-        if (!back)
+        if (!back && !stopNow())
             m_result.officeLost = true;
         return back;
     }
@@ -230,7 +259,8 @@ private:
     // times its widest row, so its size follows the text: charsPerCell characters of
     // staged text allow one cell more per block. Rows and cells beyond the sheet's
     // limits are left out, and reported once each, naming where they start.
-    void writeRows(int line, Sheet& sheet, QStringView text, qsizetype charsPerCell) {
+    void writeRows(int line, Sheet& sheet, QStringView text, qsizetype charsPerCell,
+                   int fileIndex) {
         const Sheet::Limits limits = limitsOf(sheet);
         const qsizetype cellsPerBlock =
             std::clamp<qsizetype>(text.size() / charsPerCell, MinCellsPerBlock, MaxCellsPerBlock);
@@ -252,8 +282,11 @@ private:
                 m_steps.step(line, [&] { sheet.setCellTexts(static_cast<int>(firstRow), block); });
             block.clear();
             blockWidth = 0;
+            reportWriting(fileIndex, static_cast<double>(cursor.position()) /
+                                         static_cast<double>(std::max<qsizetype>(text.size(), 1)));
         };
-        while (!cursor.atEnd() && !m_steps.officeLost()) {
+        // A stop is looked at before every row, so it takes effect between two blocks.
+        while (!cursor.atEnd() && !m_steps.officeLost() && !stopNow()) {
             QStringList cells = cursor.nextRow();
             while (!cells.isEmpty() && cells.last().isEmpty())
                 cells.removeLast();
@@ -296,7 +329,7 @@ private:
             block.append(std::move(cells));
             ++row;
         }
-        if (!m_steps.officeLost())
+        if (!m_steps.officeLost() && !m_result.stopped)
             flush();
         m_result.extent.sheetRows.append(static_cast<int>(lastUsedRow + 1));
         m_result.extent.sheetColumns.append(static_cast<int>(widest));
@@ -330,6 +363,8 @@ private:
             const QString input = m_paths[index - 1];
             m_steps.setSubject(input);
             const QString fileText = exportFile(OneSheetExport, input).text;
+            if (m_result.stopped)
+                return;
             // Only its report is wanted: the one sheet is not named after a file.
             sheetNameSource(OneSheetCheckName, input);
             m_sources.append(RowSource{input, CountCsvRows(fileText)});
@@ -339,6 +374,8 @@ private:
             if (officeGone() && !officeBack(OneSheetExport))
                 return;
         }
+        if (stopNow())
+            return;
         m_steps.step(OneSheetMarkSeparators,
                      [&] { combined = MarkSeparators(std::move(combined)); });
         stage(OneSheetStage, std::move(combined));
@@ -351,7 +388,9 @@ private:
         const QString text = readStaged(OneSheetReadStaged);
         // The one sheet's text is the whole join: small blocks keep the peak low.
         if (target)
-            writeRows(OneSheetWriteRows, *target, text, 200);
+            writeRows(OneSheetWriteRows, *target, text, 200, 0);
+        if (stopNow())
+            return; // the rows written so far stay, in the document made so far
         removeDefaultSheet(OneSheetRemoveSecondDefault, 1);
         for (int index = 2; index < m_defaultSheets.size(); ++index)
             removeDefaultSheet(OneSheetRemoveOtherDefaults, index);
@@ -375,8 +414,10 @@ private:
                 return;
             const QString input = m_paths[index - 1];
             m_steps.setSubject(input);
-            joinFileIntoWorkbook(input);
+            joinFileIntoWorkbook(index, input);
             m_steps.setSubject(QString());
+            if (stopNow())
+                return;
             reportFileDone(index);
             if (officeGone() && !startNewWorkbook(index))
                 return;
@@ -401,10 +442,10 @@ private:
         return true;
     }
 
-    void joinFileIntoWorkbook(const QString& input) {
+    void joinFileIntoWorkbook(int index, const QString& input) {
         // The file's sheet holds its last sheet, empty or not.
         QString work = exportFile(WorkbookExport, input).lastSheetText;
-        if (officeGone())
+        if (officeGone() || m_result.stopped)
             return;
         const QString sheetSource = sheetNameSource(WorkbookCheckName, input);
         m_steps.step(WorkbookMarkSeparators, [&] { work = MarkSeparators(std::move(work)); });
@@ -425,7 +466,7 @@ private:
         m_sources = {RowSource{input, std::numeric_limits<qint64>::max()}};
         // One file's text is a share of the join: larger blocks, fewer office calls.
         if (target)
-            writeRows(WorkbookWriteRows, *target, text, 20);
+            writeRows(WorkbookWriteRows, *target, text, 20, index);
         DeleteFileQuietly(m_files->stagingPath());
     }
 
@@ -448,10 +489,10 @@ JoinDriver::JoinDriver(Calc::Office& office, Prompts& prompts)
 
 JoinDriver::Result JoinDriver::run(const QStringList& paths, JoinMode mode,
                                    const ProgressSink& progress, const PointerSink& pointer) {
-    if (m_running)
+    if (m_running.exchange(true))
         return {};
-    const RunningFlag running(m_running);
-    m_stopRequested = false;
+    m_stop.reset();
+    const RunningScope running(m_running, m_office, m_stop);
     const PointerSink setPointer = pointer ? pointer : [](int) {};
     Run run(*this, paths, progress, setPointer);
     return run.execute(mode);

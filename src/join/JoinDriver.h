@@ -1,10 +1,12 @@
 #pragma once
 
 #include "common/MousePointer.h"
+#include "common/StopFlag.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -23,7 +25,8 @@ struct JoinProgress {
     int fileIndex = 0; // 1-based
     int fileCount = 0;
     QString path;
-    double percent = 0; // 0..100
+    double percent = 0;   // 0..100
+    bool writing = false; // rows are being written: percent follows the rows written
 };
 using ProgressSink = std::function<void(const JoinProgress&)>;
 
@@ -50,6 +53,7 @@ public:
         std::shared_ptr<Calc::Document> document; // the new document, if one was made
         int failedSteps = 0;
         bool stopped = false;    // the join was asked to stop part-way
+        int filesDone = 0;       // the files whose rows were all read (and, per file, written)
         bool officeLost = false; // the office went away and could not be reached again
         JoinExtent extent;
     };
@@ -59,9 +63,11 @@ public:
     Result run(const QStringList& paths, JoinMode mode, const ProgressSink& progress,
                const PointerSink& pointer);
 
+    // Both may be called from any thread while the join runs on another.
     bool isRunning() const { return m_running; }
-    // Ends the join after the office call under way, without creating anything more.
-    void requestStop() { m_stopRequested = true; }
+    // Ends the join after the office call under way, without creating anything more: a
+    // wait for the office gives up, and rows stop between blocks.
+    void requestStop() { m_stop.request(); }
 
     // Rows are handed to the office in blocks of this many cells at most and at least
     // (but for the last block), depending on the size of the text. A block's cells are
@@ -73,6 +79,6 @@ private:
     class Run;
     Calc::Office& m_office;
     Prompts& m_prompts;
-    bool m_running = false;
-    bool m_stopRequested = false;
+    std::atomic_bool m_running{false};
+    StopFlag m_stop;
 };

@@ -3,6 +3,7 @@
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
+#include "common/StopFlag.h"
 #include "join/Calc.h"
 #include "join/CsvFilter.h"
 #include "join/CsvReader.h"
@@ -11,7 +12,7 @@
 #include <QFile>
 
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
-                            const QString& path) {
+                            const QString& path, const StopFlag* stop) {
     using namespace Calc;
     using namespace ExportSteps;
     StepRunner steps(prompts, Origin);
@@ -51,6 +52,10 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     steps.step(ReadSheetNames, [&] { names = Need(document, noDocument).getElementNames(); });
 
     for (int number = 1; number <= names.size(); ++number) {
+        if (stop && stop->requested()) {
+            outcome.stopped = true;
+            break;
+        }
         PropertyList jump;
         steps.step(JumpArguments, [&] {
             jump = {NewPropertyValue(QStringLiteral("Nr"), QVariant::fromValue<short>(number))};
@@ -99,5 +104,6 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     steps.step(CloseInput, [&] { Need(document, noDocument).close(); });
     outcome.failedSteps = steps.failureCount();
     outcome.officeLost = steps.officeLost();
+    outcome.stopped = outcome.stopped || steps.stopped();
     return outcome;
 }

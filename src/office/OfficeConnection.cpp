@@ -4,12 +4,16 @@
 #include "office/UnoBridge.h"
 
 #include <QRandomGenerator>
+#include <chrono>
+#include <mutex>
 #include <optional>
 #include <unistd.h>
 
 namespace {
 
 constexpr int StartSeconds = 60;
+// How often a thread waiting for the office looks whether it should stop.
+constexpr int WaitSliceMs = 100;
 // How long a private office is given to end by itself when the program ends.
 constexpr int EndMs = 5000;
 
@@ -34,14 +38,11 @@ public:
     }
 
     std::shared_ptr<Calc::ServiceManager> serviceManager() override {
-        connect(StartSeconds * 1000);
+        const std::unique_lock lock = reachOffice(StartSeconds * 1000);
         return m_bridge->serviceManager();
     }
 
-    void connect(int timeoutMs) override {
-        if (!bridge().alive())
-            reach(timeoutMs);
-    }
+    void connect(int timeoutMs) override { reachOffice(timeoutMs); }
 
     bool isHeadless() const override { return m_process.kind() == OfficeKind::Headless; }
 
@@ -53,23 +54,50 @@ private:
         return *m_bridge;
     }
 
-    void reach(int timeoutMs) {
-        // An office may already listen on our pipe; otherwise start one and wait for it.
+    // Reaches the office unless it answers already, and keeps others from reaching it
+    // meanwhile: a thread that wants the office while another waits for it waits for
+    // the same office (it never starts a second one).
+    std::unique_lock<std::timed_mutex> reachOffice(int timeoutMs) {
+        const QDeadlineTimer deadline(timeoutMs);
+        std::unique_lock lock(m_reaching, std::defer_lock);
+        while (!lock.try_lock_for(std::chrono::milliseconds(WaitSliceMs))) {
+            if (stopRequested())
+                throw StopRequestedError();
+            if (deadline.hasExpired())
+                throw OrrindaleError(noAnswer(timeoutMs));
+        }
+        if (!bridge().alive())
+            reach(deadline, timeoutMs);
+        return lock;
+    }
+
+    void reach(QDeadlineTimer deadline, int timeoutMs) {
+        // An office may already listen on our pipe; otherwise start one (unless the one
+        // started is still on its way) and wait for it.
         if (bridge().resolve())
             return;
-        m_process.start();
-        if (bridge().resolveWithin(QDeadlineTimer(timeoutMs),
-                                   [this] { m_process.checkLauncher(); }))
+        if (!m_process.launching())
+            m_process.start();
+        if (bridge().resolveWithin(deadline, [this] {
+                if (stopRequested())
+                    throw StopRequestedError();
+                m_process.checkLauncher();
+            }))
             return;
+        throw OrrindaleError(noAnswer(timeoutMs));
+    }
+
+    QString noAnswer(int timeoutMs) {
         QString message =
             QStringLiteral("LibreOffice did not answer within %1 seconds").arg(timeoutMs / 1000);
-        if (!bridge().lastError().isEmpty())
-            message += QStringLiteral(" (the last attempt: %1)").arg(bridge().lastError());
-        throw OrrindaleError(message + QLatin1Char('.'));
+        if (m_bridge && !m_bridge->lastError().isEmpty())
+            message += QStringLiteral(" (the last attempt: %1)").arg(m_bridge->lastError());
+        return message + QLatin1Char('.');
     }
 
     OfficeProcess m_process;
     std::optional<UnoBridge> m_bridge;
+    std::timed_mutex m_reaching;
 };
 
 } // namespace

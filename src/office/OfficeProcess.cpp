@@ -75,7 +75,7 @@ QString OfficeProcess::makeOfficeFolder() const {
 void OfficeProcess::start() {
     const QString chosen = program();
     if (chosen.isEmpty())
-        throw OrrindaleError(
+        throw OfficeMissingError(
             QStringLiteral("LibreOffice is not installed on this computer (no soffice program "
                            "was found)."));
     QStringList arguments{QStringLiteral("--nologo"), QStringLiteral("--norestore"),
@@ -107,10 +107,18 @@ void OfficeProcess::start() {
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached())
-        throw OrrindaleError(QStringLiteral("LibreOffice (%1) could not be started.").arg(chosen));
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
+        throw OfficeMissingError(QStringLiteral("LibreOffice (%1) could not be started.").arg(chosen));
     m_program = chosen;
+    m_launcher = static_cast<pid_t>(pid);
     m_started = true;
+}
+
+bool OfficeProcess::launching() const {
+    // The launcher notes its status when it ends; killed, it notes nothing, but is gone.
+    return m_started && !QFileInfo::exists(m_statusFile) && m_launcher > 0 &&
+           ::kill(m_launcher, 0) == 0;
 }
 
 void OfficeProcess::checkLauncher() const {
@@ -120,7 +128,7 @@ void OfficeProcess::checkLauncher() const {
     bool isNumber = false;
     const int code = QString::fromUtf8(status.readAll()).trimmed().toInt(&isNumber);
     if (isNumber && code != 0)
-        throw OrrindaleError(
+        throw OfficeMissingError(
             QStringLiteral("LibreOffice (%1) ended with exit status %2 before it answered.")
                 .arg(m_program)
                 .arg(code));

@@ -37,6 +37,9 @@ public:
     // files), and is killed by the watcher should the program die. Throws when there
     // is no program or it cannot be started.
     void start();
+    // Whether the program started last is still on its way: it has neither ended nor
+    // been stopped. Then it is waited for, not started again.
+    bool launching() const;
     // Throws when the started program has already ended with an error. Ending
     // without one is how a launcher hands its request to an office already running.
     void checkLauncher() const;
@@ -57,6 +60,7 @@ private:
     int m_starts = 0;
     QString m_officeFolder;
     QString m_statusFile;
+    pid_t m_launcher = 0; // the shell that runs the program and notes its status
 };
 
 // Our processes other than this one whose command line holds marker.

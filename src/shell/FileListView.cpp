@@ -150,5 +150,8 @@ void FileListView::dropEvent(QDropEvent* event) {
         paths.append(url.toLocalFile());
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    AddDroppedPaths(m_list, m_prompts, paths);
+    if (m_dropHandler)
+        m_dropHandler(paths);
+    else
+        AddDroppedPaths(m_list, m_prompts, paths);
 }

@@ -18,6 +18,11 @@ public:
 
     // Called on every pointer move before the list's own work (the window's hover rule).
     void setHoverRule(std::function<void()> rule) { m_hoverRule = std::move(rule); }
+    // Who adds what is dropped (the window walks dropped folders in the background);
+    // by default the view adds it at once.
+    void setDropHandler(std::function<void(const QStringList& paths)> handler) {
+        m_dropHandler = std::move(handler);
+    }
     // The pointer shown while an entry is held: drag.ico from this folder.
     void setDragIconFolder(const QString& folder) { m_dragIconFolder = folder; }
 
@@ -43,6 +48,7 @@ private:
     Prompts& m_prompts;
     DragReorder m_drag;
     std::function<void()> m_hoverRule;
+    std::function<void(const QStringList&)> m_dropHandler;
     QString m_dragIconFolder;
     bool m_syncing = false;
 };

@@ -1,5 +1,6 @@
 #include "shell/Form1.h"
 
+#include "common/BackgroundTasks.h"
 #include "common/CommonRoutines.h"
 #include "common/Errors.h"
 #include "common/Logging.h"
@@ -17,6 +18,7 @@
 #include "shell/WindowRoutines.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -60,13 +62,36 @@ Form1::Form1(Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_services(services), m_join(services.office, services.prompts) {
+      m_services(services), m_join(services.office, services.prompts),
+      m_background(new BackgroundTasks(this)) {
     setObjectName(QStringLiteral("Form1"));
     ResumeFolderWalks();
     buildControls();
+    connect(&m_join, &JoinJob::progressed, this, [this](const JoinProgress& progress) {
+        m_progress->setValue(static_cast<int>(progress.percent));
+    });
+    connect(&m_join, &JoinJob::pointerChanged, this, &Form1::setMousePointer);
+    connect(&m_join, &JoinJob::finished, this, &Form1::joinEnded);
+    // Esc stops a running join, as the button does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_join.isRunning())
+            m_join.requestStop();
+    });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // Whatever still runs in the background is asked to end and waited for.
+    m_closing = true;
+    StopFolderWalks();
+    m_services.office.stopWaiting();
+    m_join.stopAndWait();
+    delete m_background;
+}
+
+bool Form1::backgroundBusy() const {
+    return m_background->busy();
+}
 
 void Form1::buildControls() {
     setFixedSize(Px(8040), Px(5970));
@@ -78,6 +103,7 @@ void Form1::buildControls() {
     m_hover->watchSurface(this);
 
     m_listView = new FileListView(m_list, m_services.prompts, this);
+    m_listView->setDropHandler([this](const QStringList& paths) { addDroppedPaths(paths); });
     m_listView->setObjectName(QStringLiteral("ListView1"));
     m_listView->setGeometry(TwipsRect(120, 120, 6855, 2535));
     m_listView->setFont(arialBold(9));
@@ -209,20 +235,23 @@ void Form1::MaybeOpenHomePage() {
 }
 
 void Form1::CheckOfficeInstalled() {
-    bool reachable = false;
-    try {
-        reachable = m_services.officeReachable && m_services.officeReachable();
-    } catch (const OrrindaleError& e) {
-        qCInfo(lcWindow) << "the office check failed:" << e.description();
-        reachable = false;
-    } catch (...) {
-        qCInfo(lcWindow) << "the office check failed:" << DescribeCurrentException();
-        reachable = false;
-    }
-    if (!reachable)
-        m_services.prompts.showMessage(QStringLiteral(
-            "OpenOffice is not installed on this computer. You need to have it installed to use "
-            "this software."));
+    // The office may take long to start: it is waited for in the background, and the
+    // warning comes only when the office is missing.
+    m_background->run<bool>(
+        [check = m_services.officeReachable] {
+            try {
+                return check && check();
+            } catch (...) {
+                qCInfo(lcWindow) << "the office check failed:" << DescribeCurrentException();
+                return false;
+            }
+        },
+        [this](const bool& reachable) {
+            if (!reachable && !m_closing)
+                m_services.prompts.showMessage(QStringLiteral(
+                    "OpenOffice is not installed on this computer. You need to have it installed "
+                    "to use this software."));
+        });
 }
 
 void Form1::setMousePointer(int pointer) {
@@ -240,13 +269,29 @@ void Form1::addFiles() {
 }
 
 void Form1::startJoin() {
-    if (m_join.isRunning())
+    QPushButton* button = findChild<QPushButton*>(QStringLiteral("PushButton2"));
+    if (m_join.isRunning()) {
+        m_join.requestStop();
         return;
+    }
     const JoinMode mode = m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook;
-    m_join.run(
-        m_list.paths(), mode,
-        [this](const JoinProgress& progress) { m_progress->setValue(int(progress.percent)); },
-        [this](int pointer) { setMousePointer(pointer); });
+    const QStringList paths = m_list.paths();
+    m_joinFileCount = static_cast<int>(paths.size());
+    if (m_join.start(paths, mode))
+        button->setText(QStringLiteral("Stop Joining"));
+}
+
+void Form1::joinEnded(const JoinDriver::Result& result) {
+    findChild<QPushButton*>(QStringLiteral("PushButton2"))->setText(QStringLiteral("Start Joining"));
+    setMousePointer(PointerDefault);
+    // What was made so far stays open in the office: it is the user's to keep or close.
+    if (result.stopped && !m_closing) {
+        m_progress->setValue(0);
+        m_services.prompts.showMessage(QStringLiteral("The join was stopped after file %1 of %2.")
+                                           .arg(result.filesDone)
+                                           .arg(m_joinFileCount));
+    }
+    emit joinFinished();
 }
 
 void Form1::moveUp() {
@@ -254,8 +299,33 @@ void Form1::moveUp() {
 }
 
 void Form1::addFolder() {
-    AddAllFilesInFolder(m_list, m_services.prompts,
-                        [this](int pointer) { setMousePointer(pointer); });
+    const PointerSink pointer = [this](int shape) { setMousePointer(shape); };
+    const std::optional<FolderScan> scan = AskForFolderScan(m_services.prompts, pointer);
+    if (!scan)
+        return;
+    showScanning(true);
+    m_background->run<FolderScan>([request = *scan] { return WalkFolderScan(request); },
+                                  [this, pointer](const FolderScan& found) {
+                                      showScanning(false);
+                                      FinishFolderScan(m_list, m_services.prompts, found,
+                                                       pointer);
+                                  });
+}
+
+void Form1::addDroppedPaths(const QStringList& paths) {
+    showScanning(true);
+    m_background->run<DroppedFiles>([paths] { return WalkDroppedPaths(paths); },
+                                    [this](const DroppedFiles& dropped) {
+                                        showScanning(false);
+                                        AddDroppedFiles(m_list, m_services.prompts, dropped);
+                                    });
+}
+
+void Form1::showScanning(bool scanning) {
+    // A folder walk has no known length: the bar moves to show it is under way.
+    if (m_join.isRunning())
+        return;
+    m_progress->setRange(0, scanning ? 0 : 100);
 }
 
 void Form1::moveDown() {
@@ -271,10 +341,12 @@ void Form1::loadSamples() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // A running join stops after its current office call, and a folder walk after the
-    // folder it is reading; the program then ends.
-    if (m_join.isRunning())
-        m_join.requestStop();
+    // A running join stops after its current office call (its questions are no longer
+    // shown), a folder walk after the folder it is reading, and a wait for the office
+    // at once; the program then ends.
+    m_closing = true;
     StopFolderWalks();
+    m_services.office.stopWaiting();
+    m_join.stopAndWait();
     event->accept();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "filelist/FileListModel.h"
-#include "join/JoinDriver.h"
+#include "join/JoinJob.h"
 
 #include <QCursor>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class BackgroundTasks;
 class FileListView;
 class HoverPointer;
 class Prompts;
@@ -28,7 +29,8 @@ public:
     struct Services {
         Prompts& prompts;
         Calc::Office& office;
-        // CheckOfficeInstalled's question: can the office be reached?
+        // CheckOfficeInstalled's question: can the office be reached? It runs on a
+        // thread of its own and may wait long; false only when the office is missing.
         std::function<bool()> officeReachable;
     };
 
@@ -44,11 +46,19 @@ public:
     bool skinApplied() const { return m_skinApplied; }
 
     FileListModel& fileList() { return m_list; }
+    bool joinRunning() const { return m_join.isRunning(); }
+    // Whether the office check or a folder walk still runs in the background.
+    bool backgroundBusy() const;
 
     static const char* const HomePage;
 
+signals:
+    // A join started from the window has ended (after its messages were shown).
+    void joinFinished();
+
 public slots:
     void addFiles();
+    // Starts a join, or stops the one running (the button then reads "Stop Joining").
     void startJoin();
     void moveUp();
     void addFolder();
@@ -61,6 +71,9 @@ protected:
 
 private:
     void buildControls();
+    void joinEnded(const JoinDriver::Result& result);
+    void addDroppedPaths(const QStringList& paths);
+    void showScanning(bool scanning);
     void ApplySkin();
     void LoadHandPointer();
     void MaybeOpenHomePage();
@@ -68,7 +81,10 @@ private:
 
     Services m_services;
     FileListModel m_list;
-    JoinDriver m_join;
+    JoinJob m_join;
+    int m_joinFileCount = 0;
+    bool m_closing = false;
+    BackgroundTasks* m_background = nullptr;
     int m_mousePointer = 0;
     std::optional<QCursor> m_handCursor;
     bool m_skinApplied = false;

@@ -29,6 +29,8 @@ class TestJoin : public QObject {
         outcome.result = driver.run(
             paths, mode,
             [&](const JoinProgress& p) {
+                if (p.writing)
+                    return;
                 outcome.progress.append(p.percent);
                 if (afterFile && p.fileIndex > 0)
                     afterFile(p.fileIndex);

@@ -17,7 +17,8 @@ class TestJoinFake : public QObject {
 
     struct Outcome {
         JoinDriver::Result result;
-        QList<double> progress;
+        QList<double> progress; // per file, as each one is done
+        QList<double> writing;  // while rows are written
         QList<int> pointers;
     };
 
@@ -26,7 +27,10 @@ class TestJoinFake : public QObject {
         JoinDriver driver(office, prompts);
         Outcome outcome;
         outcome.result = driver.run(
-            paths, mode, [&](const JoinProgress& p) { outcome.progress.append(p.percent); },
+            paths, mode,
+            [&](const JoinProgress& p) {
+                (p.writing ? outcome.writing : outcome.progress).append(p.percent);
+            },
             [&](int pointer) { outcome.pointers.append(pointer); });
         return outcome;
     }
@@ -108,6 +112,7 @@ private slots:
         QCOMPARE(result.sheets[0].rows,
                  (CsvRows{{"h1", "h2"}, {"1", "2"}, {"a, b", "say \"x\""}, {"two\nlines"}}));
         QCOMPARE(outcome.progress, (QList<double>{50, 100, 0}));
+        QCOMPARE(outcome.writing, (QList<double>{100})); // one block, the whole bar
         for (const auto& doc : office.documents)
             QVERIFY(doc->closed || doc->url == "private:factory/scalc");
     }
@@ -127,6 +132,7 @@ private slots:
         QCOMPARE(sheetNames(result), (QStringList{"csv", "Ccsv", "Bcsv", "Acsv"}));
         QCOMPARE(result.sheets[3].rows, CsvRows{{"a last"}});
         QCOMPARE(outcome.progress, (QList<double>{25, 50, 75, 100, 0}));
+        QCOMPARE(outcome.writing, (QList<double>{25, 50, 75, 100})); // each file's share
     }
 
     void takenNamesAreDrawnAgainUntilFree() {
@@ -353,6 +359,82 @@ private slots:
         QCOMPARE(sheetNames(resultOf(office)), (QStringList{"acsv", "Sheet1", "Sheet2", "Sheet3"}));
         for (const auto& doc : office.documents)
             QVERIFY(doc->closed || doc->url == "private:factory/scalc");
+    }
+
+    void stopInEachPhase_data() {
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("filesDone");
+        QTest::addColumn<bool>("resultMade");
+        QTest::addColumn<int>("inputsOpened");
+        QTest::newRow("reading, one sheet")
+            << "reading" << int(JoinMode::OneSheet) << 0 << false << 1;
+        QTest::newRow("reading, workbook")
+            << "reading" << int(JoinMode::Workbook) << 0 << true << 1;
+        QTest::newRow("writing, one sheet")
+            << "writing" << int(JoinMode::OneSheet) << 2 << true << 2;
+        QTest::newRow("writing, workbook")
+            << "writing" << int(JoinMode::Workbook) << 0 << true << 1;
+        QTest::newRow("waiting for the office")
+            << "waiting" << int(JoinMode::OneSheet) << 1 << false << 1;
+    }
+    void stopInEachPhase() {
+        QFETCH(QString, phase);
+        QFETCH(int, mode);
+        QFETCH(int, filesDone);
+        QFETCH(bool, resultMade);
+        QFETCH(int, inputsOpened);
+        FakeOffice office;
+        CsvRows many;
+        for (int i = 0; i < 5000; ++i)
+            many.append({QString::number(i)});
+        office.addFile("/in/a.ods", {Sheet{"s", many}});
+        office.addFile("/in/b.ods", {Sheet{"s", {{"b"}}}});
+        ScriptedPrompts prompts;
+        JoinDriver driver(office, prompts);
+        qsizetype rowsWritten = 0;
+        int loads = 0;
+        if (phase == "reading") {
+            office.onLoad = [&] {
+                if (office.documents.last()->url == Calc::FileUrl("/in/a.ods"))
+                    driver.requestStop();
+            };
+        } else if (phase == "writing") {
+            office.onWrite = [&](const CsvRows& block) {
+                rowsWritten += block.size();
+                driver.requestStop();
+            };
+        } else {
+            // The office dies while a.ods is read and is waited for: the stop ends the wait.
+            office.onLoad = [&] {
+                if (++loads == 1)
+                    office.lost = true;
+            };
+            office.onConnect = [&] {
+                if (office.lost)
+                    driver.requestStop();
+            };
+        }
+        const JoinDriver::Result result =
+            driver.run({"/in/a.ods", "/in/b.ods"}, JoinMode(mode), {}, {});
+        QVERIFY(result.stopped);
+        QCOMPARE(result.filesDone, filesDone);
+        QCOMPARE(bool(result.document), resultMade);
+        QVERIFY(!prompts.messages.contains("Done."));
+        for (const QString& report : prompts.reports)
+            QVERIFY2(!report.contains("reached again") && !report.contains("could not be reached"),
+                     qPrintable(report));
+        int opened = 0; // no file after the stop is opened; those opened are closed
+        for (const auto& doc : office.documents) {
+            if (doc->url == "private:factory/scalc")
+                continue;
+            ++opened;
+            QVERIFY(doc->closed || office.lost);
+        }
+        QCOMPARE(opened, inputsOpened);
+        if (phase == "writing")
+            QVERIFY2(rowsWritten > 0 && rowsWritten < many.size(),
+                     qPrintable(QString::number(rowsWritten)));
     }
 };
 

@@ -192,6 +192,11 @@ void FakeOffice::addFile(const QString& path, const QList<FakeSheet>& sheets) {
 }
 
 void FakeOffice::connect(int) {
+    if (onConnect)
+        onConnect();
+    // A real office is waited for only when it does not answer; a stop ends that wait.
+    if ((lost || !reachable) && stopRequested())
+        throw StopRequestedError();
     if (lost && !staysAway) {
         lost = false;
         ++generation;

@@ -29,6 +29,7 @@ public:
     QStringList newDocumentSheets{"Sheet1", "Sheet2", "Sheet3"};
     QMap<QString, QList<FakeSheet>> files;       // by file URL
     std::function<void()> onLoad;                // runs at every load, before it returns
+    std::function<void()> onConnect;             // runs whenever the office is reached
     std::function<void(const CsvRows&)> onWrite; // sees every block of rows written
 
     // Every document made or opened, and whether it was closed.
