@@ -97,8 +97,7 @@ void FinishFolderScan(FileListModel& list, Prompts& prompts, const FolderScan& s
     for (const FolderScan::Listing& listing : scan.listings) {
         // Nothing is added for a folder that cannot be listed.
         if (!listing.error.isEmpty()) {
-            steps.step(AddFolderSteps::ListFiles,
-                       [&] { throw OrrindaleError(listing.error); });
+            steps.step(AddFolderSteps::ListFiles, [&] { throw OrrindaleError(listing.error); });
             continue;
         }
         for (const QString& name : listing.names) {

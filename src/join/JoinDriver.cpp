@@ -37,12 +37,13 @@ struct RowSource {
 // however the join ends.
 class RunningScope {
 public:
-    RunningScope(std::atomic_bool& running, Office& office, const StopFlag& stop)
-        : m_running(running), m_office(office) {
+    RunningScope(std::atomic_bool& running, Office& office, StopFlag& stop)
+        : m_running(running), m_office(office), m_stop(stop) {
         m_office.watchStopFlag(&stop);
     }
     ~RunningScope() {
         m_office.watchStopFlag(nullptr);
+        m_stop.reset();
         m_running = false;
     }
     RunningScope(const RunningScope&) = delete;
@@ -51,6 +52,7 @@ public:
 private:
     std::atomic_bool& m_running;
     Office& m_office;
+    StopFlag& m_stop;
 };
 } // namespace
 
@@ -491,7 +493,8 @@ JoinDriver::Result JoinDriver::run(const QStringList& paths, JoinMode mode,
                                    const ProgressSink& progress, const PointerSink& pointer) {
     if (m_running.exchange(true))
         return {};
-    m_stop.reset();
+    // A stop asked for before the run got here (its job just started) is kept; the
+    // flag is cleared when the run ends.
     const RunningScope running(m_running, m_office, m_stop);
     const PointerSink setPointer = pointer ? pointer : [](int) {};
     Run run(*this, paths, progress, setPointer);

@@ -109,7 +109,8 @@ void OfficeProcess::start() {
     process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
     if (!process.startDetached(&pid))
-        throw OfficeMissingError(QStringLiteral("LibreOffice (%1) could not be started.").arg(chosen));
+        throw OfficeMissingError(
+            QStringLiteral("LibreOffice (%1) could not be started.").arg(chosen));
     m_program = chosen;
     m_launcher = static_cast<pid_t>(pid);
     m_started = true;

@@ -18,13 +18,13 @@
 #include "shell/WindowRoutines.h"
 
 #include <QCloseEvent>
-#include <QShortcut>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 const char* const Form1::HomePage = "https://www.velmora.example/orrindale";
 
@@ -282,7 +282,8 @@ void Form1::startJoin() {
 }
 
 void Form1::joinEnded(const JoinDriver::Result& result) {
-    findChild<QPushButton*>(QStringLiteral("PushButton2"))->setText(QStringLiteral("Start Joining"));
+    findChild<QPushButton*>(QStringLiteral("PushButton2"))
+        ->setText(QStringLiteral("Start Joining"));
     setMousePointer(PointerDefault);
     // What was made so far stays open in the office: it is the user's to keep or close.
     if (result.stopped && !m_closing) {
@@ -307,8 +308,7 @@ void Form1::addFolder() {
     m_background->run<FolderScan>([request = *scan] { return WalkFolderScan(request); },
                                   [this, pointer](const FolderScan& found) {
                                       showScanning(false);
-                                      FinishFolderScan(m_list, m_services.prompts, found,
-                                                       pointer);
+                                      FinishFolderScan(m_list, m_services.prompts, found, pointer);
                                   });
 }
 
@@ -345,6 +345,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // shown), a folder walk after the folder it is reading, and a wait for the office
     // at once; the program then ends.
     m_closing = true;
+    m_join.requestStop();
     StopFolderWalks();
     m_services.office.stopWaiting();
     m_join.stopAndWait();

@@ -9,8 +9,10 @@
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QMutex>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,25 +20,62 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <atomic>
 
 class TestForm1 : public QObject {
     Q_OBJECT
-    QTemporaryDir m_program; // stands in for the program folder
-    QTemporaryDir m_temp;    // stands in for the system temporary folder
-    FakeOffice m_office;
+    QTemporaryDir m_program;              // stands in for the program folder
+    QTemporaryDir m_temp;                 // stands in for the system temporary folder
+    std::unique_ptr<FakeOffice> m_office; // new for each test: a closed window ends its waits
     ScriptedPrompts m_prompts;
     bool m_officeAnswers = true;
     QStringList m_events;
 
+    QMutex m_eventsLock; // the office check notes its event from its own thread
+
+    void note(const QString& event) {
+        const QMutexLocker lock(&m_eventsLock);
+        if (!m_events.contains(event))
+            m_events.append(event);
+    }
+
     std::unique_ptr<Form1> makeForm() {
-        auto form = std::make_unique<Form1>(Form1::Services{m_prompts, m_office, [this] {
-                                                                m_events.append("probe");
+        auto form = std::make_unique<Form1>(Form1::Services{m_prompts, *m_office, [this] {
+                                                                note("probe");
                                                                 return m_officeAnswers;
                                                             }});
         form->load();
         return form;
+    }
+
+    // Waits for the office check and any folder walk to end, and a join to finish.
+    static void settle(Form1& form) {
+        QTRY_VERIFY(!form.backgroundBusy() && !form.joinRunning());
+        QTest::qWait(10); // their results are handed over on the window's thread
+    }
+
+    std::atomic_bool m_held{false};
+
+    // A join held while its first input is read, until it is asked to stop.
+    void holdTheFirstFileUntilStopped(Form1& form, int files) {
+        m_held = false;
+        for (int i = 1; i <= files; ++i) {
+            const QString path = QStringLiteral("/in/%1.ods").arg(i);
+            m_office->addFile(path, {FakeOffice::FakeSheet{"s", {{path}}}});
+            form.fileList().AddEntry(path);
+        }
+        m_office->documents.clear();
+        m_office->onLoad = [this] {
+            if (m_office->documents.size() != 1)
+                return;
+            m_held = true;
+            QDeadlineTimer deadline(20000);
+            while (!m_office->stopAsked() && !deadline.hasExpired())
+                QThread::msleep(5);
+        };
     }
 
     static void moveOver(QWidget* widget) {
@@ -61,6 +100,7 @@ private slots:
         resetProgramFolder();
         QSettings("Velmora", "Velmora").clear();
         m_prompts = ScriptedPrompts();
+        m_office = std::make_unique<FakeOffice>();
         m_events.clear();
         m_officeAnswers = true;
         SetRandomSource([] { return 0.5; });
@@ -234,12 +274,12 @@ private slots:
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [this] {
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == "Splash" && top->isVisible() &&
-                    !m_events.contains("splash"))
-                    m_events.append("splash");
+                if (top->objectName() == "Splash" && top->isVisible())
+                    note("splash");
         });
         watcher.start(5);
         auto form = makeForm();
+        settle(*form);
         QCOMPARE(m_events, (QStringList{"splash", "probe"}));
         QCOMPARE(m_prompts.messages,
                  QStringList{"OpenOffice is not installed on this computer. You need to have it "
@@ -248,6 +288,27 @@ private slots:
 
     void officeFoundGivesNoWarning() {
         auto form = makeForm();
+        settle(*form);
+        QCOMPARE(m_events, QStringList{"probe"});
+        QVERIFY(m_prompts.shown.isEmpty());
+    }
+
+    void slowOfficeCheckKeepsTheWindowAlive() {
+        // The check waits in the background: the window is there, and answers, meanwhile.
+        std::atomic_bool release{false};
+        auto form = std::make_unique<Form1>(Form1::Services{m_prompts, *m_office, [&release] {
+                                                                while (!release)
+                                                                    QThread::msleep(5);
+                                                                return true;
+                                                            }});
+        form->load();
+        form->show();
+        QVERIFY(form->backgroundBusy());
+        m_prompts.nextFileNames = {"/d/a.ods"};
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton1"), Qt::LeftButton);
+        QCOMPARE(form->fileList().paths(), QStringList{"/d/a.ods"});
+        release = true;
+        settle(*form);
         QVERIFY(m_prompts.shown.isEmpty());
     }
 
@@ -274,21 +335,24 @@ private slots:
     void startJoining() {
         QFETCH(bool, workbook);
         auto form = makeForm();
+        settle(*form);
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
         QCOMPARE(m_prompts.messages, QStringList{"No files added."});
 
-        m_office.addFile("/in/a.ods", {FakeOffice::FakeSheet{"s", {{"a"}}}});
-        m_office.addFile("/in/b.ods", {FakeOffice::FakeSheet{"s", {{"b"}}}});
+        m_office->addFile("/in/a.ods", {FakeOffice::FakeSheet{"s", {{"a"}}}});
+        m_office->addFile("/in/b.ods", {FakeOffice::FakeSheet{"s", {{"b"}}}});
         form->fileList().AddEntry("/in/a.ods");
         form->fileList().AddEntry("/in/b.ods");
         if (workbook)
             QTest::mouseClick(form->findChild<QRadioButton*>("Option6"), Qt::LeftButton);
-        m_office.documents.clear();
+        m_office->documents.clear();
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
         QCOMPARE(m_prompts.messages, (QStringList{"No files added.", "Done."}));
         QCOMPARE(form->findChild<QProgressBar*>("ProgressBar1")->value(), 0);
         QCOMPARE(form->mousePointer(), 0);
-        const auto& result = workbook ? *m_office.documents.first() : *m_office.documents.last();
+        const auto& result = workbook ? *m_office->documents.first() : *m_office->documents.last();
         QCOMPARE(result.sheets.size(), workbook ? 2 : 1);
     }
 
@@ -296,21 +360,87 @@ private slots:
         auto form = makeForm();
         form->show();
         for (const char* path : {"/in/a.ods", "/in/b.ods", "/in/c.ods"}) {
-            m_office.addFile(path, {FakeOffice::FakeSheet{"s", {{path}}}});
+            m_office->addFile(path, {FakeOffice::FakeSheet{"s", {{path}}}});
             form->fileList().AddEntry(path);
         }
-        m_office.documents.clear();
-        // The user closes the window while the first file is being exported.
-        m_office.onLoad = [&form] {
+        m_office->documents.clear();
+        // The user closes the window while the first file is being exported; the file is
+        // read until the close has asked the join to stop.
+        m_office->onLoad = [this, &form] {
             QMetaObject::invokeMethod(form.get(), "close", Qt::QueuedConnection);
+            QDeadlineTimer deadline(20000);
+            while (!m_office->stopAsked() && !deadline.hasExpired())
+                QThread::msleep(5);
         };
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
-        m_office.onLoad = {};
-        QVERIFY(!form->isVisible());
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(!form->joinRunning()); // closing waited for the join to end
+        m_office->onLoad = {};
         QCOMPARE(m_prompts.messages, QStringList()); // no "Done.": the join ended early
-        QCOMPARE(m_office.documents.size(), 1);      // no further file was opened
-        QVERIFY(m_office.documents.first()->closed);
+        QCOMPARE(m_office->documents.size(), 1);     // no further file was opened
+        QVERIFY(m_office->documents.first()->closed);
         QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
+    }
+
+    void stopJoining_data() {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Stop Joining") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void stopJoining() {
+        QFETCH(bool, byEscape);
+        auto form = makeForm();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        settle(*form);
+        auto* button = form->findChild<QPushButton*>("PushButton2");
+        holdTheFirstFileUntilStopped(*form, 3);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(button->text(), QStringLiteral("Stop Joining"));
+        QVERIFY(form->joinRunning());
+        QTRY_VERIFY(m_held);
+        // The window answers while the join runs: the list still takes files.
+        m_prompts.nextFileNames = {"/d/late.ods"};
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton1"), Qt::LeftButton);
+        QCOMPARE(form->fileList().count(), 4);
+        if (byEscape)
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+        settle(*form);
+        m_office->onLoad = {};
+        QCOMPARE(m_prompts.messages, QStringList{"The join was stopped after file 0 of 3."});
+        QCOMPARE(button->text(), QStringLiteral("Start Joining"));
+        QCOMPARE(form->mousePointer(), 0);
+        QCOMPARE(m_office->documents.size(), 1); // no file after the first was opened
+        QVERIFY(m_office->documents.first()->closed);
+        QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
+
+        // The next join runs to its end.
+        m_prompts.messages.clear();
+        form->fileList().clear();
+        form->fileList().AddEntry("/in/1.ods");
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle(*form);
+        QCOMPARE(m_prompts.messages, QStringList{"Done."});
+    }
+
+    void folderScanRunsInTheBackground() {
+        auto form = makeForm();
+        settle(*form);
+        QTemporaryDir tree;
+        TestFiles::write(tree.filePath("b.ods"), "b");
+        TestFiles::write(tree.filePath("sub/a.ods"), "a");
+        TestFiles::write(tree.filePath("sub/notes.txt"), "n");
+        m_prompts.nextText = "ods";
+        m_prompts.nextFolder = tree.path();
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton4"), Qt::LeftButton);
+        settle(*form);
+        QCOMPARE(form->fileList().paths(),
+                 (QStringList{tree.filePath("b.ods"), tree.filePath("sub/a.ods")}));
+        QCOMPARE(form->findChild<QProgressBar*>("ProgressBar1")->maximum(), 100);
+        QCOMPARE(form->mousePointer(), 0);
     }
 };
 

@@ -40,6 +40,9 @@ public:
     std::shared_ptr<Calc::ServiceManager> serviceManager() override;
     void connect(int timeoutMs) override;
     bool isHeadless() const override { return true; }
+    // Whether a wait for this office would now give up: the join watched was asked to
+    // stop, or the program is ending.
+    bool stopAsked() const { return stopRequested(); }
 };
 
 struct FakeOffice::FakeDocument {
