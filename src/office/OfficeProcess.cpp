@@ -116,10 +116,22 @@ void OfficeProcess::start() {
     m_started = true;
 }
 
+namespace {
+// Whether a process runs: it exists and has not ended (an ended one may linger
+// unreaped, its state "Z").
+bool processRuns(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    const qsizetype end = fields.lastIndexOf(')'); // the state follows the name
+    return end > 0 && end + 2 < fields.size() && fields[end + 2] != 'Z' && fields[end + 2] != 'X';
+}
+} // namespace
+
 bool OfficeProcess::launching() const {
     // The launcher notes its status when it ends; killed, it notes nothing, but is gone.
-    return m_started && !QFileInfo::exists(m_statusFile) && m_launcher > 0 &&
-           ::kill(m_launcher, 0) == 0;
+    return m_started && !QFileInfo::exists(m_statusFile) && processRuns(m_launcher);
 }
 
 void OfficeProcess::checkLauncher() const {
