@@ -77,6 +77,14 @@ private slots:
             many.append({QString::number(i)});
         MakeSpreadsheet(in("limits/many.ods"), {{"M", many}});
         MakeSpreadsheet(in("limits/long.ods"), {{"L", {{QString(40000, 'w')}}}});
+        CsvRows big;
+        for (int r = 0; r < 40000; ++r) {
+            QStringList cells;
+            for (int c = 0; c < 10; ++c)
+                cells.append(QStringLiteral("r%1c%2").arg(r).arg(c));
+            big.append(cells);
+        }
+        MakeSpreadsheet(in("big.ods"), {{"Big", big}});
         QVERIFY(QFile::link(in("A.ods"), in("alias.ods")));
         QVERIFY(::link(QFile::encodeName(in("A.ods")), QFile::encodeName(in("hardlink.ods"))) == 0);
     }
@@ -272,6 +280,35 @@ private slots:
             QThread::msleep(200);
         QCOMPARE(left(), QStringList());
         QVERIFY(!QFile::exists(out("killed.ods")));
+    }
+
+    void terminatedWhileWritingRows() {
+        // Every file is read; SIGTERM comes while the rows are being written, which takes
+        // the office seconds here. The join stops between two blocks.
+        const QStringList inputs{in("big.ods"), in("big.ods"), in("big.ods")};
+        QProcess process;
+        process.setProcessEnvironment(environment({}));
+        process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
+                      QStringList{"--sheet", "--output", out("terminated.ods")} + inputs);
+        QVERIFY(process.waitForStarted());
+        process.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("[3/3]") && process.waitForReadyRead(120000))
+            err += process.readAllStandardError();
+        QVERIFY2(err.contains("[3/3]"), err.constData());
+        QThread::msleep(1500); // into the writing
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(60000));
+        err += process.readAllStandardError();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(err.contains("interrupted; the join was not finished"), err.constData());
+        QVERIFY(!QFile::exists(out("terminated.ods")));
+        QCOMPARE(QDir(out("")).entryList({".orrindale-*", ".~lock*"}, QDir::Hidden | QDir::Files),
+                 QStringList());
+        qInfo("ended %lld ms after SIGTERM", static_cast<long long>(stopping.elapsed()));
     }
 };
 
