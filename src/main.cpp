@@ -12,9 +12,6 @@
 #include <unistd.h>
 
 namespace {
-// The start-up check waits this long for the office before it warns.
-constexpr int StartupProbeMs = 20000;
-
 QStringList argumentsOf(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -40,12 +37,8 @@ int runWindow(int argc, char* argv[]) {
     int status = 0;
     {
         WidgetPrompts prompts;
-        Form1 window(Form1::Services{prompts, *office, [&office] {
-                                         if (!OfficeProgramInstalled())
-                                             return false;
-                                         office->connect(StartupProbeMs);
-                                         return true;
-                                     }});
+        Form1 window(
+            Form1::Services{prompts, *office, [&office] { return OfficeNotMissing(*office); }});
         prompts.setParent(&window);
         // Asked to end from outside: close as the user would, which stops a running join.
         // Before the event loop runs (during the splash) the request is kept and the

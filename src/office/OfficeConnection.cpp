@@ -1,6 +1,7 @@
 #include "office/OfficeConnection.h"
 
 #include "common/Errors.h"
+#include "common/Logging.h"
 #include "office/UnoBridge.h"
 
 #include <QRandomGenerator>
@@ -14,6 +15,8 @@ namespace {
 constexpr int StartSeconds = 60;
 // How often a thread waiting for the office looks whether it should stop.
 constexpr int WaitSliceMs = 100;
+// How long the start-up check waits for an office that is slow to start.
+constexpr int StartupWaitMs = 5 * 60 * 1000;
 // How long a private office is given to end by itself when the program ends.
 constexpr int EndMs = 5000;
 
@@ -108,4 +111,18 @@ std::unique_ptr<Calc::Office> CreateOffice(OfficeKind kind) {
 
 bool OfficeProgramInstalled() {
     return !OfficeProcess::program().isEmpty();
+}
+
+bool OfficeNotMissing(Calc::Office& office) {
+    if (!OfficeProgramInstalled())
+        return false;
+    try {
+        office.connect(StartupWaitMs);
+    } catch (const OfficeMissingError& e) {
+        qCInfo(lcOffice) << "the office is missing:" << e.description();
+        return false;
+    } catch (const OrrindaleError& e) {
+        qCInfo(lcOffice) << "the start-up check gave up waiting:" << e.description();
+    }
+    return true;
 }

@@ -11,3 +11,9 @@ std::unique_ptr<Calc::Office> CreateOffice(OfficeKind kind);
 
 // Whether the office's program is installed here at all (a quick look, no start).
 bool OfficeProgramInstalled();
+
+// The window's start-up check, run away from the window: reaches the office, waiting
+// as long as a slow first start takes. False only when the office is missing: no
+// program, or one that cannot start or ends with an error. A wait given up (the
+// program ends, or the office is very slow) is not "missing".
+bool OfficeNotMissing(Calc::Office& office);
