@@ -13,6 +13,8 @@
 #include "join/SheetExport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <limits>
@@ -100,6 +102,7 @@ public:
             m_steps.officeReached();
             m_officeGone = false;
         }
+        bulkWriting(false); // before the end is told: the document is then as usual
         m_steps.step(Done, [&] { m_driver.m_prompts.showWorkDone(QStringLiteral("Done.")); });
         m_steps.step(ResetProgress, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
         m_steps.step(DefaultPointer, [&] { m_pointer(PointerDefault); });
@@ -110,6 +113,7 @@ private:
     int fileCount() const { return static_cast<int>(m_paths.size()); }
 
     Result finish() {
+        bulkWriting(false);
         m_result.failedSteps = m_steps.failureCount() + m_exportFailures;
         return m_result;
     }
@@ -226,6 +230,62 @@ private:
             // Read now, so they are removed by their real names whatever the office calls them.
             m_defaultSheets = Need(m_result.document, NoResult).getElementNames();
         });
+        bulkWriting(true);
+    }
+
+    // Rows holding a line break need a taller row than the office's usual one: while
+    // writing in bulk the office does not fit them, so they are noted, as runs of rows,
+    // and fitted once at the end.
+    struct SheetRows {
+        std::shared_ptr<Sheet> sheet;
+        QList<QPair<qint64, qint64>> runs;
+    };
+
+    void noteLineBreaks(const QStringList& cells, qint64 row) {
+        const bool broken = std::any_of(cells.cbegin(), cells.cend(), [](const QString& cell) {
+            return cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'));
+        });
+        if (!broken)
+            return;
+        QList<QPair<qint64, qint64>>& runs = m_fitting.last().runs;
+        if (!runs.isEmpty() && runs.last().second == row - 1)
+            runs.last().second = row;
+        else
+            runs.append({row, row});
+    }
+
+    void fitNotedRows() {
+        for (const SheetRows& rows : std::as_const(m_fitting)) {
+            for (const auto& [first, last] : rows.runs) {
+                try {
+                    rows.sheet->fitRowHeights(static_cast<int>(first), static_cast<int>(last));
+                } catch (const OrrindaleError& e) {
+                    qCInfo(lcJoin) << e.description();
+                }
+            }
+        }
+        m_fitting.clear();
+    }
+
+    // Switches the office's per-change work off while rows are written into the result,
+    // and on again at the end, however the join ends: it only costs time, so a refusal
+    // is noted for developers and the join goes on.
+    void bulkWriting(bool on) {
+        if (!m_result.document || m_steps.officeLost() || m_bulk == on)
+            return;
+        m_bulk = on;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            m_result.document->setBulkWriting(on);
+            if (!on)
+                fitNotedRows();
+            qCInfo(lcJoin) << "bulk writing switched" << (on ? "on" : "off") << "in"
+                           << clock.elapsed() << "ms";
+        } catch (const OrrindaleError& e) {
+            qCInfo(lcJoin) << "bulk writing could not be switched" << (on ? "on:" : "off:")
+                           << e.description();
+        }
     }
 
     void removeDefaultSheet(int line, int index) {
@@ -261,8 +321,13 @@ private:
     // times its widest row, so its size follows the text: charsPerCell characters of
     // staged text allow one cell more per block. Rows and cells beyond the sheet's
     // limits are left out, and reported once each, naming where they start.
-    void writeRows(int line, Sheet& sheet, QStringView text, qsizetype charsPerCell,
-                   int fileIndex) {
+    void writeRows(int line, const std::shared_ptr<Sheet>& target, QStringView text,
+                   qsizetype charsPerCell, int fileIndex) {
+        Sheet& sheet = *target;
+        QElapsedTimer clock;
+        clock.start();
+        const auto noteTime =
+            qScopeGuard([&] { qCInfo(lcJoin) << "rows written in" << clock.elapsed() << "ms"; });
         const Sheet::Limits limits = limitsOf(sheet);
         const qsizetype cellsPerBlock =
             std::clamp<qsizetype>(text.size() / charsPerCell, MinCellsPerBlock, MaxCellsPerBlock);
@@ -287,6 +352,7 @@ private:
             reportWriting(fileIndex, static_cast<double>(cursor.position()) /
                                          static_cast<double>(std::max<qsizetype>(text.size(), 1)));
         };
+        m_fitting.append(SheetRows{target, {}});
         // A stop is looked at before every row, so it takes effect between two blocks.
         while (!cursor.atEnd() && !m_steps.officeLost() && !stopNow()) {
             QStringList cells = cursor.nextRow();
@@ -318,6 +384,7 @@ private:
             if (block.isEmpty())
                 firstRow = row;
             blockWidth = std::max(blockWidth, cells.size());
+            noteLineBreaks(cells, row);
             if (!cells.isEmpty()) {
                 lastUsedRow = row;
                 widest = std::max(widest, cells.size());
@@ -390,7 +457,7 @@ private:
         const QString text = readStaged(OneSheetReadStaged);
         // The one sheet's text is the whole join: small blocks keep the peak low.
         if (target)
-            writeRows(OneSheetWriteRows, *target, text, 200, 0);
+            writeRows(OneSheetWriteRows, target, text, 200, 0);
         if (stopNow())
             return; // the rows written so far stay, in the document made so far
         removeDefaultSheet(OneSheetRemoveSecondDefault, 1);
@@ -433,6 +500,8 @@ private:
     bool startNewWorkbook(int index) {
         if (!officeBack(WorkbookExport))
             return false;
+        m_bulk = false; // it went with the office, and its sheets
+        m_fitting.clear();
         m_result.document.reset();
         createResultDocument(WorkbookResult);
         m_steps.step(WorkbookExport, [&] {
@@ -468,7 +537,7 @@ private:
         m_sources = {RowSource{input, std::numeric_limits<qint64>::max()}};
         // One file's text is a share of the join: larger blocks, fewer office calls.
         if (target)
-            writeRows(WorkbookWriteRows, *target, text, 20, index);
+            writeRows(WorkbookWriteRows, target, text, 20, index);
         DeleteFileQuietly(m_files->stagingPath());
     }
 
@@ -483,6 +552,8 @@ private:
     QList<RowSource> m_sources;
     int m_exportFailures = 0;
     bool m_officeGone = false;
+    bool m_bulk = false;
+    QList<SheetRows> m_fitting; // per sheet written, its rows to fit at the end
     Result m_result;
 };
 

@@ -28,6 +28,8 @@
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
@@ -174,7 +176,33 @@ public:
         });
     }
 
+    void fitRowHeights(int firstRow, int lastRow) override {
+        officeCall(QStringLiteral("The heights of rows %1 to %2 could not be fitted")
+                       .arg(firstRow + 1)
+                       .arg(lastRow + 1),
+                   [&] {
+                       Reference<beans::XPropertySet>(rowsOf(firstRow, lastRow), UNO_QUERY_THROW)
+                           ->setPropertyValue(rtl::OUString("OptimalHeight"), uno::Any(true));
+                   });
+    }
+
+    int rowHeight(int row) override {
+        return officeCall(QStringLiteral("The height of row %1 could not be read").arg(row + 1),
+                          [&] {
+                              sal_Int32 height = 0;
+                              Reference<beans::XPropertySet>(rowsOf(row, row), UNO_QUERY_THROW)
+                                  ->getPropertyValue(rtl::OUString("Height")) >>= height;
+                              return static_cast<int>(height);
+                          });
+    }
+
 private:
+    Reference<table::XTableRows> rowsOf(int firstRow, int lastRow) {
+        return Reference<table::XColumnRowRange>(
+                   m_sheet->getCellRangeByPosition(0, firstRow, 0, lastRow), UNO_QUERY_THROW)
+            ->getRows();
+    }
+
     Reference<sheet::XSpreadsheet> m_sheet;
     sal_Int32 m_textFormat;
 };
@@ -257,6 +285,15 @@ public:
     void close() override {
         officeCall(QStringLiteral("The document could not be closed"),
                    [&] { closeComponent(m_component); });
+    }
+
+    void setBulkWriting(bool on) override {
+        officeCall(QStringLiteral("The document's settings could not be changed"), [&] {
+            Reference<beans::XPropertySet> settings(m_component, UNO_QUERY_THROW);
+            // Row heights are fitted once when this is switched back on, not per block.
+            settings->setPropertyValue(rtl::OUString("IsAdjustHeightEnabled"), uno::Any(!on));
+            settings->setPropertyValue(rtl::OUString("IsUndoEnabled"), uno::Any(!on));
+        });
     }
 
 private:

@@ -61,6 +61,7 @@ private slots:
         MakeSpreadsheet(in("x/Report.ods"), {{"R", {{"from x"}}}});
         MakeSpreadsheet(in("y/Report.ods"), {{"R", {{"from y"}}}});
         MakeSpreadsheet(in("$$$.ods"), {{"D", {{"dollars"}}}});
+        MakeSpreadsheet(in("lines.ods"), {{"L", {{"one"}, {"two\nlines", "x"}, {"three"}}}});
         MakeSpreadsheet(in("awkward #1 50% Łódź.ods"),
                         {{"W",
                           {{"Smith, John", "say \"hi\"", "two\nlines"},
@@ -182,6 +183,28 @@ private slots:
         const Outcome outcome = join(prompts, {}, JoinMode::Workbook);
         QCOMPARE(prompts.shown, QStringList{"No files added."});
         QVERIFY(!outcome.result.document);
+    }
+
+    void rowsWithLineBreaksFitTheirText_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet);
+        QTest::newRow("workbook") << int(JoinMode::Workbook);
+    }
+    void rowsWithLineBreaksFitTheirText() {
+        // Rows are written in bulk, without the office fitting heights as it goes; the
+        // rows that need it are fitted at the end, so the open document looks right.
+        QFETCH(int, mode);
+        ScriptedPrompts prompts;
+        JoinDriver driver(TestOffice(), prompts);
+        const JoinDriver::Result result = driver.run({in("lines.ods")}, JoinMode(mode), {}, {});
+        QVERIFY(result.document);
+        const std::shared_ptr<Calc::Sheet> sheet = result.document->getByIndex(0);
+        QVERIFY2(sheet->rowHeight(1) > sheet->rowHeight(0) * 3 / 2,
+                 qPrintable(QStringLiteral("%1 against %2")
+                                .arg(sheet->rowHeight(1))
+                                .arg(sheet->rowHeight(0))));
+        QCOMPARE(sheet->rowHeight(2), sheet->rowHeight(0));
+        result.document->close();
     }
 
     void officeKilledMidJoin() {
