@@ -199,10 +199,10 @@ private slots:
         const JoinDriver::Result result = driver.run({in("lines.ods")}, JoinMode(mode), {}, {});
         QVERIFY(result.document);
         const std::shared_ptr<Calc::Sheet> sheet = result.document->getByIndex(0);
-        QVERIFY2(sheet->rowHeight(1) > sheet->rowHeight(0) * 3 / 2,
-                 qPrintable(QStringLiteral("%1 against %2")
-                                .arg(sheet->rowHeight(1))
-                                .arg(sheet->rowHeight(0))));
+        QVERIFY2(
+            sheet->rowHeight(1) > sheet->rowHeight(0) * 3 / 2,
+            qPrintable(
+                QStringLiteral("%1 against %2").arg(sheet->rowHeight(1)).arg(sheet->rowHeight(0))));
         QCOMPARE(sheet->rowHeight(2), sheet->rowHeight(0));
         result.document->close();
     }
