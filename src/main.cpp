@@ -37,8 +37,8 @@ int runWindow(int argc, char* argv[]) {
     int status = 0;
     {
         WidgetPrompts prompts;
-        Form1 window(
-            Form1::Services{prompts, *office, [&office] { return OfficeNotMissing(*office); }});
+        Form1 window(Form1::Services{
+            prompts, *office, [&office] { return OfficeNotMissing(*office); }, MakeReaderOffice});
         prompts.setParent(&window);
         // Asked to end from outside: close as the user would, which stops a running join.
         // Before the event loop runs (during the splash) the request is kept and the
@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
         QTextStream out(stdout), err(stderr), in(stdin);
         Console console{out, err, in, ::isatty(STDERR_FILENO) == 1};
         std::unique_ptr<Calc::Office> office = CreateOffice(OfficeKindFromEnvironment());
-        status = RunCommandLine(app.arguments(), console, *office);
+        status = RunCommandLine(app.arguments(), console, *office, MakeReaderOffice);
     } else if (!DisplayAvailable(arguments)) {
         std::fputs("orrindale: the window needs a graphical desktop, and none was found (no "
                    "DISPLAY or WAYLAND_DISPLAY).\n"

@@ -113,7 +113,8 @@ bool WantsCommandLine(const QStringList& arguments) {
     return false;
 }
 
-int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office& office) {
+int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office& office,
+                   const std::function<std::unique_ptr<Calc::Office>()>& readerOffice) {
     QCommandLineParser parser;
     const QCommandLineOption sheet(QStringLiteral("sheet"));
     const QCommandLineOption workbook(QStringLiteral("workbook"));
@@ -212,6 +213,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     ConsolePrompts prompts(console.err, parser.isSet(verbose));
     ProgressPrinter printer(console.err, console.errIsTerminal);
     JoinJob job(office, prompts);
+    job.setReaderOffices(readerOffice);
     QEventLoop loop;
     JoinDriver::Result result;
     QObject::connect(&job, &JoinJob::progressed, &loop, [&](const JoinProgress& p) {

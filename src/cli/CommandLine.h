@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 class QTextStream;
 namespace Calc {
@@ -22,7 +24,9 @@ enum CommandLineStatus { Success = 0, StepsFailed = 1, BadUsage = 2, OfficeUnrea
 // office is reached only once the arguments have been checked. Returns the exit
 // status: 0 every step succeeded, 1 some step failed, 2 bad usage, 3 the office could
 // not be reached.
-int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office& office);
+// readerOffice, when given, makes the private offices that read inputs ahead.
+int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office& office,
+                   const std::function<std::unique_ptr<Calc::Office>()>& readerOffice = {});
 
 // Whether the program was started for the command line: one of the arguments is one
 // of Orrindale's own options. Qt's own options (-style, -platform, ...) open the window.

@@ -48,9 +48,6 @@ public:
     };
     virtual Contents usedCells() = 0;
 
-    // Fits the heights of these rows (0-based, inclusive) to their text, once: rows
-    // written in bulk keep the usual height until then.
-    virtual void fitRowHeights(int firstRow, int lastRow) = 0;
     // A row's height, in hundredths of a millimetre.
     virtual int rowHeight(int row) = 0;
 
@@ -75,10 +72,6 @@ public:
     virtual void insertNewByName(const QString& name, int position) = 0;
     virtual void removeByName(const QString& name) = 0;
     virtual void storeToURL(const QString& url, const PropertyList& arguments) = 0;
-    // While many cells are written, the office can leave out what it does after every
-    // change (fitting row heights to their text, keeping undo steps); switched back on,
-    // the document is as usual. Throws when the office refuses.
-    virtual void setBulkWriting(bool on) = 0;
     virtual void close() = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "join/Calc.h"
 #include "join/CsvReader.h"
 #include "join/IntermediateFiles.h"
+#include "join/ReadAhead.h"
 #include "join/SheetExport.h"
 
 #include <QDir>
@@ -79,6 +80,7 @@ public:
         m_steps.step(MakePrivateFolder, [&] {
             m_folder.emplace(PrivateFolder() + QStringLiteral("/join-XXXXXX"));
             m_files.emplace(m_folder->path());
+            startReaders();
             if (!m_folder->isValid())
                 throw OrrindaleError(
                     QStringLiteral("No private temporary folder could be made in %1: %2")
@@ -102,7 +104,6 @@ public:
             m_steps.officeReached();
             m_officeGone = false;
         }
-        bulkWriting(false); // before the end is told: the document is then as usual
         m_steps.step(Done, [&] { m_driver.m_prompts.showWorkDone(QStringLiteral("Done.")); });
         m_steps.step(ResetProgress, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
         m_steps.step(DefaultPointer, [&] { m_pointer(PointerDefault); });
@@ -113,7 +114,6 @@ private:
     int fileCount() const { return static_cast<int>(m_paths.size()); }
 
     Result finish() {
-        bulkWriting(false);
         m_result.failedSteps = m_steps.failureCount() + m_exportFailures;
         return m_result;
     }
@@ -151,8 +151,22 @@ private:
     bool keepGoing() { return !stopNow() && !m_result.officeLost; }
 
     // Exports one input and hands over its text.
-    ExportOutcome exportFile(int line, const QString& path) {
+    // index: the file's place in the list, 1-based.
+    ExportOutcome exportFile(int line, int index, const QString& path) {
         ExportOutcome outcome;
+        if (m_readAhead) {
+            // A reader may have exported it already: its reports are shown in their place.
+            if (std::optional<ReadAhead::ReadFile> read = m_readAhead->take(index - 1)) {
+                for (const StepFailure& failure : std::as_const(read->failures))
+                    m_driver.m_prompts.reportStepFailure(failure);
+                m_exportFailures += read->outcome.failedSteps;
+                return std::move(read->outcome);
+            }
+            if (stopNow()) {
+                outcome.stopped = true;
+                return outcome;
+            }
+        }
         m_steps.step(line, [&] {
             outcome = SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, *m_files, path,
                                     &m_driver.m_stop);
@@ -162,6 +176,16 @@ private:
         m_exportFailures += outcome.failedSteps;
         m_officeGone = m_officeGone || outcome.officeLost;
         return outcome;
+    }
+
+    // Reader offices read the files ahead, in parallel, when there are enough of them.
+    void startReaders() {
+        if (!m_driver.m_makeReader)
+            return;
+        const int readers = ReadAhead::ReadersFor(fileCount());
+        if (readers > 0)
+            m_readAhead.emplace(m_paths, readers, m_driver.m_makeReader, m_folder->path(),
+                                m_driver.m_stop);
     }
 
     // Whether the office went away during a step of the join or of an export.
@@ -230,62 +254,6 @@ private:
             // Read now, so they are removed by their real names whatever the office calls them.
             m_defaultSheets = Need(m_result.document, NoResult).getElementNames();
         });
-        bulkWriting(true);
-    }
-
-    // Rows holding a line break need a taller row than the office's usual one: while
-    // writing in bulk the office does not fit them, so they are noted, as runs of rows,
-    // and fitted once at the end.
-    struct SheetRows {
-        std::shared_ptr<Sheet> sheet;
-        QList<QPair<qint64, qint64>> runs;
-    };
-
-    void noteLineBreaks(const QStringList& cells, qint64 row) {
-        const bool broken = std::any_of(cells.cbegin(), cells.cend(), [](const QString& cell) {
-            return cell.contains(QLatin1Char('\n')) || cell.contains(QLatin1Char('\r'));
-        });
-        if (!broken)
-            return;
-        QList<QPair<qint64, qint64>>& runs = m_fitting.last().runs;
-        if (!runs.isEmpty() && runs.last().second == row - 1)
-            runs.last().second = row;
-        else
-            runs.append({row, row});
-    }
-
-    void fitNotedRows() {
-        for (const SheetRows& rows : std::as_const(m_fitting)) {
-            for (const auto& [first, last] : rows.runs) {
-                try {
-                    rows.sheet->fitRowHeights(static_cast<int>(first), static_cast<int>(last));
-                } catch (const OrrindaleError& e) {
-                    qCInfo(lcJoin) << e.description();
-                }
-            }
-        }
-        m_fitting.clear();
-    }
-
-    // Switches the office's per-change work off while rows are written into the result,
-    // and on again at the end, however the join ends: it only costs time, so a refusal
-    // is noted for developers and the join goes on.
-    void bulkWriting(bool on) {
-        if (!m_result.document || m_steps.officeLost() || m_bulk == on)
-            return;
-        m_bulk = on;
-        QElapsedTimer clock;
-        clock.start();
-        try {
-            m_result.document->setBulkWriting(on);
-            if (!on)
-                fitNotedRows();
-            qCInfo(lcJoin) << "bulk writing switched" << (on ? "on" : "off") << "in"
-                           << clock.elapsed() << "ms";
-        } catch (const OrrindaleError& e) {
-            qCInfo(lcJoin) << "bulk writing could not be switched" << (on ? "on:" : "off:")
-                           << e.description();
-        }
     }
 
     void removeDefaultSheet(int line, int index) {
@@ -352,7 +320,6 @@ private:
             reportWriting(fileIndex, static_cast<double>(cursor.position()) /
                                          static_cast<double>(std::max<qsizetype>(text.size(), 1)));
         };
-        m_fitting.append(SheetRows{target, {}});
         // A stop is looked at before every row, so it takes effect between two blocks.
         while (!cursor.atEnd() && !m_steps.officeLost() && !stopNow()) {
             QStringList cells = cursor.nextRow();
@@ -384,7 +351,6 @@ private:
             if (block.isEmpty())
                 firstRow = row;
             blockWidth = std::max(blockWidth, cells.size());
-            noteLineBreaks(cells, row);
             if (!cells.isEmpty()) {
                 lastUsedRow = row;
                 widest = std::max(widest, cells.size());
@@ -431,7 +397,7 @@ private:
                 return;
             const QString input = m_paths[index - 1];
             m_steps.setSubject(input);
-            const QString fileText = exportFile(OneSheetExport, input).text;
+            const QString fileText = exportFile(OneSheetExport, index, input).text;
             if (m_result.stopped)
                 return;
             // Only its report is wanted: the one sheet is not named after a file.
@@ -500,8 +466,6 @@ private:
     bool startNewWorkbook(int index) {
         if (!officeBack(WorkbookExport))
             return false;
-        m_bulk = false; // it went with the office, and its sheets
-        m_fitting.clear();
         m_result.document.reset();
         createResultDocument(WorkbookResult);
         m_steps.step(WorkbookExport, [&] {
@@ -515,7 +479,7 @@ private:
 
     void joinFileIntoWorkbook(int index, const QString& input) {
         // The file's sheet holds its last sheet, empty or not.
-        QString work = exportFile(WorkbookExport, input).lastSheetText;
+        QString work = exportFile(WorkbookExport, index, input).lastSheetText;
         if (officeGone() || m_result.stopped)
             return;
         const QString sheetSource = sheetNameSource(WorkbookCheckName, input);
@@ -548,12 +512,11 @@ private:
     StepRunner m_steps;
     std::optional<QTemporaryDir> m_folder;
     std::optional<IntermediateFiles> m_files;
+    std::optional<ReadAhead> m_readAhead; // ends before the folder its readers write in
     QStringList m_defaultSheets;
     QList<RowSource> m_sources;
     int m_exportFailures = 0;
     bool m_officeGone = false;
-    bool m_bulk = false;
-    QList<SheetRows> m_fitting; // per sheet written, its rows to fit at the end
     Result m_result;
 };
 

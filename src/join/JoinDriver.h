@@ -49,6 +49,11 @@ class JoinDriver {
 public:
     JoinDriver(Calc::Office& office, Prompts& prompts);
 
+    // Makes a private office for reading input files ahead of the join, in parallel
+    // (see ReadAhead); none set, every file is read by the join's own office.
+    using OfficeFactory = std::function<std::unique_ptr<Calc::Office>()>;
+    void setReaderOffices(OfficeFactory makeReader) { m_makeReader = std::move(makeReader); }
+
     struct Result {
         std::shared_ptr<Calc::Document> document; // the new document, if one was made
         int failedSteps = 0;
@@ -79,6 +84,7 @@ private:
     class Run;
     Calc::Office& m_office;
     Prompts& m_prompts;
+    OfficeFactory m_makeReader;
     std::atomic_bool m_running{false};
     StopFlag m_stop;
 };

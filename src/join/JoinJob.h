@@ -20,6 +20,10 @@ public:
     // A join still running is stopped and waited for.
     ~JoinJob() override;
 
+    // Reader offices for the joins to come (see JoinDriver::setReaderOffices).
+    void setReaderOffices(JoinDriver::OfficeFactory makeReader) {
+        m_driver.setReaderOffices(std::move(makeReader));
+    }
     // Starts a join of paths; false (nothing started) when one is running.
     bool start(const QStringList& paths, JoinMode mode);
     bool isRunning() const;

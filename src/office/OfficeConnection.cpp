@@ -20,10 +20,12 @@ constexpr int StartupWaitMs = 5 * 60 * 1000;
 // How long a private office is given to end by itself when the program ends.
 constexpr int EndMs = 5000;
 
-QString pipeNameFor(OfficeKind kind) {
-    // A private office's pipe is ours alone; the user's office is shared by our runs.
+// A private office's pipe is ours alone (its role, our process, a random number); the
+// user's office is shared by our runs.
+QString pipeNameFor(OfficeKind kind, const char* role = "headless") {
     if (kind == OfficeKind::Headless)
-        return QStringLiteral("orrindale_headless_%1_%2")
+        return QStringLiteral("orrindale_%1_%2_%3")
+            .arg(QLatin1String(role))
             .arg(getpid())
             .arg(QRandomGenerator::global()->generate());
     return QStringLiteral("orrindale_%1").arg(getuid());
@@ -31,7 +33,8 @@ QString pipeNameFor(OfficeKind kind) {
 
 class LibreOffice : public Calc::Office {
 public:
-    explicit LibreOffice(OfficeKind kind) : m_process(kind, pipeNameFor(kind)) {}
+    explicit LibreOffice(OfficeKind kind, const char* role = "headless")
+        : m_process(kind, pipeNameFor(kind, role)) {}
 
     ~LibreOffice() override {
         // The private office ends with the program, and its throwaway profile with it.
@@ -107,6 +110,10 @@ private:
 
 std::unique_ptr<Calc::Office> CreateOffice(OfficeKind kind) {
     return std::make_unique<LibreOffice>(kind);
+}
+
+std::unique_ptr<Calc::Office> MakeReaderOffice() {
+    return std::make_unique<LibreOffice>(OfficeKind::Headless, "reader");
 }
 
 bool OfficeProgramInstalled() {

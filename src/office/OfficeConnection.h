@@ -9,6 +9,11 @@
 // and the UNO bridge to it, reached again when the office went away.
 std::unique_ptr<Calc::Office> CreateOffice(OfficeKind kind);
 
+// A private headless office for reading input files ahead of a join: a throwaway
+// profile, never the user's own, whatever office holds the result. Its pipe is named
+// orrindale_reader_<process id>_<number>.
+std::unique_ptr<Calc::Office> MakeReaderOffice();
+
 // Whether the office's program is installed here at all (a quick look, no start).
 bool OfficeProgramInstalled();
 

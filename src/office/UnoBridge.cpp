@@ -4,6 +4,7 @@
 #include "office/UnoObjects.h"
 #include "office/UnoText.h"
 
+#include <QMutex>
 #include <QThread>
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
@@ -30,6 +31,9 @@ struct UnoBridge::Contexts {
 
 UnoBridge::UnoBridge(const QString& programFolder, QString pipeName)
     : m_pipe(std::move(pipeName)), m_contexts(std::make_unique<Contexts>()) {
+    // Reader offices make their bridges on threads of their own, at the same time.
+    static QMutex bootstrapping;
+    const QMutexLocker lock(&bootstrapping);
     // Without this the type registry is not found through Debian's symlinked libraries.
     rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
                         toOUString(QStringLiteral("vnd.sun.star.pathname:") + programFolder +

@@ -176,16 +176,6 @@ public:
         });
     }
 
-    void fitRowHeights(int firstRow, int lastRow) override {
-        officeCall(QStringLiteral("The heights of rows %1 to %2 could not be fitted")
-                       .arg(firstRow + 1)
-                       .arg(lastRow + 1),
-                   [&] {
-                       Reference<beans::XPropertySet>(rowsOf(firstRow, lastRow), UNO_QUERY_THROW)
-                           ->setPropertyValue(rtl::OUString("OptimalHeight"), uno::Any(true));
-                   });
-    }
-
     int rowHeight(int row) override {
         return officeCall(QStringLiteral("The height of row %1 could not be read").arg(row + 1),
                           [&] {
@@ -285,15 +275,6 @@ public:
     void close() override {
         officeCall(QStringLiteral("The document could not be closed"),
                    [&] { closeComponent(m_component); });
-    }
-
-    void setBulkWriting(bool on) override {
-        officeCall(QStringLiteral("The document's settings could not be changed"), [&] {
-            Reference<beans::XPropertySet> settings(m_component, UNO_QUERY_THROW);
-            // Row heights are fitted once when this is switched back on, not per block.
-            settings->setPropertyValue(rtl::OUString("IsAdjustHeightEnabled"), uno::Any(!on));
-            settings->setPropertyValue(rtl::OUString("IsUndoEnabled"), uno::Any(!on));
-        });
     }
 
 private:

@@ -67,6 +67,7 @@ Form1::Form1(Services services, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     ResumeFolderWalks();
     buildControls();
+    m_join.setReaderOffices(m_services.readerOffice);
     connect(&m_join, &JoinJob::progressed, this, [this](const JoinProgress& progress) {
         m_progress->setValue(static_cast<int>(progress.percent));
     });

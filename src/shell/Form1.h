@@ -32,6 +32,8 @@ public:
         // CheckOfficeInstalled's question: can the office be reached? It runs on a
         // thread of its own and may wait long; false only when the office is missing.
         std::function<bool()> officeReachable;
+        // Makes a private office that reads inputs ahead of a join; none: no readers.
+        JoinDriver::OfficeFactory readerOffice = {};
     };
 
     explicit Form1(Services services, QWidget* parent = nullptr);

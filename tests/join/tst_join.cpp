@@ -191,8 +191,8 @@ private slots:
         QTest::newRow("workbook") << int(JoinMode::Workbook);
     }
     void rowsWithLineBreaksFitTheirText() {
-        // Rows are written in bulk, without the office fitting heights as it goes; the
-        // rows that need it are fitted at the end, so the open document looks right.
+        // The office fits row heights to their text as rows are written: the open
+        // document shows every line.
         QFETCH(int, mode);
         ScriptedPrompts prompts;
         JoinDriver driver(TestOffice(), prompts);

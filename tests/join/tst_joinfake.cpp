@@ -113,9 +113,6 @@ private slots:
                  (CsvRows{{"h1", "h2"}, {"1", "2"}, {"a, b", "say \"x\""}, {"two\nlines"}}));
         QCOMPARE(outcome.progress, (QList<double>{50, 100, 0}));
         QCOMPARE(outcome.writing, (QList<double>{100})); // one block, the whole bar
-        // Written in bulk, and handed over as a usual document.
-        QCOMPARE(result.rowsWrittenInBulk, 4);
-        QVERIFY(!result.bulkWriting);
         for (const auto& doc : office.documents)
             QVERIFY(doc->closed || doc->url == "private:factory/scalc");
     }
@@ -136,8 +133,6 @@ private slots:
         QCOMPARE(result.sheets[3].rows, CsvRows{{"a last"}});
         QCOMPARE(outcome.progress, (QList<double>{25, 50, 75, 100, 0}));
         QCOMPARE(outcome.writing, (QList<double>{25, 50, 75, 100})); // each file's share
-        QCOMPARE(result.rowsWrittenInBulk, 4);
-        QVERIFY(!result.bulkWriting);
     }
 
     void takenNamesAreDrawnAgainUntilFree() {

@@ -66,16 +66,11 @@ public:
             target.append(QStringList());
         for (qsizetype i = 0; i < rows.size(); ++i)
             target[firstRow + i] = rows[i];
-        if (m_doc->bulkWriting)
-            m_doc->rowsWrittenInBulk += static_cast<int>(rows.size());
     }
     Contents usedCells() override { return Contents{sheet().rows, 0}; }
     Limits limits() override {
         check();
         return m_office.sheetLimits;
-    }
-    void fitRowHeights(int firstRow, int lastRow) override {
-        sheet().fittedRows.append({firstRow, lastRow});
     }
     int rowHeight(int) override {
         check();
@@ -145,10 +140,6 @@ public:
     void close() override {
         check();
         m_doc->closed = true;
-    }
-    void setBulkWriting(bool on) override {
-        check();
-        m_doc->bulkWriting = on;
     }
 
 private:

@@ -13,7 +13,6 @@ public:
     struct FakeSheet {
         QString name;
         CsvRows rows;
-        QList<QPair<int, int>> fittedRows = {}; // first and last row of each fitting
     };
     struct FakeDocument;
 
@@ -50,6 +49,4 @@ struct FakeOffice::FakeDocument {
     QString url;
     QList<FakeSheet> sheets;
     bool closed = false;
-    bool bulkWriting = false;
-    int rowsWrittenInBulk = 0; // rows written while bulk writing was on
 };

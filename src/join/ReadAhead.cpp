@@ -1,0 +1,154 @@
+#include "join/ReadAhead.h"
+
+#include "common/Logging.h"
+#include "common/Prompts.h"
+#include "common/StopFlag.h"
+#include "join/Calc.h"
+#include "join/IntermediateFiles.h"
+
+#include <QDir>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+// Files a reader may run ahead of the join, per reader.
+constexpr int AheadPerReader = 2;
+// Below this many files no reader is started.
+constexpr int FilesForAReader = 12;
+constexpr int MostReaders = 3;
+// How long a reader's office may take to start.
+constexpr int ReaderStartMs = 60000;
+
+// The prompts of a reader: its step failures are kept, to be reported by the join in
+// their place; nothing else is ever asked while a file is exported.
+class RecordingPrompts : public Prompts {
+public:
+    void reportStepFailure(const StepFailure& failure) override { failures.append(failure); }
+    void showErrorReport(const QString&) override {}
+    void showMessage(const QString&) override {}
+    bool askYesNo(const QString&) override { return false; }
+    QString askText(const QString&, const QString&) override { return {}; }
+    QStringList askOpenFileNames(const QString&, const QStringList&) override { return {}; }
+    QString askFolder(const QString&) override { return {}; }
+    void openUrl(const QUrl&) override {}
+    QList<StepFailure> failures;
+};
+} // namespace
+
+int ReadAhead::ReadersFor(int files) {
+    bool given = false;
+    const int chosen = qEnvironmentVariableIntValue("ORRINDALE_READERS", &given);
+    if (given)
+        return std::max(0, chosen);
+    if (files < FilesForAReader)
+        return 0;
+    double load = 0;
+    if (::getloadavg(&load, 1) != 1)
+        load = 0;
+    // The join's own office reads too: a reader needs a core of its own besides it.
+    const int free = QThread::idealThreadCount() - static_cast<int>(std::lround(load));
+    return std::clamp(free - 1, 0, std::min(MostReaders, files / FilesForAReader));
+}
+
+ReadAhead::ReadAhead(const QStringList& paths, int readers, const OfficeFactory& makeOffice,
+                     const QString& folder, const StopFlag& stop)
+    : m_paths(paths), m_folder(folder), m_stop(stop) {
+    m_states.fill(State::Waiting, paths.size());
+    m_files.resize(paths.size());
+    m_alive = readers;
+    for (int reader = 1; reader <= readers; ++reader) {
+        QThread* thread =
+            QThread::create([this, reader, makeOffice] { readerLoop(reader, makeOffice); });
+        m_threads.append(thread);
+        thread->start();
+    }
+}
+
+ReadAhead::~ReadAhead() {
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_ending = true;
+        m_changed.wakeAll();
+    }
+    for (QThread* thread : std::as_const(m_threads)) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+bool ReadAhead::anyReaderAlive() const {
+    return m_alive > 0;
+}
+
+void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
+    std::unique_ptr<Calc::Office> office;
+    try {
+        office = makeOffice();
+        office->watchStopFlag(&m_stop);
+        office->connect(ReaderStartMs);
+    } catch (const OrrindaleError& e) {
+        qCInfo(lcJoin) << "reader" << reader << "did not start:" << e.description();
+        const QMutexLocker lock(&m_mutex);
+        --m_alive;
+        m_changed.wakeAll();
+        return;
+    }
+    const QString folder = m_folder + QStringLiteral("/reader-%1").arg(reader);
+    QDir().mkpath(folder);
+    const IntermediateFiles files(folder);
+    while (true) {
+        int index = -1;
+        {
+            QMutexLocker lock(&m_mutex);
+            // Never more than a few files ahead of the join.
+            while (!m_ending && !m_stop.requested() && m_next < m_paths.size() &&
+                   m_next >= m_consumed + AheadPerReader * m_threads.size())
+                m_changed.wait(&m_mutex, 100);
+            if (m_ending || m_stop.requested() || m_next >= m_paths.size())
+                break;
+            index = m_next++;
+            m_states[index] = State::Reading;
+        }
+        RecordingPrompts recorded;
+        ExportOutcome outcome = SaveCalcToCSV(*office, recorded, files, m_paths[index], &m_stop);
+        const QMutexLocker lock(&m_mutex);
+        if (outcome.officeLost || outcome.stopped) {
+            // The file goes back to the join, which reads it itself; this reader is done.
+            m_states[index] = State::HandedBack;
+            if (outcome.officeLost)
+                qCInfo(lcJoin) << "reader" << reader << "lost its office at" << m_paths[index];
+            --m_alive;
+            m_changed.wakeAll();
+            office->watchStopFlag(nullptr);
+            return;
+        }
+        m_files[index] = ReadFile{std::move(outcome), std::move(recorded.failures)};
+        m_states[index] = State::Done;
+        m_changed.wakeAll();
+    }
+    const QMutexLocker lock(&m_mutex);
+    --m_alive;
+    m_changed.wakeAll();
+    office->watchStopFlag(nullptr);
+}
+
+std::optional<ReadAhead::ReadFile> ReadAhead::take(int index) {
+    QMutexLocker lock(&m_mutex);
+    m_consumed = std::max(m_consumed, index + 1);
+    m_changed.wakeAll();
+    // Not taken by a reader: the join's own office reads it (and the readers move on).
+    if (m_states[index] == State::Waiting && index >= m_next) {
+        m_states[index] = State::Taken;
+        if (m_next == index)
+            ++m_next;
+        return std::nullopt;
+    }
+    while (m_states[index] == State::Reading && !m_stop.requested())
+        m_changed.wait(&m_mutex, 100);
+    if (m_states[index] != State::Done)
+        return std::nullopt; // handed back, or the join is stopping
+    m_states[index] = State::Taken;
+    return std::move(m_files[index]);
+}

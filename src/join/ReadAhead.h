@@ -1,0 +1,70 @@
+#pragma once
+
+#include "common/ErrorReport.h"
+#include "join/SheetExport.h"
+
+#include <QList>
+#include <QMutex>
+#include <QStringList>
+#include <QWaitCondition>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+class StopFlag;
+namespace Calc {
+class Office;
+}
+
+// Reader offices: private headless offices that export the input files ahead of the
+// join, in parallel with each other and with the join's own office, each reader on a
+// thread of its own. The join takes the files in list order: a file a reader has
+// exported (with the reports of its failed steps, to be shown in their place), or
+// the right to export it itself. A reader never runs more than a few files ahead,
+// so the texts waiting stay few. A reader whose office dies hands its file back.
+class ReadAhead {
+public:
+    using OfficeFactory = std::function<std::unique_ptr<Calc::Office>()>;
+
+    struct ReadFile {
+        ExportOutcome outcome;
+        QList<StepFailure> failures; // in the order they happened
+    };
+
+    // folder: a private folder the readers keep their export files in. The readers'
+    // offices are started at once, in parallel; they end with this object.
+    ReadAhead(const QStringList& paths, int readers, const OfficeFactory& makeOffice,
+              const QString& folder, const StopFlag& stop);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // File `index` (0-based, taken in order): what a reader exported, waiting for it
+    // if a reader is at it; nothing when the caller is to export it itself (no reader
+    // took it, or the reader's office died).
+    std::optional<ReadFile> take(int index);
+
+    // How many readers the join should start for this many files: none for a few
+    // files, where starting an office costs more than it saves, and no more than the
+    // cores left free (by the load of the machine) allow. ORRINDALE_READERS sets it.
+    static int ReadersFor(int files);
+
+private:
+    enum class State { Waiting, Reading, Done, HandedBack, Taken };
+    void readerLoop(int reader, const OfficeFactory& makeOffice);
+    bool anyReaderAlive() const;
+
+    const QStringList m_paths;
+    const QString m_folder;
+    const StopFlag& m_stop;
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    QList<State> m_states;
+    QList<ReadFile> m_files;
+    int m_next = 0;     // the first file nobody has taken yet
+    int m_consumed = 0; // the files the join has taken so far
+    int m_alive = 0;    // readers still able to read
+    bool m_ending = false;
+    QList<QThread*> m_threads;
+};

@@ -1,0 +1,175 @@
+// Reader offices that read inputs ahead of the join: the result and the reports are
+// those of a join without them, and a reader that dies loses no file. Against the
+// fake office (orders and hand-backs on demand) and a real headless LibreOffice.
+#include "common/CommonRoutines.h"
+#include "join/JoinDriver.h"
+#include "join/ReadAhead.h"
+#include "office/OfficeConnection.h"
+#include "support/FakeOffice.h"
+#include "support/OfficeFixture.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Sheet = FakeOffice::FakeSheet;
+
+class TestReadAhead : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_temp;
+    QStringList m_inputs; // real files, with a missing one and one that is no spreadsheet
+
+    struct Joined {
+        QList<SheetContents> sheets;
+        QList<int> reportLines;
+        QStringList messages;
+    };
+
+    Joined joinWithReaders(int readers, const QStringList& paths, JoinMode mode,
+                           const std::function<void(int)>& afterFile = {}) {
+        qputenv("ORRINDALE_READERS", QByteArray::number(readers));
+        ScriptedPrompts prompts;
+        JoinDriver driver(TestOffice(), prompts);
+        driver.setReaderOffices(MakeReaderOffice);
+        const JoinDriver::Result result =
+            driver.run(paths, mode,
+                       [&](const JoinProgress& p) {
+                           if (afterFile && !p.writing && p.fileIndex > 0)
+                               afterFile(p.fileIndex);
+                       },
+                       {});
+        qunsetenv("ORRINDALE_READERS");
+        Joined joined{{}, prompts.reportLines(), prompts.messages};
+        if (result.document) {
+            joined.sheets = ReadDocument(*result.document);
+            result.document->close();
+        }
+        return joined;
+    }
+
+    // A fake join with `readers` fake reader offices, each knowing the same files.
+    ScriptedPrompts fakeJoin(int readers, FakeOffice& office, const QStringList& paths,
+                             const std::function<void(FakeOffice&)>& setUpReader = {}) {
+        qputenv("ORRINDALE_READERS", QByteArray::number(readers));
+        ScriptedPrompts prompts;
+        JoinDriver driver(office, prompts);
+        driver.setReaderOffices([&office, setUpReader]() -> std::unique_ptr<Calc::Office> {
+            auto reader = std::make_unique<FakeOffice>();
+            reader->files = office.files;
+            if (setUpReader)
+                setUpReader(*reader);
+            return reader;
+        });
+        driver.run(paths, JoinMode::OneSheet, {}, {});
+        qunsetenv("ORRINDALE_READERS");
+        return prompts;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+        for (int i = 1; i <= 14; ++i) {
+            const QString path =
+                m_temp.filePath(QStringLiteral("in/f%1.ods").arg(i, 2, 10, QLatin1Char('0')));
+            CsvRows rows;
+            for (int r = 0; r < 50; ++r)
+                rows.append({QStringLiteral("f%1").arg(i), QString::number(r), "x, \"y\""});
+            MakeSpreadsheet(path, {{"S", rows}, {"Last", {{QStringLiteral("last %1").arg(i)}}}});
+            m_inputs.append(path);
+            if (i == 5)
+                m_inputs.append(m_temp.filePath("in/missing.ods"));
+            if (i == 9) {
+                TestFiles::write(m_temp.filePath("in/notes.txt"), "plain words");
+                m_inputs.append(m_temp.filePath("in/notes.txt"));
+            }
+        }
+    }
+    void cleanupTestCase() { ShutdownTestOffice(); }
+    void cleanup() { QCOMPARE(TestFiles::leftoversInTemp(), QStringList()); }
+
+    void readersChoseByFilesAndCores() {
+        qputenv("ORRINDALE_READERS", "2");
+        QCOMPARE(ReadAhead::ReadersFor(3), 2); // as chosen
+        qunsetenv("ORRINDALE_READERS");
+        QCOMPARE(ReadAhead::ReadersFor(3), 0); // a handful of files: none
+        QVERIFY(ReadAhead::ReadersFor(1000) <= 3);
+    }
+
+    void fakeReadersKeepTheReportsInTheirPlace() {
+        FakeOffice office;
+        QStringList paths;
+        for (int i = 1; i <= 8; ++i) {
+            paths.append(QStringLiteral("/in/%1.ods").arg(i));
+            office.addFile(paths.last(), {Sheet{"s", {{QString::number(i)}}}});
+        }
+        paths.insert(3, "/in/unknown.ods"); // every office refuses it: its reports come 4th
+        const ScriptedPrompts alone = fakeJoin(0, office, paths);
+        const ScriptedPrompts read = fakeJoin(2, office, paths);
+        QCOMPARE(read.reportLines(), alone.reportLines());
+        QVERIFY(!alone.reportLines().isEmpty());
+        QCOMPARE(read.messages, QStringList{"Done."});
+    }
+
+    void fakeReaderThatDiesHandsItsFileBack() {
+        FakeOffice office;
+        QStringList paths;
+        for (int i = 1; i <= 8; ++i) {
+            paths.append(QStringLiteral("/in/%1.ods").arg(i));
+            office.addFile(paths.last(), {Sheet{"s", {{QString::number(i)}}}});
+        }
+        const ScriptedPrompts read = fakeJoin(1, office, paths, [](FakeOffice& reader) {
+            reader.onLoad = [&reader] { reader.lost = reader.staysAway = true; };
+        });
+        QCOMPARE(read.messages, QStringList{"Done."});
+        QVERIFY2(read.reports.isEmpty(), qPrintable(read.reports.join("\n")));
+        CsvRows expected;
+        for (int i = 1; i <= 8; ++i)
+            expected.append({QString::number(i)});
+        for (const auto& doc : office.documents)
+            if (doc->url == "private:factory/scalc")
+                QCOMPARE(doc->sheets.first().rows, expected);
+    }
+
+    void sameResultWithAndWithoutReaders_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet);
+        QTest::newRow("workbook") << int(JoinMode::Workbook);
+    }
+    void sameResultWithAndWithoutReaders() {
+        QFETCH(int, mode);
+        const Joined alone = joinWithReaders(0, m_inputs, JoinMode(mode));
+        const Joined read = joinWithReaders(2, m_inputs, JoinMode(mode));
+        QCOMPARE(read.messages, QStringList{"Done."});
+        QCOMPARE(read.reportLines, alone.reportLines);
+        QCOMPARE(read.sheets.size(), alone.sheets.size());
+        for (int s = 0; s < alone.sheets.size(); ++s) {
+            QCOMPARE(read.sheets[s].name, alone.sheets[s].name);
+            QCOMPARE(read.sheets[s].rows, alone.sheets[s].rows);
+        }
+        qsizetype rows = 0;
+        for (const SheetContents& sheet : alone.sheets)
+            rows += sheet.rows.size();
+        QVERIFY(rows >= 14);
+    }
+
+    void readerKilledMidJoinLosesNoFile() {
+        const Joined alone = joinWithReaders(0, m_inputs, JoinMode::OneSheet);
+        const QString readers = QStringLiteral("pipe,name=orrindale_reader_%1_")
+                                    .arg(QCoreApplication::applicationPid());
+        bool killed = false;
+        const Joined read = joinWithReaders(1, m_inputs, JoinMode::OneSheet, [&](int file) {
+            if (file == 3 && !ProcessesWith(readers).isEmpty()) {
+                KillProcessesWith(readers);
+                killed = true;
+            }
+        });
+        QVERIFY(killed);
+        QCOMPARE(read.messages, QStringList{"Done."});
+        QCOMPARE(read.sheets.first().rows, alone.sheets.first().rows);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReadAhead)
+#include "tst_readahead.moc"
