@@ -54,10 +54,9 @@ int ReadAhead::ReadersFor(int files) {
 
 ReadAhead::ReadAhead(const QStringList& paths, int readers, const OfficeFactory& makeOffice,
                      const QString& folder, const StopFlag& stop)
-    : m_paths(paths), m_folder(folder), m_stop(stop) {
+    : m_paths(paths), m_readers(readers), m_folder(folder), m_stop(stop) {
     m_states.fill(State::Waiting, paths.size());
     m_files.resize(paths.size());
-    m_alive = readers;
     for (int reader = 1; reader <= readers; ++reader) {
         QThread* thread =
             QThread::create([this, reader, makeOffice] { readerLoop(reader, makeOffice); });
@@ -78,10 +77,6 @@ ReadAhead::~ReadAhead() {
     }
 }
 
-bool ReadAhead::anyReaderAlive() const {
-    return m_alive > 0;
-}
-
 void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
     std::unique_ptr<Calc::Office> office;
     try {
@@ -90,10 +85,7 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
         office->connect(ReaderStartMs);
     } catch (const OrrindaleError& e) {
         qCInfo(lcJoin) << "reader" << reader << "did not start:" << e.description();
-        const QMutexLocker lock(&m_mutex);
-        --m_alive;
-        m_changed.wakeAll();
-        return;
+        return; // the join reads the files this reader would have read
     }
     const QString folder = m_folder + QStringLiteral("/reader-%1").arg(reader);
     QDir().mkpath(folder);
@@ -104,7 +96,7 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
             QMutexLocker lock(&m_mutex);
             // Never more than a few files ahead of the join.
             while (!m_ending && !m_stop.requested() && m_next < m_paths.size() &&
-                   m_next >= m_consumed + AheadPerReader * m_threads.size())
+                   m_next >= m_consumed + AheadPerReader * m_readers)
                 m_changed.wait(&m_mutex, 100);
             if (m_ending || m_stop.requested() || m_next >= m_paths.size())
                 break;
@@ -119,7 +111,6 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
             m_states[index] = State::HandedBack;
             if (outcome.officeLost)
                 qCInfo(lcJoin) << "reader" << reader << "lost its office at" << m_paths[index];
-            --m_alive;
             m_changed.wakeAll();
             office->watchStopFlag(nullptr);
             return;
@@ -128,9 +119,6 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
         m_states[index] = State::Done;
         m_changed.wakeAll();
     }
-    const QMutexLocker lock(&m_mutex);
-    --m_alive;
-    m_changed.wakeAll();
     office->watchStopFlag(nullptr);
 }
 

@@ -53,9 +53,9 @@ public:
 private:
     enum class State { Waiting, Reading, Done, HandedBack, Taken };
     void readerLoop(int reader, const OfficeFactory& makeOffice);
-    bool anyReaderAlive() const;
 
     const QStringList m_paths;
+    const int m_readers;
     const QString m_folder;
     const StopFlag& m_stop;
     QMutex m_mutex;
@@ -64,7 +64,6 @@ private:
     QList<ReadFile> m_files;
     int m_next = 0;     // the first file nobody has taken yet
     int m_consumed = 0; // the files the join has taken so far
-    int m_alive = 0;    // readers still able to read
     bool m_ending = false;
     QList<QThread*> m_threads;
 };
