@@ -102,6 +102,8 @@ private slots:
                                 .arg(run.longestGapMs)
                                 .arg(run.writingMs)));
         QCOMPARE(run.result.extent.cellsWritten, 400000);
+        qInfo("longest pause of a 100 ms timer: %lld ms, while rows were written for %lld ms",
+              static_cast<long long>(run.longestGapMs), static_cast<long long>(run.writingMs));
         closeResult(run);
     }
 
