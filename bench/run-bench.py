@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Times Orrindale's joins against the office's own load-and-export floor (and, when
-installed, Gnumeric's ssconvert and a csvkit pipeline) on generated corpora, and
-prints the figures with their ratios and the peak memory of each process.
+"""Times Orrindale's joins against the office's own load-and-export floor on generated
+corpora, with and without reader offices, and prints the figures with their ratios
+and the peak memory of our process.
 
 usage: bench/run-bench.py [BUILD_DIR]       (default: build)
 Each figure is the median of BENCH_REPEATS runs (default 3).
@@ -83,34 +83,15 @@ def main():
             print("joined CSV text: %.1f MiB; memory goal: < %.0f MiB (4 x text + idle)"
                   % (csv_bytes / 2**20, 4 * csv_bytes / 2**20 + idle))
             results = {}
-            for label, command in [
-                ("orrindale --sheet --output joined.ods",
-                 [ORRINDALE, "--sheet", "--force", "--output", os.path.join(work, "sheet.ods")] + inputs),
-                ("orrindale --workbook --output joined.ods",
-                 [ORRINDALE, "--workbook", "--force", "--output", os.path.join(work, "book.ods")] + inputs),
-            ]:
-                results[label] = timed(command, env=env)
-            if shutil.which("ssconvert"):
-                results["ssconvert --merge-to"] = timed(
-                    ["ssconvert", "--merge-to=" + os.path.join(work, "ss.ods")] + inputs)
-            if shutil.which("csvstack"):
-                stack_dir = os.path.join(work, "stack")
-                os.makedirs(stack_dir)
-                t1, m1 = timed(soffice(profile, "--convert-to", CSV_FILTER, "--outdir", stack_dir, *inputs))
-                stacked = os.path.join(work, "stacked.csv")
-                with open(stacked, "w") as out:
-                    t2, m2 = timed(["sh", "-c", 'csvstack -H "$@" > "%s"' % stacked, "csvstack"]
-                                   + sorted(glob.glob(os.path.join(stack_dir, "*.csv"))))
-                t3, m3 = timed(soffice(profile, "--infilter=CSV:44,34,76,1", "--convert-to", "ods",
-                                       "--outdir", work, stacked))
-                results["csvkit pipeline (export, csvstack, import)"] = (t1 + t2 + t3, max(m1, m2, m3))
+            for mode in ("--sheet", "--workbook"):
+                for readers in ("0", "1"):
+                    label = "orrindale %s --output joined.ods, %s reader%s" % (
+                        mode, readers, "" if readers == "1" else "s")
+                    results[label] = timed(
+                        [ORRINDALE, mode, "--force", "--output", os.path.join(work, "joined.ods")]
+                        + inputs, env=dict(env, ORRINDALE_READERS=readers))
             for label, (seconds, mem) in results.items():
-                print("%-44s %7.2f s  %6.0f MiB   %.2fx floor" % (label, seconds, mem, seconds / floor))
-            ours = results["orrindale --sheet --output joined.ods"]
-            for rival in ("ssconvert --merge-to", "csvkit pipeline (export, csvstack, import)"):
-                if rival in results:
-                    print("orrindale --sheet --output vs %s: %.2fx the time, %.2fx the memory"
-                          % (rival, ours[0] / results[rival][0], ours[1] / results[rival][1]))
+                print("%-48s %7.2f s  %6.0f MiB   %.2fx floor" % (label, seconds, mem, seconds / floor))
 
 
 if __name__ == "__main__":

@@ -37,10 +37,13 @@ public:
         : m_process(kind, pipeNameFor(kind, role)) {}
 
     ~LibreOffice() override {
-        // The private office ends with the program, and its throwaway profile with it.
-        if (m_bridge && m_process.started() && m_process.kind() == OfficeKind::Headless)
+        // The private office ends with the program, and its throwaway profile with it:
+        // asked to end when it answers, else (still starting, or hung) ended at once.
+        const bool answering = m_bridge && m_process.started() &&
+                               m_process.kind() == OfficeKind::Headless && m_bridge->alive();
+        if (answering)
             m_bridge->terminateOffice();
-        m_process.stop(EndMs);
+        m_process.stop(answering ? EndMs : 0);
     }
 
     std::shared_ptr<Calc::ServiceManager> serviceManager() override {
