@@ -80,13 +80,13 @@ public:
         m_steps.step(MakePrivateFolder, [&] {
             m_folder.emplace(PrivateFolder() + QStringLiteral("/join-XXXXXX"));
             m_files.emplace(m_folder->path());
-            startReaders();
             if (!m_folder->isValid())
                 throw OrrindaleError(
                     QStringLiteral("No private temporary folder could be made in %1: %2")
                         .arg(PrivateFolder(), m_folder->errorString()));
         });
         if (m_folder && m_folder->isValid()) {
+            startReaders();
             if (mode == JoinMode::OneSheet)
                 joinIntoOneSheet();
             else
