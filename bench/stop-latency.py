@@ -6,6 +6,7 @@ run-bench.py is used (made when missing). Figures only: machines are noisy.
 usage: bench/stop-latency.py [BUILD_DIR]       (default: build)
 """
 import os
+import runpy
 import signal
 import subprocess
 import sys
@@ -13,18 +14,15 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build"))
 ORRINDALE = os.path.join(BUILD, "bin", "orrindale")
 
 
 def corpus():
-    spec = __import__("importlib.util").util.spec_from_file_location(
-        "run_bench", os.path.join(HERE, "run-bench.py"))
-    run_bench = __import__("importlib.util").util.module_from_spec(spec)
-    sys.argv = [sys.argv[0], BUILD]
-    spec.loader.exec_module(run_bench)
-    return run_bench.corpus(100, 1, 2000, 10)
+    """The large corpus, made by run-bench.py's own routine when missing."""
+    sys.argv = [sys.argv[0], BUILD]  # run-bench.py reads its build folder from here
+    run_bench = runpy.run_path(os.path.join(HERE, "run-bench.py"))
+    return run_bench["corpus"](100, 1, 2000, 10)
 
 
 def stop_after(files, trigger, delay):

@@ -83,11 +83,19 @@ Form1::Form1(Services services, QWidget* parent)
 
 Form1::~Form1() {
     // Whatever still runs in the background is asked to end and waited for.
+    stopBackgroundWork();
+    delete m_background;
+}
+
+void Form1::stopBackgroundWork() {
+    // A running join stops after its current office call (its questions are no longer
+    // shown), a folder walk after the folder it is reading, and a wait for the office
+    // at once.
     m_closing = true;
+    m_join.requestStop();
     StopFolderWalks();
     m_services.office.stopWaiting();
     m_join.stopAndWait();
-    delete m_background;
 }
 
 bool Form1::backgroundBusy() const {
@@ -342,13 +350,7 @@ void Form1::loadSamples() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    // A running join stops after its current office call (its questions are no longer
-    // shown), a folder walk after the folder it is reading, and a wait for the office
-    // at once; the program then ends.
-    m_closing = true;
-    m_join.requestStop();
-    StopFolderWalks();
-    m_services.office.stopWaiting();
-    m_join.stopAndWait();
+    stopBackgroundWork(); // the program then ends
+
     event->accept();
 }

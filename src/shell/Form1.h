@@ -76,6 +76,9 @@ private:
     void joinEnded(const JoinDriver::Result& result);
     void addDroppedPaths(const QStringList& paths);
     void showScanning(bool scanning);
+    // For the window's end: whatever runs in the background is stopped and the join
+    // waited for.
+    void stopBackgroundWork();
     void ApplySkin();
     void LoadHandPointer();
     void MaybeOpenHomePage();
