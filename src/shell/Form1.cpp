@@ -351,6 +351,5 @@ void Form1::loadSamples() {
 
 void Form1::closeEvent(QCloseEvent* event) {
     stopBackgroundWork(); // the program then ends
-
     event->accept();
 }
