@@ -24,8 +24,10 @@ namespace {
 constexpr int OfficeWaitMs = 60000;
 
 const char* const Usage =
-    "Usage: orrindale --sheet    [--output FILE [--force]] [--extension EXT] [--verbose] PATH...\n"
-    "       orrindale --workbook [--output FILE [--force]] [--extension EXT] [--verbose] PATH...\n"
+    "Usage: orrindale --sheet    [--keep-types] [--header-once] [--source-column]\n"
+    "                            [--output FILE [--force]] [--extension EXT] [--verbose] PATH...\n"
+    "       orrindale --workbook [--keep-types]\n"
+    "                            [--output FILE [--force]] [--extension EXT] [--verbose] PATH...\n"
     "       orrindale --help | --version\n"
     "\n"
     "Joins spreadsheet files into one new spreadsheet document through LibreOffice.\n"
@@ -34,6 +36,13 @@ const char* const Usage =
     "  --sheet            all rows of all sheets of all files, one file below the other,\n"
     "                     in one sheet\n"
     "  --workbook         one sheet per file, named after the file, holding its last sheet\n"
+    "  --keep-types       cells keep their type, value and number format (numbers stay\n"
+    "                     numbers, dates dates); formulas arrive as their values. Without\n"
+    "                     it every cell arrives as a text cell showing what its input showed\n"
+    "  --header-once      (--sheet) the first row of each sheet is its header: one header\n"
+    "                     row at the top, each column under the column of the same header\n"
+    "  --source-column    (--sheet) \"File\" and \"Sheet\" columns at the left of every row,\n"
+    "                     naming where the row came from\n"
     "  --output FILE      store the result as FILE (.ods, .xlsx, .xls, or .csv with --sheet)\n"
     "                     and close it; without it the result stays open in the office\n"
     "  --force            replace FILE when it exists\n"
@@ -50,8 +59,9 @@ const char* const Usage =
     "Exit status: 0 success, 1 some step failed, 2 bad usage, 3 LibreOffice not reachable.\n";
 
 // Orrindale's own options; any of them on the command line means a join without window.
-const char* const OwnOptions[] = {"sheet",     "workbook", "output", "force",
-                                  "extension", "verbose",  "help",   "version"};
+const char* const OwnOptions[] = {"sheet",      "workbook",    "output",        "force",
+                                  "extension",  "verbose",     "help",          "version",
+                                  "keep-types", "header-once", "source-column"};
 
 int usageError(QTextStream& err, const QString& message) {
     err << "orrindale: " << message << "\n"
@@ -125,7 +135,11 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     const QCommandLineOption verbose(QStringLiteral("verbose"));
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
-    parser.addOptions({sheet, workbook, output, extension, force, verbose, help, version});
+    const QCommandLineOption keepTypes(QStringLiteral("keep-types"));
+    const QCommandLineOption headerOnce(QStringLiteral("header-once"));
+    const QCommandLineOption sourceColumn(QStringLiteral("source-column"));
+    parser.addOptions({sheet, workbook, output, extension, force, verbose, help, version,
+                       keepTypes, headerOnce, sourceColumn});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(arguments))
         return usageError(console.err, parser.errorText());
@@ -142,6 +156,13 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     if (parser.isSet(sheet) == parser.isSet(workbook))
         return usageError(console.err, QStringLiteral("choose one of --sheet and --workbook"));
     const JoinMode mode = parser.isSet(sheet) ? JoinMode::OneSheet : JoinMode::Workbook;
+    for (const QCommandLineOption& oneSheetOnly : {headerOnce, sourceColumn}) {
+        if (mode == JoinMode::Workbook && parser.isSet(oneSheetOnly))
+            return usageError(console.err, QStringLiteral("--%1 works with --sheet only")
+                                               .arg(oneSheetOnly.names()[0]));
+    }
+    const JoinOptions options{parser.isSet(keepTypes), parser.isSet(headerOnce),
+                              parser.isSet(sourceColumn)};
     for (const QCommandLineOption& once : {output, extension}) {
         if (parser.values(once).size() > 1)
             return usageError(console.err,
@@ -214,6 +235,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     ProgressPrinter printer(console.err, console.errIsTerminal);
     JoinJob job(office, prompts);
     job.setReaderOffices(readerOffice);
+    job.setOptions(options);
     QEventLoop loop;
     JoinDriver::Result result;
     QObject::connect(&job, &JoinJob::progressed, &loop, [&](const JoinProgress& p) {

@@ -82,6 +82,20 @@ enum : int {
 };
 } // namespace ExportSteps
 
+// The reading of one input file's cells as the office holds them, sheet by sheet, for
+// a join that keeps the cells' types.
+namespace TypedReadSteps {
+inline constexpr ReportOrigin Origin{u"Calc", u"ReadCalcCells"};
+enum : int {
+    ReachOffice = 100,
+    CreateDesktop = 102,
+    LoadInput = 104,
+    ReadSheetNames = 106,
+    ReadSheet = 108, // for each sheet
+    CloseInput = 110,
+};
+} // namespace TypedReadSteps
+
 // "Start Joining": the join, in either mode.
 namespace JoinSteps {
 inline constexpr ReportOrigin Origin{u"Form1", u"PushButton2_Click"};
@@ -106,6 +120,8 @@ enum : int {
     OneSheetFirstSheet = 158,
     OneSheetReadStaged = 160,
     OneSheetWriteRows = 176,
+    OneSheetWriteHeader = 178,  // keeping one header row
+    OneSheetColumnWidths = 180, // keeping the cells' types
     OneSheetRemoveSecondDefault = 184,
     OneSheetRemoveOtherDefaults = 186,
 
@@ -118,6 +134,12 @@ enum : int {
     WorkbookInsertSheet = 236,
     WorkbookFindSheet = 238,
     WorkbookReadStaged = 242,
+    // keeping the cells' types: the file's last sheet copied whole
+    WorkbookLoadInput = 244,
+    WorkbookFreezeFormulas = 246,
+    WorkbookCopySheet = 248,
+    WorkbookNameSheet = 250,
+    WorkbookCloseInput = 252,
     WorkbookWriteRows = 256,
 
     Done = 282,

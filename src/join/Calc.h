@@ -26,6 +26,30 @@ using PropertyList = QList<PropertyValue>;
 
 PropertyValue NewPropertyValue(const QString& name, const QVariant& value);
 
+// One number format over a block of a sheet's cells: its format code as the office
+// writes it, and the language the code is read in. Codes travel between documents
+// (and offices) by text: the keys are each document's own.
+struct NumberFormatRange {
+    int firstRow = 0;
+    int firstColumn = 0;
+    int lastRow = 0;
+    int lastColumn = 0;
+    QString code;
+    QString language;
+    QString country;
+    QString variant;
+};
+
+// A sheet's cells as the office holds them, from the first cell to the end of its used
+// area: a number (double), a text (QString) or nothing (an invalid QVariant) per
+// cell. A formula is held as the value it shows, never as the formula.
+struct TypedCells {
+    QList<QVariantList> rows;
+    QList<NumberFormatRange> formats; // every range whose format is not the default one
+    QList<int> columnWidths;          // in hundredths of a millimetre
+    QStringList firstRowTexts;        // the first row as it shows
+};
+
 class Frame {
 public:
     virtual ~Frame() = default;
@@ -51,6 +75,16 @@ public:
     // A row's height, in hundredths of a millimetre.
     virtual int rowHeight(int row) = 0;
 
+    virtual void setName(const QString& name) = 0;
+    // The used area's values and number formats (see TypedCells).
+    virtual TypedCells typedCells() = 0;
+    // Writes values from (firstColumn, firstRow) on, each with its number format; a
+    // format range lies in the same coordinates as the rows. Numbers stay numbers, a
+    // text is never read as a number, an invalid value leaves its cell empty.
+    virtual void setTypedCells(int firstRow, int firstColumn, const TypedCells& cells) = 0;
+    // Sets the widths of the first columns, in hundredths of a millimetre.
+    virtual void setColumnWidths(const QList<int>& widths) = 0;
+
     // How many rows and columns a sheet of this document can hold.
     struct Limits {
         int rows = 0;
@@ -71,6 +105,14 @@ public:
     virtual void moveByName(const QString& name, int position) = 0;
     virtual void insertNewByName(const QString& name, int position) = 0;
     virtual void removeByName(const QString& name) = 0;
+    // Each formula cell of the sheet becomes the value it shows, with its format kept,
+    // even in a document opened read-only: only ever for the copy in memory of an
+    // input, which the join never stores.
+    virtual void replaceFormulasByValues(const QString& sheetName) = 0;
+    // Copies a sheet of another document of the same office, whole (values, formats,
+    // styles, sizes, merged cells), to the given position; the copy may be renamed.
+    virtual std::shared_ptr<Sheet> importSheet(Document& source, const QString& name,
+                                               int position) = 0;
     virtual void storeToURL(const QString& url, const PropertyList& arguments) = 0;
     virtual void close() = 0;
 };

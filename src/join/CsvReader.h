@@ -44,6 +44,10 @@ private:
     bool m_done;
 };
 
+// Rows as CSV text that SplitRowsAndCells (after MarkSeparators) cuts back into the
+// same rows: every cell quoted, inner quotes doubled, a line feed after each row.
+QString CsvText(const CsvRows& rows);
+
 // How many rows a text of whole lines holds: its line ends outside quotes.
 qint64 CountCsvRows(QStringView text);
 

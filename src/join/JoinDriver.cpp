@@ -12,6 +12,8 @@
 #include "join/IntermediateFiles.h"
 #include "join/ReadAhead.h"
 #include "join/SheetExport.h"
+#include "join/SheetLayout.h"
+#include "join/TypedRead.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +37,13 @@ struct RowSource {
     QString path;
     qint64 rows = 0;
 };
+
+QString CellText(const QString& cell) {
+    return cell;
+}
+QString CellText(const QVariant& cell) {
+    return cell.toString();
+}
 
 // While a join runs: its running flag is set and the office watches its stop flag,
 // however the join ends.
@@ -65,7 +74,8 @@ public:
     Run(JoinDriver& driver, const QStringList& paths, const ProgressSink& progress,
         const PointerSink& pointer)
         : m_driver(driver), m_paths(paths), m_progress(progress), m_pointer(pointer),
-          m_steps(driver.m_prompts, JoinSteps::Origin) {}
+          m_steps(driver.m_prompts, JoinSteps::Origin), m_options(driver.m_options),
+          m_layout(m_options.headerOnce, m_options.sourceColumns) {}
 
     Result execute(JoinMode mode) {
         m_steps.step(BusyPointer, [&] { m_pointer(PointerBusy); });
@@ -86,11 +96,18 @@ public:
                         .arg(PrivateFolder(), m_folder->errorString()));
         });
         if (m_folder && m_folder->isValid()) {
-            startReaders();
-            if (mode == JoinMode::OneSheet)
-                joinIntoOneSheet();
-            else
-                joinIntoWorkbook();
+            if (mode == JoinMode::OneSheet && m_options.keepTypes) {
+                joinTypedIntoOneSheet();
+            } else {
+                // The sheets are copied whole within the result's office in a typed
+                // workbook; every other join can have its files exported ahead.
+                if (!m_options.keepTypes)
+                    startReaders();
+                if (mode == JoinMode::OneSheet)
+                    joinIntoOneSheet();
+                else
+                    joinIntoWorkbook();
+            }
         }
         if (m_result.stopped || m_steps.stopped()) {
             m_result.stopped = true;
@@ -284,6 +301,49 @@ private:
         }
     }
 
+    // Rows and cells that did not fit their sheet: reported once each, after the
+    // writing, naming where the loss starts.
+    struct SheetLosses {
+        qint64 rowsLeftOut = 0;
+        QString firstBeyond;
+        qint64 cutRows = 0;
+        QString firstCut;
+    };
+
+    void reportLosses(int line, const Sheet::Limits& limits, const SheetLosses& losses) {
+        if (losses.rowsLeftOut > 0) {
+            m_steps.step(line, [&] {
+                throw OrrindaleError(
+                    QStringLiteral("A sheet holds at most %1 rows: %2 rows did not fit and were "
+                                   "left out, from %3 on.")
+                        .arg(limits.rows)
+                        .arg(losses.rowsLeftOut)
+                        .arg(losses.firstBeyond));
+            });
+        }
+        if (losses.cutRows > 0) {
+            m_steps.step(line, [&] {
+                throw OrrindaleError(
+                    QStringLiteral("A sheet holds at most %1 columns: the cells beyond them were "
+                                   "left out of %2 rows, from %3 on.")
+                        .arg(limits.columns)
+                        .arg(losses.cutRows)
+                        .arg(losses.firstCut));
+            });
+        }
+    }
+
+    // Counts what a row brings into the result (see JoinExtent).
+    template <typename Row> void noteCells(const Row& cells) {
+        for (const auto& cell : cells) {
+            const QString text = CellText(cell);
+            if (!text.isEmpty())
+                ++m_result.extent.cellsWritten;
+            if (text.size() > JoinExtent::LongCellLength)
+                m_result.extent.longCells.append(text.size());
+        }
+    }
+
     // Writes the rows of a staged text into a sheet, a block of rows per office call.
     // Trailing empty cells are not sent. A block costs memory in proportion to its rows
     // times its widest row, so its size follows the text: charsPerCell characters of
@@ -306,8 +366,8 @@ private:
         qsizetype blockWidth = 0;
         qint64 lastUsedRow = -1;
         qsizetype widest = 0;
-        qint64 rowsLeftOut = 0, emptyRowsBeyond = 0, cutRows = 0;
-        std::optional<qint64> firstBeyond, firstCut;
+        qint64 emptyRowsBeyond = 0;
+        SheetLosses losses;
 
         auto flush = [&] {
             // Rows without cells at the end of a block hold nothing to write.
@@ -326,22 +386,22 @@ private:
             while (!cells.isEmpty() && cells.last().isEmpty())
                 cells.removeLast();
             if (row >= limits.rows) {
-                if (!firstBeyond)
-                    firstBeyond = row;
+                if (losses.firstBeyond.isEmpty())
+                    losses.firstBeyond = describeRow(row);
                 // Empty rows count as lost only when a row with cells follows them.
                 if (cells.isEmpty()) {
                     ++emptyRowsBeyond;
                 } else {
-                    rowsLeftOut += emptyRowsBeyond + 1;
+                    losses.rowsLeftOut += emptyRowsBeyond + 1;
                     emptyRowsBeyond = 0;
                 }
                 ++row;
                 continue;
             }
             if (cells.size() > limits.columns) {
-                if (!firstCut)
-                    firstCut = row;
-                ++cutRows;
+                if (losses.firstCut.isEmpty())
+                    losses.firstCut = describeRow(row);
+                ++losses.cutRows;
                 cells.resize(limits.columns);
             }
             const qsizetype width = std::max(blockWidth, cells.size());
@@ -354,12 +414,7 @@ private:
             if (!cells.isEmpty()) {
                 lastUsedRow = row;
                 widest = std::max(widest, cells.size());
-                for (const QString& cell : std::as_const(cells)) {
-                    if (!cell.isEmpty())
-                        ++m_result.extent.cellsWritten;
-                    if (cell.size() > JoinExtent::LongCellLength)
-                        m_result.extent.longCells.append(cell.size());
-                }
+                noteCells(cells);
             }
             block.append(std::move(cells));
             ++row;
@@ -368,26 +423,7 @@ private:
             flush();
         m_result.extent.sheetRows.append(static_cast<int>(lastUsedRow + 1));
         m_result.extent.sheetColumns.append(static_cast<int>(widest));
-        if (rowsLeftOut > 0) {
-            m_steps.step(line, [&] {
-                throw OrrindaleError(
-                    QStringLiteral("A sheet holds at most %1 rows: %2 rows did not fit and were "
-                                   "left out, from %3 on.")
-                        .arg(limits.rows)
-                        .arg(rowsLeftOut)
-                        .arg(describeRow(*firstBeyond)));
-            });
-        }
-        if (cutRows > 0) {
-            m_steps.step(line, [&] {
-                throw OrrindaleError(
-                    QStringLiteral("A sheet holds at most %1 columns: the cells beyond them were "
-                                   "left out of %2 rows, from %3 on.")
-                        .arg(limits.columns)
-                        .arg(cutRows)
-                        .arg(describeRow(*firstCut)));
-            });
-        }
+        reportLosses(line, limits, losses);
     }
 
     void joinIntoOneSheet() {
@@ -397,9 +433,11 @@ private:
                 return;
             const QString input = m_paths[index - 1];
             m_steps.setSubject(input);
-            const QString fileText = exportFile(OneSheetExport, index, input).text;
+            const ExportOutcome outcome = exportFile(OneSheetExport, index, input);
             if (m_result.stopped)
                 return;
+            const QString fileText =
+                m_layout.rearranges() ? arrangeSheets(input, outcome.sheets) : outcome.text();
             // Only its report is wanted: the one sheet is not named after a file.
             sheetNameSource(OneSheetCheckName, input);
             m_sources.append(RowSource{input, CountCsvRows(fileText)});
@@ -411,6 +449,10 @@ private:
         }
         if (stopNow())
             return;
+        if (m_layout.headerOnce()) {
+            combined.prepend(CsvText({m_layout.header()}));
+            m_sources.prepend(RowSource{QStringLiteral("the header row"), 1});
+        }
         m_steps.step(OneSheetMarkSeparators,
                      [&] { combined = MarkSeparators(std::move(combined)); });
         stage(OneSheetStage, std::move(combined));
@@ -430,6 +472,146 @@ private:
         for (int index = 2; index < m_defaultSheets.size(); ++index)
             removeDefaultSheet(OneSheetRemoveOtherDefaults, index);
         DeleteFileQuietly(m_files->stagingPath());
+    }
+
+    // The sheets of a file as CSV text again, their rows placed in the result's
+    // columns (see SheetLayout).
+    QString arrangeSheets(const QString& input, const QList<SheetText>& sheets) {
+        QString text;
+        for (const SheetText& sheet : sheets) {
+            CsvRows rows = SplitRowsAndCells(MarkSeparators(sheet.text));
+            if (!rows.isEmpty() && rows.last().isEmpty())
+                rows.removeLast(); // the text's last line end
+            qsizetype width = 0;
+            for (const QStringList& row : std::as_const(rows))
+                width = std::max(width, row.size());
+            const QList<int> columns = m_layout.columnsOf(rows.value(0), width);
+            CsvRows placed;
+            for (qsizetype row = m_layout.headerOnce() ? 1 : 0; row < rows.size(); ++row)
+                placed.append(m_layout.arrange(rows[row], columns, FileNameOf(input), sheet.name));
+            text += CsvText(placed);
+        }
+        return text;
+    }
+
+    // Keeping the cells' types, each file is read as the office holds it and written
+    // at once below the rows before it, with its number formats.
+    void joinTypedIntoOneSheet() {
+        std::shared_ptr<Sheet> target = newTypedTarget();
+        for (int index = 1; index <= fileCount(); ++index) {
+            if (!keepGoing())
+                return;
+            const QString input = m_paths[index - 1];
+            m_steps.setSubject(input);
+            TypedReadOutcome read;
+            m_steps.step(OneSheetExport, [&] {
+                read = ReadCalcCells(m_driver.m_office, m_driver.m_prompts, input,
+                                     &m_driver.m_stop);
+            });
+            m_exportFailures += read.failedSteps;
+            m_officeGone = m_officeGone || read.officeLost;
+            if (read.stopped)
+                m_result.stopped = true;
+            if (stopNow())
+                return;
+            sheetNameSource(OneSheetCheckName, input);
+            for (const TypedSheet& sheet : std::as_const(read.sheets)) {
+                if (target && !officeGone() && !stopNow())
+                    writeTypedSheet(*target, input, sheet);
+            }
+            read = TypedReadOutcome();
+            reportFileDone(index);
+            m_steps.setSubject(QString());
+            if (officeGone()) {
+                if (!startNewDocument(index, OneSheetExport, OneSheetResult, "rows"))
+                    return;
+                target = newTypedTarget();
+            }
+        }
+        if (stopNow())
+            return;
+        if (target && m_layout.headerOnce())
+            m_steps.step(OneSheetWriteHeader, [&] { target->setCellTexts(0, {m_layout.header()}); });
+        reportLosses(OneSheetWriteRows, m_typedLimits, m_typedLosses);
+        m_result.extent.sheetRows.append(m_typedLastRow + 1);
+        m_result.extent.sheetColumns.append(m_typedWidest);
+        removeDefaultSheet(OneSheetRemoveSecondDefault, 1);
+        for (int index = 2; index < m_defaultSheets.size(); ++index)
+            removeDefaultSheet(OneSheetRemoveOtherDefaults, index);
+    }
+
+    // A new result document, for a typed join into one sheet: its first sheet.
+    std::shared_ptr<Sheet> newTypedTarget() {
+        createResultDocument(OneSheetResult);
+        std::shared_ptr<Sheet> target;
+        m_steps.step(OneSheetFirstSheet,
+                     [&] { target = Need(m_result.document, NoResult).getByIndex(0); });
+        if (target)
+            m_typedLimits = limitsOf(*target);
+        m_typedNextRow = m_layout.headerOnce() ? 1 : 0;
+        m_typedLastRow = m_layout.headerOnce() ? 0 : -1;
+        m_typedWidest = 0;
+        m_typedWidthsSet = false;
+        return target;
+    }
+
+    // One sheet of a typed join, below the rows before it: its values in blocks, each
+    // with its formats; the first sheet written gives the columns their widths.
+    void writeTypedSheet(Sheet& target, const QString& input, const TypedSheet& sheet) {
+        const TypedCells& cells = sheet.cells;
+        qsizetype width = 0;
+        for (const QVariantList& row : cells.rows)
+            width = std::max(width, row.size());
+        const QList<int> columns = m_layout.columnsOf(cells.firstRowTexts, width);
+        if (!m_typedWidthsSet) {
+            m_typedWidthsSet = true;
+            QList<int> widths(m_layout.leadingColumns());
+            for (qsizetype column = 0; column < columns.size(); ++column) {
+                if (widths.size() <= columns[column])
+                    widths.resize(columns[column] + 1);
+                widths[columns[column]] = cells.columnWidths.value(column);
+            }
+            m_steps.step(OneSheetColumnWidths, [&] { target.setColumnWidths(widths); });
+        }
+        const QList<NumberFormatRange> formats = PlaceFormats(cells.formats, columns);
+        const Sheet::Limits& limits = m_typedLimits;
+        const qsizetype rowsPerBlock = std::max<qsizetype>(
+            1, MaxCellsPerBlock / std::max<qsizetype>(1, width + m_layout.leadingColumns()));
+        const QString file = FileNameOf(input);
+        qsizetype from = m_layout.headerOnce() ? 1 : 0;
+        while (from < cells.rows.size() && !stopNow() && !m_steps.officeLost()) {
+            const qsizetype to = std::min(cells.rows.size(), from + rowsPerBlock);
+            TypedCells block;
+            for (qsizetype row = from; row < to; ++row) {
+                const qint64 at = m_typedNextRow + (row - from);
+                QVariantList placed = m_layout.arrange(cells.rows[row], columns, file, sheet.name);
+                const QString where = QStringLiteral("row %1 of %2").arg(row + 1).arg(input);
+                if (at >= limits.rows) {
+                    if (m_typedLosses.firstBeyond.isEmpty())
+                        m_typedLosses.firstBeyond = where;
+                    ++m_typedLosses.rowsLeftOut;
+                    continue;
+                }
+                if (placed.size() > limits.columns) {
+                    if (m_typedLosses.firstCut.isEmpty())
+                        m_typedLosses.firstCut = where;
+                    ++m_typedLosses.cutRows;
+                    placed.resize(limits.columns);
+                }
+                noteCells(placed);
+                m_typedLastRow = static_cast<int>(at);
+                m_typedWidest = std::max(m_typedWidest, static_cast<int>(placed.size()));
+                block.rows.append(std::move(placed));
+            }
+            block.formats = FormatsOfRows(formats, static_cast<int>(from),
+                                          static_cast<int>(from + block.rows.size() - 1),
+                                          limits.columns);
+            if (!block.rows.isEmpty())
+                m_steps.step(OneSheetWriteRows,
+                             [&] { target.setTypedCells(m_typedNextRow, 0, block); });
+            m_typedNextRow += static_cast<int>(block.rows.size());
+            from = to;
+        }
     }
 
     QString freeSheetName(const QString& wanted) {
@@ -454,30 +636,82 @@ private:
             if (stopNow())
                 return;
             reportFileDone(index);
-            if (officeGone() && !startNewWorkbook(index))
+            if (officeGone() && !startNewDocument(index, WorkbookExport, WorkbookResult, "sheets"))
                 return;
         }
         for (int index = 0; index < m_defaultSheets.size(); ++index)
             removeDefaultSheet(WorkbookRemoveDefault[std::min(index, 2)], index);
     }
 
-    // After the office went away during file `index`, the sheets made so far went
-    // with it: once the office is back the join goes on in a new document.
-    bool startNewWorkbook(int index) {
-        if (!officeBack(WorkbookExport))
+    // After the office went away during file `index`, the rows or sheets written so
+    // far went with it: once the office is back the join goes on in a new document.
+    bool startNewDocument(int index, int line, const ResultDocumentSteps& lines,
+                          const char* written) {
+        if (!officeBack(line))
             return false;
         m_result.document.reset();
-        createResultDocument(WorkbookResult);
-        m_steps.step(WorkbookExport, [&] {
+        createResultDocument(lines);
+        m_steps.step(line, [&] {
             throw OrrindaleError(
-                QStringLiteral("LibreOffice ended during the join: the sheets of the files up to "
-                               "%1 went with it. The join goes on in a new document.")
-                    .arg(m_paths[index - 1]));
+                QStringLiteral("LibreOffice ended during the join: the %1 of the files up to "
+                               "%2 went with it. The join goes on in a new document.")
+                    .arg(QLatin1String(written), m_paths[index - 1]));
         });
         return true;
     }
 
+    // Keeping the cells' types: the file's last sheet is copied whole into the result
+    // (values, formats, sizes, merged cells), its formulas first replaced by the values
+    // they show in the copy loaded in memory.
+    void copyLastSheetIntoWorkbook(const QString& input) {
+        std::shared_ptr<Document> source;
+        m_steps.step(WorkbookLoadInput, [&] {
+            std::shared_ptr<Desktop> desktop = m_driver.m_office.serviceManager()->createDesktop();
+            source = LoadInputHidden(*desktop, input);
+        });
+        QString lastName;
+        m_steps.step(WorkbookFreezeFormulas, [&] {
+            Document& document = Need(source, "The input file was not opened.");
+            lastName = document.getElementNames().constLast();
+            document.replaceFormulasByValues(lastName);
+            const TypedCells cells = document.getByName(lastName)->typedCells();
+            qsizetype widest = 0;
+            for (const QVariantList& row : cells.rows) {
+                noteCells(row);
+                widest = std::max(widest, row.size());
+            }
+            m_result.extent.sheetRows.append(static_cast<int>(cells.rows.size()));
+            m_result.extent.sheetColumns.append(static_cast<int>(widest));
+        });
+        const QString sheetSource = sheetNameSource(WorkbookCheckName, input);
+        QString sheetName = sheetNameFor(sheetSource);
+        std::shared_ptr<Sheet> copy;
+        if (!lastName.isEmpty()) {
+            m_steps.step(WorkbookCopySheet, [&] {
+                copy = Need(m_result.document, NoResult).importSheet(*source, lastName, 0);
+            });
+        }
+        if (copy)
+            m_steps.step(WorkbookNameSheet, [&] { copy->setName(sheetName); });
+        // Only now: a sheet cannot be copied from a document that was closed.
+        if (source)
+            m_steps.step(WorkbookCloseInput, [&] { source->close(); });
+    }
+
+    // The free name of the sheet made for a file.
+    QString sheetNameFor(const QString& sheetSource) {
+        QString sheetName = KeepAlphanumeric(FileNameOf(sheetSource));
+        if (sheetName.isEmpty())
+            sheetName = QStringLiteral("csv"); // the office refuses an empty name
+        m_steps.step(WorkbookFreeSheetName, [&] { sheetName = freeSheetName(sheetName); });
+        return sheetName;
+    }
+
     void joinFileIntoWorkbook(int index, const QString& input) {
+        if (m_options.keepTypes) {
+            copyLastSheetIntoWorkbook(input);
+            return;
+        }
         // The file's sheet holds its last sheet, empty or not.
         QString work = exportFile(WorkbookExport, index, input).lastSheetText;
         if (officeGone() || m_result.stopped)
@@ -487,10 +721,7 @@ private:
         stage(WorkbookStage, std::move(work));
         work = QString();
 
-        QString sheetName = KeepAlphanumeric(FileNameOf(sheetSource));
-        if (sheetName.isEmpty())
-            sheetName = QStringLiteral("csv"); // the office refuses an empty name
-        m_steps.step(WorkbookFreeSheetName, [&] { sheetName = freeSheetName(sheetName); });
+        const QString sheetName = sheetNameFor(sheetSource);
         // Rows only ever go into the sheet made for this file, found by its name.
         std::shared_ptr<Sheet> target;
         if (m_steps.step(WorkbookInsertSheet,
@@ -515,6 +746,15 @@ private:
     std::optional<ReadAhead> m_readAhead; // ends before the folder its readers write in
     QStringList m_defaultSheets;
     QList<RowSource> m_sources;
+    const JoinOptions m_options;
+    SheetLayout m_layout;
+    // A typed join into one sheet: where the next rows go and what was lost.
+    Sheet::Limits m_typedLimits{1048576, 1024};
+    int m_typedNextRow = 0;
+    int m_typedLastRow = -1;
+    int m_typedWidest = 0;
+    bool m_typedWidthsSet = false;
+    SheetLosses m_typedLosses;
     int m_exportFailures = 0;
     bool m_officeGone = false;
     Result m_result;

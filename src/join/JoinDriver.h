@@ -21,6 +21,14 @@ enum class JoinMode {
     Workbook, // one sheet per file holding its last sheet, named after the file
 };
 
+// What a join does beyond the plain one, in which every cell arrives as a text cell
+// showing what its input showed and every row of every sheet is written.
+struct JoinOptions {
+    bool keepTypes = false;     // cells keep their type, value and number format
+    bool headerOnce = false;    // one sheet: one header row, columns matched by header
+    bool sourceColumns = false; // one sheet: "File" and "Sheet" columns at the left
+};
+
 struct JoinProgress {
     int fileIndex = 0; // 1-based
     int fileCount = 0;
@@ -54,6 +62,9 @@ public:
     using OfficeFactory = std::function<std::unique_ptr<Calc::Office>()>;
     void setReaderOffices(OfficeFactory makeReader) { m_makeReader = std::move(makeReader); }
 
+    // For the joins to come.
+    void setOptions(const JoinOptions& options) { m_options = options; }
+
     struct Result {
         std::shared_ptr<Calc::Document> document; // the new document, if one was made
         int failedSteps = 0;
@@ -85,6 +96,7 @@ private:
     Calc::Office& m_office;
     Prompts& m_prompts;
     OfficeFactory m_makeReader;
+    JoinOptions m_options;
     std::atomic_bool m_running{false};
     StopFlag m_stop;
 };

@@ -24,6 +24,8 @@ public:
     void setReaderOffices(JoinDriver::OfficeFactory makeReader) {
         m_driver.setReaderOffices(std::move(makeReader));
     }
+    // For the joins to come (see JoinDriver::setOptions).
+    void setOptions(const JoinOptions& options) { m_driver.setOptions(options); }
     // Starts a join of paths; false (nothing started) when one is running.
     bool start(const QStringList& paths, JoinMode mode);
     bool isRunning() const;

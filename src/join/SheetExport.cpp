@@ -11,6 +11,27 @@
 
 #include <QFile>
 
+std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QString& path) {
+    using namespace Calc;
+    // Read-only: a stale lock file of another office would otherwise stop a hidden load.
+    const PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
+                                 NewPropertyValue(QStringLiteral("ReadOnly"), true)};
+    std::shared_ptr<Document> document =
+        desktop.loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, arguments);
+    if (!document)
+        throw UnusableInputError(
+            QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path),
+            QStringLiteral("not a spreadsheet"));
+    return document;
+}
+
+QString ExportOutcome::text() const {
+    QString all;
+    for (const SheetText& sheet : sheets)
+        all += sheet.text;
+    return all;
+}
+
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
                             const QString& path, const StopFlag* stop) {
     using namespace Calc;
@@ -29,17 +50,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
 
     steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); });
     steps.step(CreateDesktop, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
-    steps.step(LoadInput, [&] {
-        // Read-only: a stale lock file of another office would otherwise stop a hidden load.
-        const PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
-                                     NewPropertyValue(QStringLiteral("ReadOnly"), true)};
-        document = Need(desktop, NoOffice)
-                       .loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, arguments);
-        if (!document)
-            throw UnusableInputError(
-                QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path),
-                QStringLiteral("not a spreadsheet"));
-    });
+    steps.step(LoadInput, [&] { document = LoadInputHidden(Need(desktop, NoOffice), path); });
     steps.step(CreateDispatcher,
                [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
     steps.step(GetController, [&] { Need(document, noDocument).getCurrentController(); });
@@ -98,7 +109,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
         outcome.lastSheetText = sheetText;
         steps.step(KeepSheetText, [&] {
             if (!IsEmptySheetText(sheetText))
-                outcome.text += sheetText;
+                outcome.sheets.append(SheetText{names[number - 1], sheetText});
         });
     }
     steps.step(CloseInput, [&] { Need(document, noDocument).close(); });

@@ -1,20 +1,33 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <memory>
 
 class IntermediateFiles;
 class StopFlag;
 class Prompts;
 namespace Calc {
 class Office;
-}
+class Desktop;
+class Document;
+} // namespace Calc
+
+// One sheet's CSV export.
+struct SheetText {
+    QString name;
+    QString text;
+};
 
 struct ExportOutcome {
     int failedSteps = 0;
-    bool officeLost = false; // the office went away; later steps were not tried
-    bool stopped = false;    // asked to stop: the sheets after it were not exported
-    QString text;            // every sheet that is not empty, in sheet order
-    QString lastSheetText;   // the last sheet's, empty or not ("" when it was not read)
+    bool officeLost = false;  // the office went away; later steps were not tried
+    bool stopped = false;     // asked to stop: the sheets after it were not exported
+    QList<SheetText> sheets;  // every sheet that is not empty, in sheet order
+    QString lastSheetText;    // the last sheet's, empty or not ("" when it was not read)
+
+    // The texts of the sheets that are not empty, one after the other.
+    QString text() const;
 };
 
 // Exports every sheet of the input file at path through the office's CSV filter,
@@ -26,3 +39,7 @@ struct ExportOutcome {
 // is exported (the input is still closed).
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
                             const QString& path, const StopFlag* stop = nullptr);
+
+// Opens an input file hidden and read-only; throws UnusableInputError (with a plain
+// reason) when the office cannot open it as a spreadsheet. The caller closes it.
+std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QString& path);

@@ -20,7 +20,13 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSpreadsheets2.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -29,7 +35,9 @@
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
@@ -37,11 +45,13 @@
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
+#include <QHash>
 #include <optional>
 
 using namespace css;
@@ -89,10 +99,70 @@ public:
     Reference<frame::XFrame> frame;
 };
 
+// What a cell shows: its text as the office formats it.
+QString shownText(const Reference<table::XCellRange>& range, sal_Int32 column, sal_Int32 row) {
+    return toQString(
+        Reference<text::XText>(range->getCellByPosition(column, row), UNO_QUERY_THROW)->getString());
+}
+
+// A value of getDataArray as the join holds it. An error result comes as nothing at
+// all: it is kept as the text it shows ("#DIV/0!"), since the office would write an
+// empty value back as "#N/A".
+QVariant heldValue(const uno::Any& cell, const Reference<table::XCellRange>& range,
+                   sal_Int32 column, sal_Int32 row) {
+    rtl::OUString text;
+    double number = 0;
+    if (cell >>= text)
+        return text.isEmpty() ? QVariant() : QVariant(toQString(text));
+    if (cell >>= number)
+        return number;
+    return shownText(range, column, row);
+}
+
+// A document's number formats, found or added by their code.
+class NumberFormatKeys {
+public:
+    explicit NumberFormatKeys(Reference<util::XNumberFormatsSupplier> supplier)
+        : m_formats(supplier->getNumberFormats()) {}
+
+    sal_Int32 keyOf(const Calc::NumberFormatRange& range) {
+        const QString id =
+            QStringList{range.code, range.language, range.country, range.variant}.join(u'\n');
+        auto found = m_keys.constFind(id);
+        if (found != m_keys.constEnd())
+            return *found;
+        const lang::Locale locale(toOUString(range.language), toOUString(range.country),
+                                  toOUString(range.variant));
+        sal_Int32 key = m_formats->queryKey(toOUString(range.code), locale, false);
+        if (key < 0)
+            key = m_formats->addNew(toOUString(range.code), locale);
+        m_keys.insert(id, key);
+        return key;
+    }
+
+    // The code and language of one of this document's keys.
+    void describe(sal_Int32 key, Calc::NumberFormatRange& range) {
+        Reference<beans::XPropertySet> format = m_formats->getByKey(key);
+        rtl::OUString code;
+        lang::Locale locale;
+        format->getPropertyValue(rtl::OUString("FormatString")) >>= code;
+        format->getPropertyValue(rtl::OUString("Locale")) >>= locale;
+        range.code = toQString(code);
+        range.language = toQString(locale.Language);
+        range.country = toQString(locale.Country);
+        range.variant = toQString(locale.Variant);
+    }
+
+private:
+    Reference<util::XNumberFormats> m_formats;
+    QHash<QString, sal_Int32> m_keys;
+};
+
 class UnoSheet : public Calc::Sheet {
 public:
-    UnoSheet(Reference<sheet::XSpreadsheet> sheet, sal_Int32 textFormat)
-        : m_sheet(std::move(sheet)), m_textFormat(textFormat) {}
+    UnoSheet(Reference<sheet::XSpreadsheet> sheet, sal_Int32 textFormat,
+             std::shared_ptr<NumberFormatKeys> formats)
+        : m_sheet(std::move(sheet)), m_textFormat(textFormat), m_formats(std::move(formats)) {}
 
     QString name() override {
         return officeCall(QStringLiteral("The sheet's name could not be read"), [&] {
@@ -135,12 +205,7 @@ public:
     Contents usedCells() override {
         return officeCall(QStringLiteral("The sheet's cells could not be read"), [&] {
             Contents contents;
-            Reference<sheet::XSheetCellCursor> cursor = m_sheet->createCursor();
-            Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
-            const table::CellRangeAddress end =
-                Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
-            Reference<table::XCellRange> range =
-                m_sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow);
+            Reference<table::XCellRange> range = usedRange();
             const uno::Sequence<uno::Sequence<uno::Any>> data =
                 Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->getDataArray();
             for (const uno::Sequence<uno::Any>& row : data) {
@@ -186,7 +251,166 @@ public:
                           });
     }
 
+    void setName(const QString& name) override {
+        officeCall(QStringLiteral("The sheet could not be named \"%1\"").arg(name), [&] {
+            Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->setName(toOUString(name));
+        });
+    }
+
+    Calc::TypedCells typedCells() override {
+        return officeCall(QStringLiteral("The sheet's cells could not be read"), [&] {
+            Calc::TypedCells cells;
+            Reference<table::XCellRange> range = usedRange();
+            const uno::Sequence<uno::Sequence<uno::Any>> data =
+                Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->getDataArray();
+            sal_Int32 width = 0;
+            for (sal_Int32 r = 0; r < data.getLength(); ++r) {
+                QVariantList row;
+                const uno::Sequence<uno::Any>& values = data[r];
+                width = std::max(width, values.getLength());
+                for (sal_Int32 c = 0; c < values.getLength(); ++c)
+                    row.append(heldValue(values[c], range, c, r));
+                cells.rows.append(row);
+            }
+            // A sheet without content reports its first cell as the used area.
+            if (cells.rows.size() == 1 && !cells.rows[0].value(0).isValid()) {
+                cells.rows.clear();
+                return cells;
+            }
+            for (sal_Int32 c = 0; c < width; ++c)
+                cells.firstRowTexts.append(shownText(range, c, 0));
+            Reference<table::XTableColumns> columns =
+                Reference<table::XColumnRowRange>(range, UNO_QUERY_THROW)->getColumns();
+            for (sal_Int32 c = 0; c < width; ++c) {
+                sal_Int32 columnWidth = 0;
+                Reference<beans::XPropertySet>(columns->getByIndex(c), UNO_QUERY_THROW)
+                        ->getPropertyValue(rtl::OUString("Width")) >>=
+                    columnWidth;
+                cells.columnWidths.append(static_cast<int>(columnWidth));
+            }
+            cells.formats = formatRanges(range);
+            return cells;
+        });
+    }
+
+    void setTypedCells(int firstRow, int firstColumn, const Calc::TypedCells& cells) override {
+        qsizetype width = 0;
+        for (const QVariantList& row : cells.rows)
+            width = std::max(width, row.size());
+        if (width == 0)
+            return;
+        uno::Sequence<uno::Sequence<uno::Any>> data(static_cast<sal_Int32>(cells.rows.size()));
+        uno::Sequence<uno::Any>* outRows = data.getArray();
+        for (qsizetype r = 0; r < cells.rows.size(); ++r) {
+            uno::Sequence<uno::Any> values(static_cast<sal_Int32>(width));
+            uno::Any* out = values.getArray();
+            const QVariantList& row = cells.rows[r];
+            for (qsizetype c = 0; c < width; ++c) {
+                const QVariant value = row.value(c);
+                if (value.typeId() == QMetaType::Double)
+                    out[c] <<= value.toDouble();
+                else // an empty text makes an empty cell, an empty value "#N/A"
+                    out[c] <<= toOUString(value.toString());
+            }
+            outRows[r] = std::move(values);
+        }
+        const QString what = QStringLiteral("Rows %1 to %2 could not be written into the sheet")
+                                 .arg(firstRow + 1)
+                                 .arg(firstRow + cells.rows.size());
+        officeCall(what, [&] {
+            Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(
+                firstColumn, firstRow, static_cast<sal_Int32>(firstColumn + width - 1),
+                static_cast<sal_Int32>(firstRow + cells.rows.size() - 1));
+            Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+            for (const Calc::NumberFormatRange& format : cells.formats) {
+                Reference<beans::XPropertySet>(
+                    m_sheet->getCellRangeByPosition(
+                        firstColumn + format.firstColumn, firstRow + format.firstRow,
+                        firstColumn + format.lastColumn, firstRow + format.lastRow),
+                    UNO_QUERY_THROW)
+                    ->setPropertyValue(rtl::OUString("NumberFormat"),
+                                       uno::Any(m_formats->keyOf(format)));
+            }
+        });
+    }
+
+    void setColumnWidths(const QList<int>& widths) override {
+        if (widths.isEmpty())
+            return;
+        officeCall(QStringLiteral("The columns' widths could not be set"), [&] {
+            Reference<table::XTableColumns> columns =
+                Reference<table::XColumnRowRange>(
+                    m_sheet->getCellRangeByPosition(
+                        0, 0, static_cast<sal_Int32>(widths.size() - 1), 0),
+                    UNO_QUERY_THROW)
+                    ->getColumns();
+            for (qsizetype c = 0; c < widths.size(); ++c)
+                Reference<beans::XPropertySet>(columns->getByIndex(static_cast<sal_Int32>(c)),
+                                               UNO_QUERY_THROW)
+                    ->setPropertyValue(rtl::OUString("Width"),
+                                       uno::Any(static_cast<sal_Int32>(widths[c])));
+        });
+    }
+
+    // See Calc::Document::replaceFormulasByValues.
+    void replaceFormulasByValues() {
+        const uno::Sequence<table::CellRangeAddress> formulas =
+            Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
+                ->queryContentCells(sheet::CellFlags::FORMULA)
+                ->getRangeAddresses();
+        for (const table::CellRangeAddress& address : formulas)
+            replaceByValues(address);
+    }
+
 private:
+    // The values of a range written back over it: a formula becomes what it shows.
+    void replaceByValues(const table::CellRangeAddress& address) {
+        Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(
+            address.StartColumn, address.StartRow, address.EndColumn, address.EndRow);
+        Reference<sheet::XCellRangeData> cells(range, UNO_QUERY_THROW);
+        uno::Sequence<uno::Sequence<uno::Any>> data = cells->getDataArray();
+        uno::Sequence<uno::Any>* rows = data.getArray();
+        for (sal_Int32 r = 0; r < data.getLength(); ++r) {
+            uno::Any* values = rows[r].getArray();
+            for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
+                if (!values[c].hasValue()) // an error result: kept as the text it shows
+                    values[c] <<= toOUString(shownText(range, c, r));
+            }
+        }
+        cells->setDataArray(data);
+    }
+
+    // From the first cell to the end of the used area.
+    Reference<table::XCellRange> usedRange() {
+        Reference<sheet::XSheetCellCursor> cursor = m_sheet->createCursor();
+        Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+        const table::CellRangeAddress end =
+            Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+        return m_sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow);
+    }
+
+    // The range's blocks of one format each, but for those of the default format.
+    QList<Calc::NumberFormatRange> formatRanges(const Reference<table::XCellRange>& range) {
+        QList<Calc::NumberFormatRange> result;
+        Reference<container::XIndexAccess> blocks =
+            Reference<sheet::XCellFormatRangesSupplier>(range, UNO_QUERY_THROW)
+                ->getCellFormatRanges();
+        for (sal_Int32 i = 0; i < blocks->getCount(); ++i) {
+            Reference<beans::XPropertySet> block(blocks->getByIndex(i), UNO_QUERY_THROW);
+            sal_Int32 key = 0;
+            block->getPropertyValue(rtl::OUString("NumberFormat")) >>= key;
+            if (key == 0)
+                continue;
+            const table::CellRangeAddress at =
+                Reference<sheet::XCellRangeAddressable>(block, UNO_QUERY_THROW)->getRangeAddress();
+            Calc::NumberFormatRange format{at.StartRow, at.StartColumn, at.EndRow, at.EndColumn,
+                                           {},          {},             {},        {}};
+            m_formats->describe(key, format);
+            result.append(format);
+        }
+        return result;
+    }
+
     Reference<table::XTableRows> rowsOf(int firstRow, int lastRow) {
         return Reference<table::XColumnRowRange>(
                    m_sheet->getCellRangeByPosition(0, firstRow, 0, lastRow), UNO_QUERY_THROW)
@@ -195,6 +419,7 @@ private:
 
     Reference<sheet::XSpreadsheet> m_sheet;
     sal_Int32 m_textFormat;
+    std::shared_ptr<NumberFormatKeys> m_formats;
 };
 
 class UnoDocument : public Calc::Document {
@@ -227,7 +452,7 @@ public:
             Reference<sheet::XSpreadsheet> sheet(
                 Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getByIndex(index),
                 UNO_QUERY_THROW);
-            return std::make_shared<UnoSheet>(sheet, textFormat());
+            return std::make_shared<UnoSheet>(sheet, textFormat(), numberFormats());
         });
     }
 
@@ -235,7 +460,7 @@ public:
         return officeCall(QStringLiteral("The sheet \"%1\" could not be found").arg(name), [&] {
             Reference<sheet::XSpreadsheet> sheet(m_sheets->getByName(toOUString(name)),
                                                  UNO_QUERY_THROW);
-            return std::make_shared<UnoSheet>(sheet, textFormat());
+            return std::make_shared<UnoSheet>(sheet, textFormat(), numberFormats());
         });
     }
 
@@ -265,6 +490,35 @@ public:
                    [&] { m_sheets->removeByName(toOUString(name)); });
     }
 
+    void replaceFormulasByValues(const QString& sheetName) override {
+        officeCall(QStringLiteral("The formulas of the sheet \"%1\" could not be replaced by "
+                                  "their values")
+                       .arg(sheetName),
+                   [&] {
+                       // The office's own switch for changing a read-only document by API.
+                       Reference<beans::XPropertySet>(m_component, UNO_QUERY_THROW)
+                           ->setPropertyValue(rtl::OUString("IsChangeReadOnlyEnabled"),
+                                              uno::Any(true));
+                       Reference<sheet::XSpreadsheet> sheet(
+                           m_sheets->getByName(toOUString(sheetName)), UNO_QUERY_THROW);
+                       UnoSheet(sheet, textFormat(), numberFormats()).replaceFormulasByValues();
+                   });
+    }
+
+    std::shared_ptr<Calc::Sheet> importSheet(Calc::Document& source, const QString& name,
+                                             int position) override {
+        return officeCall(QStringLiteral("The sheet \"%1\" could not be copied").arg(name), [&] {
+            const sal_Int32 index =
+                Reference<sheet::XSpreadsheets2>(m_sheets, UNO_QUERY_THROW)
+                    ->importSheet(static_cast<UnoDocument&>(source).m_spreadsheet,
+                                  toOUString(name), position);
+            Reference<sheet::XSpreadsheet> sheet(
+                Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getByIndex(index),
+                UNO_QUERY_THROW);
+            return std::make_shared<UnoSheet>(sheet, textFormat(), numberFormats());
+        });
+    }
+
     void storeToURL(const QString& url, const Calc::PropertyList& arguments) override {
         officeCall(QStringLiteral("The document could not be stored to %1").arg(url), [&] {
             Reference<frame::XStorable>(m_component, UNO_QUERY_THROW)
@@ -290,6 +544,13 @@ private:
         return *m_textFormat;
     }
 
+    std::shared_ptr<NumberFormatKeys> numberFormats() {
+        if (!m_numberFormats)
+            m_numberFormats = std::make_shared<NumberFormatKeys>(
+                Reference<util::XNumberFormatsSupplier>(m_component, UNO_QUERY_THROW));
+        return m_numberFormats;
+    }
+
     Reference<frame::XController> controller() {
         return officeCall(QStringLiteral("The document's view could not be found"), [&] {
             Reference<frame::XController> current =
@@ -304,6 +565,7 @@ private:
     Reference<sheet::XSpreadsheetDocument> m_spreadsheet;
     Reference<sheet::XSpreadsheets> m_sheets;
     std::optional<sal_Int32> m_textFormat;
+    std::shared_ptr<NumberFormatKeys> m_numberFormats;
 };
 
 class UnoDispatchHelper : public Calc::DispatchHelper {

@@ -19,7 +19,7 @@ private:
 
     QString exportText(const QString& path, ScriptedPrompts& prompts, const QString& before = {}) {
         return before +
-               SaveCalcToCSV(TestOffice(), prompts, IntermediateFiles(m_exports), path).text;
+               SaveCalcToCSV(TestOffice(), prompts, IntermediateFiles(m_exports), path).text();
     }
 
 private slots:

@@ -11,18 +11,7 @@ using namespace Calc;
 namespace {
 
 QString csvOf(const CsvRows& rows) {
-    if (rows.isEmpty())
-        return QStringLiteral("\n");
-    QString text;
-    for (const QStringList& row : rows) {
-        QStringList fields;
-        for (QString cell : row)
-            fields.append(QLatin1Char('"') +
-                          cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                          QLatin1Char('"'));
-        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
-    }
-    return text;
+    return rows.isEmpty() ? QStringLiteral("\n") : CsvText(rows);
 }
 
 // Objects remember the office they were made in; after it is lost they fail.
@@ -75,6 +64,56 @@ public:
     int rowHeight(int) override {
         check();
         return 452; // the office's usual height
+    }
+    void setName(const QString& name) override {
+        sheet().name = name;
+        m_doc->formats.insert(name, m_doc->formats.take(m_name));
+        m_name = name;
+    }
+    // Texts stay texts; every cell of a fake file is one.
+    TypedCells typedCells() override {
+        TypedCells cells;
+        for (const QStringList& row : sheet().rows) {
+            QVariantList values;
+            for (const QString& cell : row)
+                values.append(cell.isEmpty() ? QVariant() : QVariant(cell));
+            cells.rows.append(values);
+        }
+        cells.firstRowTexts = sheet().rows.value(0);
+        cells.formats = m_doc->formats.value(m_name);
+        cells.columnWidths = m_doc->columnWidths.value(m_name);
+        return cells;
+    }
+    void setTypedCells(int firstRow, int firstColumn, const TypedCells& cells) override {
+        CsvRows rows;
+        for (const QVariantList& values : cells.rows) {
+            QStringList row(firstColumn);
+            for (const QVariant& value : values)
+                row.append(value.toString());
+            rows.append(row);
+        }
+        if (m_office.onWrite)
+            m_office.onWrite(rows);
+        CsvRows& target = sheet().rows;
+        while (target.size() < firstRow + rows.size())
+            target.append(QStringList());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QStringList& row = target[firstRow + i];
+            row.resize(std::max(row.size(), rows[i].size()));
+            for (qsizetype c = firstColumn; c < rows[i].size(); ++c)
+                row[c] = rows[i][c];
+        }
+        for (NumberFormatRange format : cells.formats) {
+            format.firstRow += firstRow;
+            format.lastRow += firstRow;
+            format.firstColumn += firstColumn;
+            format.lastColumn += firstColumn;
+            m_doc->formats[m_name].append(format);
+        }
+    }
+    void setColumnWidths(const QList<int>& widths) override {
+        check();
+        m_doc->columnWidths.insert(m_name, widths);
     }
 
 private:
@@ -130,6 +169,18 @@ public:
         m_doc->sheets.insert(position, FakeOffice::FakeSheet{name, {}});
     }
     void removeByName(const QString& name) override { m_doc->sheets.removeAt(find(name)); }
+    void replaceFormulasByValues(const QString& name) override { find(name); }
+    std::shared_ptr<Sheet> importSheet(Document& source, const QString& name,
+                                       int position) override {
+        auto& from = static_cast<FakeDocumentObject&>(source);
+        FakeOffice::FakeSheet copy = from.m_doc->sheets[from.find(name)];
+        check();
+        while (std::any_of(m_doc->sheets.cbegin(), m_doc->sheets.cend(),
+                           [&](const auto& s) { return s.name == copy.name; }))
+            copy.name += QStringLiteral("_2");
+        m_doc->sheets.insert(position, copy);
+        return getByIndex(position);
+    }
     void storeToURL(const QString& url, const PropertyList&) override {
         check();
         if (m_office.storeFails ||
@@ -142,7 +193,6 @@ public:
         m_doc->closed = true;
     }
 
-private:
     std::shared_ptr<FakeOffice::FakeDocument> m_doc;
 };
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Where the columns of each sheet go when a one-sheet join keeps one header row,
+// names each row's file and sheet, or both.
+//
+// With one header row, the first row of every sheet is its header: a sheet's column
+// goes under the result's column of the same header text (spaces around it aside;
+// the second column of a text under the second such column), and a text not seen
+// before adds a column at the right. The source columns, "File" and "Sheet", come
+// before all others.
+class SheetLayout {
+public:
+    SheetLayout(bool headerOnce, bool sourceColumns)
+        : m_headerOnce(headerOnce), m_sourceColumns(sourceColumns) {}
+
+    // Whether the sheets are written other than as they are.
+    bool rearranges() const { return m_headerOnce || m_sourceColumns; }
+    bool headerOnce() const { return m_headerOnce; }
+    // The columns before a sheet's own.
+    int leadingColumns() const { return m_sourceColumns ? 2 : 0; }
+
+    // The result column of each of a sheet's columns (width of them), given its first
+    // row as it shows. Adds the columns of header texts not seen before.
+    QList<int> columnsOf(const QStringList& firstRow, qsizetype width);
+
+    // The result's header row, as the sheets that brought each header showed it.
+    QStringList header() const;
+
+    // One row of a sheet, placed in the result's columns. file and sheet fill the
+    // source columns when there are any.
+    template <typename Row>
+    Row arrange(const Row& row, const QList<int>& columns, const QString& file,
+                const QString& sheet) const {
+        Row placed;
+        if (m_sourceColumns) {
+            placed.append(typename Row::value_type(file));
+            placed.append(typename Row::value_type(sheet));
+        }
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            const qsizetype to = columns.value(column, -1);
+            if (to < 0)
+                continue; // wider than the sheet was said to be: cannot happen
+            if (placed.size() <= to)
+                placed.resize(to + 1);
+            placed[to] = row[column];
+        }
+        return placed;
+    }
+
+private:
+    bool m_headerOnce;
+    bool m_sourceColumns;
+    QStringList m_keys;  // each result column's header text, trimmed
+    QStringList m_shown; // and as it showed first
+};

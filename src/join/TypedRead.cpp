@@ -1,0 +1,81 @@
+#include "join/TypedRead.h"
+
+#include "common/ErrorReport.h"
+#include "common/StopFlag.h"
+#include "join/SheetExport.h"
+
+#include <algorithm>
+
+TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
+                               const StopFlag* stop) {
+    using namespace Calc;
+    using namespace TypedReadSteps;
+    StepRunner steps(prompts, Origin);
+    steps.setSubject(path);
+    TypedReadOutcome outcome;
+    constexpr const char* noDocument = "There is no document: the input file was not opened.";
+
+    std::shared_ptr<ServiceManager> serviceManager;
+    std::shared_ptr<Desktop> desktop;
+    std::shared_ptr<Document> document;
+    steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); });
+    steps.step(CreateDesktop, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
+    steps.step(LoadInput, [&] { document = LoadInputHidden(Need(desktop, NoOffice), path); });
+    QStringList names;
+    steps.step(ReadSheetNames, [&] { names = Need(document, noDocument).getElementNames(); });
+    for (const QString& name : std::as_const(names)) {
+        if (stop && stop->requested()) {
+            outcome.stopped = true;
+            break;
+        }
+        steps.step(ReadSheet, [&] {
+            TypedSheet sheet{name, Need(document, noDocument).getByName(name)->typedCells()};
+            if (!sheet.cells.rows.isEmpty())
+                outcome.sheets.append(std::move(sheet));
+        });
+    }
+    steps.step(CloseInput, [&] { Need(document, noDocument).close(); });
+    outcome.failedSteps = steps.failureCount();
+    outcome.officeLost = steps.officeLost();
+    outcome.stopped = outcome.stopped || steps.stopped();
+    return outcome;
+}
+
+QList<Calc::NumberFormatRange> FormatsOfRows(const QList<Calc::NumberFormatRange>& formats,
+                                             int firstRow, int lastRow, int columnLimit) {
+    QList<Calc::NumberFormatRange> block;
+    for (Calc::NumberFormatRange format : formats) {
+        if (format.lastRow < firstRow || format.firstRow > lastRow ||
+            format.firstColumn >= columnLimit)
+            continue;
+        format.firstRow = std::max(format.firstRow, firstRow) - firstRow;
+        format.lastRow = std::min(format.lastRow, lastRow) - firstRow;
+        format.lastColumn = std::min(format.lastColumn, columnLimit - 1);
+        block.append(format);
+    }
+    return block;
+}
+
+QList<Calc::NumberFormatRange> PlaceFormats(const QList<Calc::NumberFormatRange>& formats,
+                                            const QList<int>& columns) {
+    QList<Calc::NumberFormatRange> placed;
+    for (const Calc::NumberFormatRange& format : formats) {
+        // Neighbouring columns that stay neighbours keep one range.
+        for (int column = format.firstColumn; column <= format.lastColumn; ++column) {
+            const int to = columns.value(column, -1);
+            if (to < 0)
+                continue;
+            if (column > format.firstColumn && !placed.isEmpty() &&
+                columns.value(column - 1, -2) == to - 1 && placed.last().lastColumn == to - 1 &&
+                placed.last().firstRow == format.firstRow) {
+                placed.last().lastColumn = to;
+                continue;
+            }
+            Calc::NumberFormatRange moved = format;
+            moved.firstColumn = to;
+            moved.lastColumn = to;
+            placed.append(moved);
+        }
+    }
+    return placed;
+}

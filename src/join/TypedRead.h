@@ -1,0 +1,37 @@
+#pragma once
+
+#include "join/Calc.h"
+
+#include <QList>
+#include <QString>
+
+class Prompts;
+class StopFlag;
+
+struct TypedSheet {
+    QString name;
+    Calc::TypedCells cells;
+};
+
+struct TypedReadOutcome {
+    int failedSteps = 0;
+    bool officeLost = false;
+    bool stopped = false;
+    QList<TypedSheet> sheets; // every sheet that is not empty, in sheet order
+};
+
+// Reads every sheet of the input at path as the office holds its cells: values,
+// number formats, column widths. Failing steps are reported and the reading goes on;
+// the input is always closed again and never written. When stop is set, no further
+// sheet is read.
+TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
+                               const StopFlag* stop = nullptr);
+
+// The format ranges of rows firstRow..lastRow and of the columns before columnLimit,
+// moved up so that firstRow is row 0: the formats of one block of rows.
+QList<Calc::NumberFormatRange> FormatsOfRows(const QList<Calc::NumberFormatRange>& formats,
+                                             int firstRow, int lastRow, int columnLimit);
+
+// Formats placed under the result's columns: columns[c] is where column c goes.
+QList<Calc::NumberFormatRange> PlaceFormats(const QList<Calc::NumberFormatRange>& formats,
+                                            const QList<int>& columns);

@@ -1,0 +1,160 @@
+// The joins that keep the cells' types, one header row or the source columns, end to
+// end against a real headless LibreOffice.
+#include "join/Calc.h"
+#include "join/JoinDriver.h"
+#include "support/OfficeFixture.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+#include "support/TypedCorpus.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Calc;
+
+class TestTypedJoin : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_temp;
+    QString m_in;
+    QMap<QString, QByteArray> m_inputsBefore;
+    int m_stored = 0;
+
+    QString in(const QString& name) const { return m_in + QLatin1Char('/') + name; }
+
+    // Joins, stores the result as a flat OpenDocument file and closes it.
+    QString joinAndStore(ScriptedPrompts& prompts, const QStringList& paths, JoinMode mode,
+                         const JoinOptions& options) {
+        JoinDriver driver(TestOffice(), prompts);
+        driver.setOptions(options);
+        const JoinDriver::Result result = driver.run(paths, mode, {}, {});
+        if (!result.document)
+            return QString();
+        const QString stored = m_temp.filePath(QStringLiteral("result%1.fods").arg(++m_stored));
+        result.document->storeToURL(
+            FileUrl(stored),
+            {NewPropertyValue(QStringLiteral("FilterName"),
+                              QStringLiteral("OpenDocument Spreadsheet Flat XML"))});
+        result.document->close();
+        return stored;
+    }
+
+    // What a file's cells show: the plain join of the file into one sheet.
+    CsvRows shown(const QString& path) {
+        ScriptedPrompts prompts;
+        JoinDriver driver(TestOffice(), prompts);
+        const JoinDriver::Result result = driver.run({path}, JoinMode::OneSheet, {}, {});
+        const QList<SheetContents> sheets = ReadDocument(*result.document);
+        result.document->close();
+        return sheets.value(0).rows;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+        m_in = m_temp.filePath("inputs");
+        QDir().mkpath(m_in);
+        TypedCorpus::writeSales(in("Sales.fods"));
+        TypedCorpus::writeReordered(in("Reordered.fods"));
+        MakeSpreadsheet(in("Plain.ods"), {{"P", {{" Amount ", "Region"}, {"7", "Here"}}}});
+        m_inputsBefore = TestFiles::snapshot(m_in);
+    }
+    void cleanup() { QCOMPARE(TestFiles::snapshot(m_in), m_inputsBefore); }
+    void cleanupTestCase() { ShutdownTestOffice(); }
+
+    // Every cell shows what it showed in its input and holds the same value: numbers
+    // stay numbers and texts texts. No formula remains.
+    void typedCellsShowAndHoldTheSame_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet);
+        QTest::newRow("workbook") << int(JoinMode::Workbook);
+    }
+    void typedCellsShowAndHoldTheSame() {
+        QFETCH(int, mode);
+        const QStringList inputs{in("Sales.fods"), in("Reordered.fods")};
+        ScriptedPrompts prompts;
+        const QString typed = joinAndStore(prompts, inputs, JoinMode(mode), {true, false, false});
+        QCOMPARE(prompts.reports.join("\n"), QString());
+        const QString plain = joinAndStore(prompts, inputs, JoinMode(mode), {});
+        QCOMPARE(shown(typed), shown(plain));
+
+        QList<SheetContents> expected;
+        for (const QString& input : inputs) {
+            const QList<SheetContents> sheets = ReadSpreadsheetFile(input);
+            if (mode == int(JoinMode::OneSheet))
+                expected += sheets;
+            else
+                expected.prepend(sheets.last()); // each file's sheet goes in front
+        }
+        const QList<SheetContents> result = ReadSpreadsheetFile(typed);
+        if (mode == int(JoinMode::OneSheet)) {
+            SheetContents all;
+            for (const SheetContents& sheet : std::as_const(expected)) {
+                all.rows += sheet.rows;
+                all.numberCells += sheet.numberCells;
+            }
+            expected = {all};
+        }
+        QCOMPARE(result.size(), expected.size());
+        for (qsizetype i = 0; i < result.size(); ++i) {
+            // Rows as wide as the widest: the one sheet pads the shorter files' rows.
+            for (qsizetype row = 0; row < expected[i].rows.size(); ++row) {
+                QStringList cells = result[i].rows.value(row);
+                while (!cells.isEmpty() && cells.last().isEmpty())
+                    cells.removeLast();
+                QStringList wanted = expected[i].rows[row];
+                while (!wanted.isEmpty() && wanted.last().isEmpty())
+                    wanted.removeLast();
+                QCOMPARE(cells, wanted);
+            }
+            QCOMPARE(result[i].numberCells, expected[i].numberCells);
+        }
+        QVERIFY(expected[0].numberCells > 0);
+        QVERIFY(!TestFiles::read(typed).contains("table:formula"));
+    }
+
+    void headerOnceAndSourceColumns_data() {
+        QTest::addColumn<bool>("keepTypes");
+        QTest::newRow("texts") << false;
+        QTest::newRow("types kept") << true;
+    }
+    void headerOnceAndSourceColumns() {
+        QFETCH(bool, keepTypes);
+        ScriptedPrompts prompts;
+        const QString result = joinAndStore(prompts, {in("Sales.fods"), in("Reordered.fods")},
+                                            JoinMode::OneSheet, {keepTypes, true, true});
+        QCOMPARE(prompts.reports, QStringList());
+        const QStringList nine(9);
+        const CsvRows expected{
+            {"File", "Sheet", "Date", "Region", "Amount", "Share", "Paid", "Code", "Time", "Price",
+             "Double", "Note", "Linked", "Extra"},
+            {"Sales.fods", "Sales", "05.01.2024", "North", "1,234.50", "25.5%", "TRUE", "00117",
+             "13:45", "99.90 €", "2,469.00"},
+            {"Sales.fods", "Sales", "2024-02-30", "South, East", "-0.50", "", "FALSE", "1e5", "",
+             "", "-1.00"},
+            QStringList{"Sales.fods", "Notes"} + nine + QStringList{"=1+1", "1,235.50"},
+            {"Reordered.fods", "Sales", "31.12.1999", "West", "1,000,000.00", "", "", "", "", "",
+             "", "", "", "x"},
+        };
+        CsvRows rows = shown(result);
+        for (QStringList& row : rows) {
+            while (!row.isEmpty() && row.last().isEmpty())
+                row.removeLast();
+        }
+        QCOMPARE(rows, expected);
+    }
+
+    // A header text with spaces around it goes under the same column; without one
+    // header row, the source columns lead every row, the header rows included.
+    void sourceColumnsAlone() {
+        ScriptedPrompts prompts;
+        const QString result = joinAndStore(prompts, {in("Plain.ods"), in("Plain.ods")},
+                                            JoinMode::OneSheet, {false, false, true});
+        QCOMPARE(shown(result), (CsvRows{{"Plain.ods", "P", " Amount ", "Region"},
+                                         {"Plain.ods", "P", "7", "Here"},
+                                         {"Plain.ods", "P", " Amount ", "Region"},
+                                         {"Plain.ods", "P", "7", "Here"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTypedJoin)
+#include "tst_typedjoin.moc"

@@ -1,0 +1,128 @@
+#include "TypedCorpus.h"
+
+#include "TestFiles.h"
+
+#include <QStringList>
+
+namespace {
+
+const char Head[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:automatic-styles>
+ <number:number-style style:name="Ngroup"><number:number number:decimal-places="2"
+  number:min-integer-digits="1" number:grouping="true"/></number:number-style>
+ <number:date-style style:name="Ndate"><number:day number:style="long"/><number:text>.</number:text>
+  <number:month number:style="long"/><number:text>.</number:text><number:year number:style="long"/>
+ </number:date-style>
+ <number:time-style style:name="Ntime"><number:hours number:style="long"/><number:text>:</number:text>
+  <number:minutes number:style="long"/></number:time-style>
+ <number:percentage-style style:name="Npercent"><number:number number:decimal-places="1"
+  number:min-integer-digits="1"/><number:text>%</number:text></number:percentage-style>
+ <number:currency-style style:name="Neuro"><number:number number:decimal-places="2"
+  number:min-integer-digits="1" number:grouping="true"/><number:text> </number:text>
+  <number:currency-symbol number:language="de" number:country="DE">€</number:currency-symbol>
+ </number:currency-style>
+ <number:boolean-style style:name="Nbool"><number:boolean/></number:boolean-style>
+ <style:style style:name="group" style:family="table-cell" style:data-style-name="Ngroup"/>
+ <style:style style:name="date" style:family="table-cell" style:data-style-name="Ndate"/>
+ <style:style style:name="time" style:family="table-cell" style:data-style-name="Ntime"/>
+ <style:style style:name="percent" style:family="table-cell" style:data-style-name="Npercent"/>
+ <style:style style:name="euro" style:family="table-cell" style:data-style-name="Neuro"/>
+ <style:style style:name="bool" style:family="table-cell" style:data-style-name="Nbool"/>
+ <style:style style:name="wide" style:family="table-column">
+  <style:table-column-properties style:column-width="5cm"/></style:style>
+</office:automatic-styles>
+<office:body><office:spreadsheet>
+)";
+const char Tail[] = "</office:spreadsheet></office:body></office:document>\n";
+
+QString text(const QString& value) {
+    QString escaped = value;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    return QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p>"
+                          "</table:table-cell>")
+        .arg(escaped);
+}
+
+QString cell(const QString& style, const QString& attributes, const QString& shown,
+             const QString& formula = {}) {
+    return QStringLiteral("<table:table-cell table:style-name=\"%1\" %2%3><text:p>%4</text:p>"
+                          "</table:table-cell>")
+        .arg(style, attributes,
+             formula.isEmpty() ? QString() : QStringLiteral(" table:formula=\"%1\"").arg(formula),
+             shown);
+}
+
+QString row(const QStringList& cells) {
+    return QStringLiteral("<table:table-row>") + cells.join(QString()) +
+           QStringLiteral("</table:table-row>\n");
+}
+
+const QString Empty = QStringLiteral("<table:table-cell/>");
+
+QString table(const QString& name, const QString& rows, bool wideFirstColumn = false) {
+    return QStringLiteral("<table:table table:name=\"%1\">%2%3</table:table>\n")
+        .arg(name,
+             wideFirstColumn ? QStringLiteral("<table:table-column table:style-name=\"wide\"/>")
+                             : QString(),
+             rows);
+}
+
+void write(const QString& path, const QString& tables) {
+    TestFiles::write(path, QByteArray(Head) + tables.toUtf8() + QByteArray(Tail));
+}
+
+} // namespace
+
+namespace TypedCorpus {
+
+void writeSales(const QString& path) {
+    const QString sales =
+        row({text("Date"), text("Region"), text("Amount"), text("Share"), text("Paid"),
+             text("Code"), text("Time"), text("Price"), text("Double")}) +
+        row({cell("date", "office:value-type=\"date\" office:date-value=\"2024-01-05\"",
+                  "05.01.2024"),
+             text("North"),
+             cell("group", "office:value-type=\"float\" office:value=\"1234.5\"", "1,234.50"),
+             cell("percent", "office:value-type=\"percentage\" office:value=\"0.255\"", "25.5%"),
+             cell("bool", "office:value-type=\"boolean\" office:boolean-value=\"true\"", "TRUE"),
+             text("00117"),
+             cell("time", "office:value-type=\"time\" office:time-value=\"PT13H45M00S\"", "13:45"),
+             cell("euro",
+                  "office:value-type=\"currency\" office:currency=\"EUR\" office:value=\"99.9\"",
+                  "99.90 €"),
+             cell("group", "office:value-type=\"float\" office:value=\"2469\"", "2,469.00",
+                  "of:=[.C2]*2")}) +
+        row({text("2024-02-30"), text("South, East"),
+             cell("group", "office:value-type=\"float\" office:value=\"-0.5\"", "-0.50"), Empty,
+             cell("bool", "office:value-type=\"boolean\" office:boolean-value=\"false\"", "FALSE"),
+             text("1e5"), Empty, Empty,
+             cell("group", "office:value-type=\"float\" office:value=\"-1\"", "-1.00",
+                  "of:=[.C3]*2")});
+    const QString notes =
+        row({text("Note"), text("Linked")}) +
+        row({text("=1+1"), cell("group", "office:value-type=\"float\" office:value=\"1235.5\"",
+                                "1,235.50", "of:=[$Sales.C2]+1")});
+    write(path, table(QStringLiteral("Sales"), sales, true) + table(QStringLiteral("Notes"), notes));
+}
+
+void writeReordered(const QString& path) {
+    const QString sales =
+        row({text("Region"), text(" Amount "), text("Extra"), text("Date")}) +
+        row({text("West"),
+             cell("group", "office:value-type=\"float\" office:value=\"1000000\"", "1,000,000.00"),
+             text("x"),
+             cell("date", "office:value-type=\"date\" office:date-value=\"1999-12-31\"",
+                  "31.12.1999")});
+    write(path, table(QStringLiteral("Sales"), sales));
+}
+
+} // namespace TypedCorpus

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Spreadsheets of typed cells for the joins that keep types: numbers with grouping and
+// decimals, dates, times, percentages, currencies, booleans, formulas (one referring to
+// another sheet), texts that look like numbers or dates, and empty cells. They are
+// flat OpenDocument files, written as text, so each cell's type and format is exactly
+// what the test says.
+namespace TypedCorpus {
+// Two sheets, "Sales" and "Notes"; Notes' formula refers to Sales.
+void writeSales(const QString& path);
+// One sheet "Sales" whose header holds Sales' texts in another order, one of them
+// with spaces around it, and an extra column "Extra".
+void writeReordered(const QString& path);
+} // namespace TypedCorpus
