@@ -13,10 +13,12 @@
 #include "shell/FileListView.h"
 #include "shell/HoverPointer.h"
 #include "shell/IconCaptionButton.h"
+#include "shell/JoinOptionBoxes.h"
 #include "shell/Splash.h"
 #include "shell/Twips.h"
 #include "shell/WindowRoutines.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGroupBox>
@@ -169,12 +171,12 @@ void Form1::buildControls() {
         QStringLiteral("Combine all files to one new workbook (multiple sheets)"), m_frame);
     m_option6->setObjectName(QStringLiteral("Option6"));
     m_option6->setGeometry(TwipsRect(240, 650, 5775, 255));
-    for (QWidget* surface : {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(m_option5),
-                             static_cast<QWidget*>(m_option6)}) {
+    m_option5->setChecked(true);
+    m_joinOptions = new JoinOptionBoxes(m_frame, m_option5);
+    for (QWidget* surface : frameSurfaces()) {
         setBackground(surface, Qt::white);
         m_hover->watchSurface(surface);
     }
-    m_option5->setChecked(true);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
@@ -186,9 +188,13 @@ void Form1::buildControls() {
     auto button = [this](const char* name) {
         return findChild<QPushButton*>(QString::fromUtf8(name));
     };
+    const QList<QCheckBox*> boxes = m_joinOptions->boxes();
     QWidget* order[] = {m_listView,
                         m_option5,
                         m_option6,
+                        boxes[0],
+                        boxes[1],
+                        boxes[2],
                         button("PushButton3"),
                         button("PushButton5"),
                         button("PushButton1"),
@@ -198,6 +204,13 @@ void Form1::buildControls() {
                         button("PushButton7")};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
+
+QList<QWidget*> Form1::frameSurfaces() const {
+    QList<QWidget*> surfaces{m_frame, m_option5, m_option6};
+    for (QCheckBox* box : m_joinOptions->boxes())
+        surfaces.append(box);
+    return surfaces;
 }
 
 void Form1::load() {
@@ -220,8 +233,7 @@ void Form1::ApplySkin() {
     setStyleSheet(QString::fromUtf8(skin.readAll()));
     const QColor buttonFace = palette().color(QPalette::Button);
     setBackground(this, buttonFace);
-    for (QWidget* surface : {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(m_option5),
-                             static_cast<QWidget*>(m_option6)})
+    for (QWidget* surface : frameSurfaces())
         setBackground(surface, buttonFace);
     m_skinApplied = true;
 }
@@ -286,13 +298,17 @@ void Form1::startJoin() {
     const JoinMode mode = m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook;
     const QStringList paths = m_list.paths();
     m_joinFileCount = static_cast<int>(paths.size());
-    if (m_join.start(paths, mode))
+    m_join.setOptions(m_joinOptions->options());
+    if (m_join.start(paths, mode)) {
         button->setText(QStringLiteral("Stop Joining"));
+        m_joinOptions->setJoinRunning(true);
+    }
 }
 
 void Form1::joinEnded(const JoinDriver::Result& result) {
     findChild<QPushButton*>(QStringLiteral("PushButton2"))
         ->setText(QStringLiteral("Start Joining"));
+    m_joinOptions->setJoinRunning(false);
     setMousePointer(PointerDefault);
     // What was made so far stays open in the office: it is the user's to keep or close.
     if (result.stopped && !m_closing) {

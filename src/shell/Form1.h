@@ -11,6 +11,7 @@
 class BackgroundTasks;
 class FileListView;
 class HoverPointer;
+class JoinOptionBoxes;
 class Prompts;
 class QGroupBox;
 class QProgressBar;
@@ -73,6 +74,8 @@ protected:
 
 private:
     void buildControls();
+    // The frame and what sits in it: their background follows the window's.
+    QList<QWidget*> frameSurfaces() const;
     void joinEnded(const JoinDriver::Result& result);
     void addDroppedPaths(const QStringList& paths);
     void showScanning(bool scanning);
@@ -98,6 +101,7 @@ private:
     QGroupBox* m_frame = nullptr;
     QRadioButton* m_option5 = nullptr;
     QRadioButton* m_option6 = nullptr;
+    JoinOptionBoxes* m_joinOptions = nullptr;
     QProgressBar* m_progress = nullptr;
     QList<QPushButton*> m_buttons;
     HoverPointer* m_hover = nullptr;

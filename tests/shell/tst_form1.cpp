@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -136,6 +137,12 @@ private slots:
         QTest::newRow("Option6") << "Option6"
                                  << "Combine all files to one new workbook (multiple sheets)"
                                  << QRect(16, 43, 385, 17) << 9.0;
+        QTest::newRow("KeepTypes") << "KeepTypes"
+                                   << "Keep types" << QRect(405, 14, 111, 17) << 9.0;
+        QTest::newRow("HeaderOnce") << "HeaderOnce"
+                                    << "One header" << QRect(405, 32, 111, 17) << 9.0;
+        QTest::newRow("SourceColumns") << "SourceColumns"
+                                       << "File, sheet" << QRect(405, 50, 111, 17) << 9.0;
         QTest::newRow("PushButton2") << "PushButton2"
                                      << "Start Joining" << QRect(8, 327, 520, 27) << 11.25;
         QTest::newRow("ProgressBar1") << "ProgressBar1"
@@ -182,15 +189,15 @@ private slots:
         auto form = makeForm();
         QStringList chain;
         QWidget* widget = form->findChild<QWidget*>("ListView1");
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 13; ++i) {
             chain.append(widget->objectName());
             widget = widget->nextInFocusChain();
             while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty())
                 widget = widget->nextInFocusChain();
         }
-        QCOMPARE(chain, (QStringList{"ListView1", "Option5", "Option6", "PushButton3",
-                                     "PushButton5", "PushButton1", "PushButton4", "PushButton2",
-                                     "PushButton6", "PushButton7"}));
+        QCOMPARE(chain, (QStringList{"ListView1", "Option5", "Option6", "KeepTypes", "HeaderOnce",
+                                     "SourceColumns", "PushButton3", "PushButton5", "PushButton1",
+                                     "PushButton4", "PushButton2", "PushButton6", "PushButton7"}));
     }
 
     void skin_data() {
@@ -354,6 +361,53 @@ private slots:
         QCOMPARE(form->mousePointer(), 0);
         const auto& result = workbook ? *m_office->documents.first() : *m_office->documents.last();
         QCOMPARE(result.sheets.size(), workbook ? 2 : 1);
+    }
+
+    // Off at first; the header and source boxes only in the one-sheet mode; what is
+    // ticked is remembered, reaches the join, and cannot change while a join runs.
+    void joinOptionBoxes() {
+        auto form = makeForm();
+        settle(*form);
+        auto box = [&](const char* name) { return form->findChild<QCheckBox*>(name); };
+        for (const char* name : {"KeepTypes", "HeaderOnce", "SourceColumns"}) {
+            QVERIFY(!box(name)->isChecked());
+            QVERIFY(box(name)->isEnabled());
+        }
+        QTest::mouseClick(form->findChild<QRadioButton*>("Option6"), Qt::LeftButton);
+        QVERIFY(box("KeepTypes")->isEnabled());
+        QVERIFY(!box("HeaderOnce")->isEnabled());
+        QVERIFY(!box("SourceColumns")->isEnabled());
+        QTest::mouseClick(form->findChild<QRadioButton*>("Option5"), Qt::LeftButton);
+        QVERIFY(box("HeaderOnce")->isEnabled());
+        box("HeaderOnce")->setChecked(true);
+        box("SourceColumns")->setChecked(true);
+
+        m_office->addFile("/in/a.ods", {FakeOffice::FakeSheet{"s", {{"h"}, {"a"}}}});
+        m_office->addFile("/in/b.ods", {FakeOffice::FakeSheet{"t", {{"h"}, {"b"}}}});
+        form->fileList().AddEntry("/in/a.ods");
+        form->fileList().AddEntry("/in/b.ods");
+        m_office->documents.clear();
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
+        QCOMPARE(m_office->documents.last()->sheets.first().rows,
+                 (CsvRows{{"File", "Sheet", "h"}, {"a.ods", "s", "a"}, {"b.ods", "t", "b"}}));
+
+        auto again = makeForm();
+        settle(*again);
+        QVERIFY(!again->findChild<QCheckBox*>("KeepTypes")->isChecked());
+        QVERIFY(again->findChild<QCheckBox*>("HeaderOnce")->isChecked());
+        QVERIFY(again->findChild<QCheckBox*>("SourceColumns")->isChecked());
+
+        form->fileList().clear();
+        holdTheFirstFileUntilStopped(*form, 2);
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QTRY_VERIFY(m_held);
+        for (const char* name : {"KeepTypes", "HeaderOnce", "SourceColumns"})
+            QVERIFY(!box(name)->isEnabled());
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
+        for (const char* name : {"KeepTypes", "HeaderOnce", "SourceColumns"})
+            QVERIFY(box(name)->isEnabled());
     }
 
     void closingStopsARunningJoin() {
