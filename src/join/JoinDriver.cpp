@@ -497,7 +497,8 @@ private:
     // Keeping the cells' types, each file is read as the office holds it and written
     // at once below the rows before it, with its number formats.
     void joinTypedIntoOneSheet() {
-        std::shared_ptr<Sheet> target = newTypedTarget();
+        createResultDocument(OneSheetResult);
+        std::shared_ptr<Sheet> target = typedTarget();
         for (int index = 1; index <= fileCount(); ++index) {
             if (!keepGoing())
                 return;
@@ -525,7 +526,7 @@ private:
             if (officeGone()) {
                 if (!startNewDocument(index, OneSheetExport, OneSheetResult, "rows"))
                     return;
-                target = newTypedTarget();
+                target = typedTarget();
             }
         }
         if (stopNow())
@@ -540,9 +541,8 @@ private:
             removeDefaultSheet(OneSheetRemoveOtherDefaults, index);
     }
 
-    // A new result document, for a typed join into one sheet: its first sheet.
-    std::shared_ptr<Sheet> newTypedTarget() {
-        createResultDocument(OneSheetResult);
+    // The first sheet of a new result document, for a typed join into one sheet.
+    std::shared_ptr<Sheet> typedTarget() {
         std::shared_ptr<Sheet> target;
         m_steps.step(OneSheetFirstSheet,
                      [&] { target = Need(m_result.document, NoResult).getByIndex(0); });
@@ -589,7 +589,14 @@ private:
                 if (at >= limits.rows) {
                     if (m_typedLosses.firstBeyond.isEmpty())
                         m_typedLosses.firstBeyond = where;
-                    ++m_typedLosses.rowsLeftOut;
+                    // Empty rows count as lost only when a row with cells follows them.
+                    if (std::none_of(placed.cbegin(), placed.cend(),
+                                     [](const QVariant& cell) { return cell.isValid(); })) {
+                        ++m_typedEmptyRowsBeyond;
+                    } else {
+                        m_typedLosses.rowsLeftOut += m_typedEmptyRowsBeyond + 1;
+                        m_typedEmptyRowsBeyond = 0;
+                    }
                     continue;
                 }
                 if (placed.size() > limits.columns) {
@@ -669,9 +676,11 @@ private:
             std::shared_ptr<Desktop> desktop = m_driver.m_office.serviceManager()->createDesktop();
             source = LoadInputHidden(*desktop, input);
         });
+        if (!source)
+            return; // reported: there is no sheet to copy
         QString lastName;
         m_steps.step(WorkbookFreezeFormulas, [&] {
-            Document& document = Need(source, "The input file was not opened.");
+            Document& document = *source;
             lastName = document.getElementNames().constLast();
             document.replaceFormulasByValues(lastName);
             const TypedCells cells = document.getByName(lastName)->typedCells();
@@ -694,8 +703,7 @@ private:
         if (copy)
             m_steps.step(WorkbookNameSheet, [&] { copy->setName(sheetName); });
         // Only now: a sheet cannot be copied from a document that was closed.
-        if (source)
-            m_steps.step(WorkbookCloseInput, [&] { source->close(); });
+        m_steps.step(WorkbookCloseInput, [&] { source->close(); });
     }
 
     // The free name of the sheet made for a file.
@@ -755,6 +763,7 @@ private:
     int m_typedWidest = 0;
     bool m_typedWidthsSet = false;
     SheetLosses m_typedLosses;
+    qint64 m_typedEmptyRowsBeyond = 0;
     int m_exportFailures = 0;
     bool m_officeGone = false;
     Result m_result;

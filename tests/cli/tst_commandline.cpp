@@ -2,6 +2,7 @@
 // be touched, input lists and how reports are worded. The real office's runs are in
 // tst_commandline_office.
 #include "cli/CommandLine.h"
+#include "join/CsvReader.h"
 #include "support/FakeOffice.h"
 #include "support/TestFiles.h"
 
@@ -65,6 +66,10 @@ private slots:
         QTest::newRow("force without output") << QStringList{"--sheet", "--force", "x.ods"};
         QTest::newRow("output twice")
             << QStringList{"--sheet", "--output", "x.ods", "--output", "y.ods", "x.ods"};
+        QTest::newRow("one header row in a workbook")
+            << QStringList{"--workbook", "--header-once", "--output", "x.ods", "x.ods"};
+        QTest::newRow("source columns in a workbook")
+            << QStringList{"--workbook", "--source-column", "--output", "x.ods", "x.ods"};
         QTest::newRow("extension twice") << QStringList{
             "--sheet", "--output", "x.ods", "--extension", "a", "--extension", "b", "x.ods"};
     }
@@ -205,6 +210,39 @@ private slots:
         QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
         QCOMPARE(QDir(out("")).entryList({".orrindale-*"}, QDir::Hidden | QDir::Files),
                  QStringList());
+    }
+
+    void joinOptions_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<CsvRows>("rows");
+        QTest::newRow("none: every row as it is")
+            << QStringList{} << CsvRows{{"h1", "h2"}, {"1", "2"}, {"h2", "h1", "h3"}, {"3", "4", "5"}};
+        QTest::newRow("one header row")
+            << QStringList{"--header-once"} << CsvRows{{"h1", "h2", "h3"}, {"1", "2"}, {"4", "3", "5"}};
+        QTest::newRow("source columns")
+            << QStringList{"--source-column"}
+            << CsvRows{{"A.ods", "S", "h1", "h2"},
+                       {"A.ods", "S", "1", "2"},
+                       {"B.ods", "T", "h2", "h1", "h3"},
+                       {"B.ods", "T", "3", "4", "5"}};
+        const CsvRows all{
+            {"File", "Sheet", "h1", "h2", "h3"}, {"A.ods", "S", "1", "2"}, {"B.ods", "T", "4", "3", "5"}};
+        QTest::newRow("both") << QStringList{"--header-once", "--source-column"} << all;
+        QTest::newRow("both, types kept")
+            << QStringList{"--keep-types", "--header-once", "--source-column"} << all;
+    }
+    void joinOptions() {
+        QFETCH(QStringList, options);
+        QFETCH(CsvRows, rows);
+        FakeOffice office;
+        const QString a = input(office, "options/A.ods", {Sheet{"S", {{"h1", "h2"}, {"1", "2"}}}});
+        const QString b = input(office, "options/B.ods",
+                                {Sheet{"T", {{"h2", "h1", "h3"}, {"3", "4", "5"}}}});
+        const QString target = out("options.csv");
+        const Run r =
+            run(office, QStringList{"--sheet", "--force", "--output", target} + options + QStringList{a, b});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QString::fromUtf8(TestFiles::read(target)), CsvText(rows));
     }
 
     void failedStoreKeepsTheOutput() {

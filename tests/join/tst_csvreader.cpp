@@ -175,6 +175,18 @@ private slots:
         QCOMPARE(SplitRowsAndCells(MarkSeparators(csv)), rows);
     }
 
+    // The rows a rearranged sheet is written back as come out of the reader unchanged.
+    void csvTextCutsBackIntoTheSameRows() {
+        const CsvRows rows{{"Smith, John", "say \"hi\"", "two\nlines"},
+                           {},
+                           {"", "¸x", "\r\n"},
+                           {"\"", ""}};
+        CsvRows back = SplitRowsAndCells(MarkSeparators(CsvText(rows)));
+        QCOMPARE(back.takeLast(), QStringList()); // after the last line feed
+        QCOMPARE(back, rows);
+        QCOMPARE(CountCsvRows(CsvText(rows)), 4);
+    }
+
     void emptySheetText() {
         QVERIFY(IsEmptySheetText("\n"));
         QVERIFY(IsEmptySheetText("\r\n"));

@@ -23,8 +23,9 @@ class TestJoinFake : public QObject {
     };
 
     Outcome join(FakeOffice& office, ScriptedPrompts& prompts, const QStringList& paths,
-                 JoinMode mode) {
+                 JoinMode mode, const JoinOptions& options = {}) {
         JoinDriver driver(office, prompts);
+        driver.setOptions(options);
         Outcome outcome;
         outcome.result = driver.run(
             paths, mode,
@@ -135,6 +136,27 @@ private slots:
         QCOMPARE(outcome.writing, (QList<double>{25, 50, 75, 100})); // each file's share
     }
 
+    // A typed workbook copies each file's last sheet whole and names it as the plain
+    // join does; a file that cannot be opened is reported and the rest is joined, and
+    // every input opened is closed again.
+    void typedWorkbookNamesCopiesAndCloses() {
+        FakeOffice office;
+        office.addFile("/in/A.ods", {Sheet{"x", {{"first"}}}, Sheet{"Sheet1", {{"a last"}}}});
+        office.addFile("/in/$$$.ods", {Sheet{"x", {{"d"}}}});
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(office, prompts, {"/in/A.ods", "/in/gone.ods", "/in/$$$.ods"},
+                                     JoinMode::Workbook, {true});
+        QCOMPARE(prompts.reportLines(), QList<int>{244}); // the load, and nothing after it
+        const auto& result = resultOf(office);
+        QCOMPARE(sheetNames(result), (QStringList{"csv", "Acsv"}));
+        QCOMPARE(result.sheets[1].rows, CsvRows{{"a last"}});
+        QCOMPARE(result.sheets[0].rows, CsvRows{{"d"}});
+        QCOMPARE(outcome.result.extent.cellsWritten, qint64(2));
+        QCOMPARE(outcome.progress, (QList<double>{100.0 / 3, 200.0 / 3, 100, 0}));
+        for (const auto& doc : office.documents)
+            QVERIFY(doc->closed || doc->url == "private:factory/scalc");
+    }
+
     void takenNamesAreDrawnAgainUntilFree() {
         FakeOffice office;
         office.addFile("/x/Report.ods", {Sheet{"s", {{"x"}}}});
@@ -241,12 +263,15 @@ private slots:
     void rowsAndColumnsPastTheSheetsLimits_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("line");
-        QTest::newRow("one sheet") << int(JoinMode::OneSheet) << 176;
-        QTest::newRow("workbook") << int(JoinMode::Workbook) << 256;
+        QTest::addColumn<bool>("keepTypes");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet) << 176 << false;
+        QTest::newRow("one sheet, types kept") << int(JoinMode::OneSheet) << 176 << true;
+        QTest::newRow("workbook") << int(JoinMode::Workbook) << 256 << false;
     }
     void rowsAndColumnsPastTheSheetsLimits() {
         QFETCH(int, mode);
         QFETCH(int, line);
+        QFETCH(bool, keepTypes);
         FakeOffice office;
         office.sheetLimits = {5, 3};
         office.addFile("/in/a.ods", {Sheet{"s", {{"a1"}, {"a2", "x", "y", "cut"}, {"a3"}}}});
@@ -255,7 +280,7 @@ private slots:
         const QStringList inputs = JoinMode(mode) == JoinMode::OneSheet
                                        ? QStringList{"/in/a.ods", "/in/b.ods"}
                                        : QStringList{"/in/a.ods"};
-        const Outcome outcome = join(office, prompts, inputs, JoinMode(mode));
+        const Outcome outcome = join(office, prompts, inputs, JoinMode(mode), {keepTypes});
         const auto& rows = resultOf(office).sheets[0].rows;
         if (JoinMode(mode) == JoinMode::OneSheet) {
             // Every row that fits is written, in order; the rest is reported once.
@@ -304,11 +329,18 @@ private slots:
 
     void officeLostInTheMiddle_data() {
         QTest::addColumn<bool>("comesBack");
-        QTest::newRow("comes back") << true;
-        QTest::newRow("stays away") << false;
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("keepTypes");
+        QTest::newRow("comes back") << true << int(JoinMode::Workbook) << false;
+        QTest::newRow("stays away") << false << int(JoinMode::Workbook) << false;
+        QTest::newRow("comes back, one typed sheet") << true << int(JoinMode::OneSheet) << true;
+        QTest::newRow("comes back, typed workbook") << true << int(JoinMode::Workbook) << true;
+        QTest::newRow("stays away, one typed sheet") << false << int(JoinMode::OneSheet) << true;
     }
     void officeLostInTheMiddle() {
         QFETCH(bool, comesBack);
+        QFETCH(int, mode);
+        QFETCH(bool, keepTypes);
         FakeOffice office;
         for (const char* name : {"a", "b", "c"})
             office.addFile(QStringLiteral("/in/%1.ods").arg(name), {Sheet{"s", {{name}}}});
@@ -320,8 +352,8 @@ private slots:
             }
         };
         ScriptedPrompts prompts;
-        const Outcome outcome =
-            join(office, prompts, {"/in/a.ods", "/in/b.ods", "/in/c.ods"}, JoinMode::Workbook);
+        const Outcome outcome = join(office, prompts, {"/in/a.ods", "/in/b.ods", "/in/c.ods"},
+                                     JoinMode(mode), {keepTypes});
         int lossReports = 0;
         for (const QString& report : prompts.reports)
             lossReports += report.contains("ended or stopped answering") ? 1 : 0;
@@ -335,7 +367,10 @@ private slots:
                 if (doc->url == "private:factory/scalc")
                     results.append(doc);
             QCOMPARE(results.size(), 2);
-            QCOMPARE(sheetNames(*results.last()), QStringList{"ccsv"});
+            if (JoinMode(mode) == JoinMode::Workbook)
+                QCOMPARE(sheetNames(*results.last()), QStringList{"ccsv"});
+            else
+                QCOMPARE(results.last()->sheets[0].rows, CsvRows{{"c"}});
             QVERIFY(outcome.result.document);
         } else {
             QCOMPARE(prompts.reports.size(), 2);
@@ -367,16 +402,21 @@ private slots:
         QTest::addColumn<int>("filesDone");
         QTest::addColumn<bool>("resultMade");
         QTest::addColumn<int>("inputsOpened");
+        QTest::addColumn<bool>("keepTypes");
         QTest::newRow("reading, one sheet")
-            << "reading" << int(JoinMode::OneSheet) << 0 << false << 1;
+            << "reading" << int(JoinMode::OneSheet) << 0 << false << 1 << false;
         QTest::newRow("reading, workbook")
-            << "reading" << int(JoinMode::Workbook) << 0 << true << 1;
+            << "reading" << int(JoinMode::Workbook) << 0 << true << 1 << false;
         QTest::newRow("writing, one sheet")
-            << "writing" << int(JoinMode::OneSheet) << 2 << true << 2;
+            << "writing" << int(JoinMode::OneSheet) << 2 << true << 2 << false;
         QTest::newRow("writing, workbook")
-            << "writing" << int(JoinMode::Workbook) << 0 << true << 1;
+            << "writing" << int(JoinMode::Workbook) << 0 << true << 1 << false;
         QTest::newRow("waiting for the office")
-            << "waiting" << int(JoinMode::OneSheet) << 1 << false << 1;
+            << "waiting" << int(JoinMode::OneSheet) << 1 << false << 1 << false;
+        QTest::newRow("reading, one sheet, types kept")
+            << "reading" << int(JoinMode::OneSheet) << 0 << true << 1 << true;
+        QTest::newRow("reading, workbook, types kept")
+            << "reading" << int(JoinMode::Workbook) << 0 << true << 1 << true;
     }
     void stopInEachPhase() {
         QFETCH(QString, phase);
@@ -384,6 +424,7 @@ private slots:
         QFETCH(int, filesDone);
         QFETCH(bool, resultMade);
         QFETCH(int, inputsOpened);
+        QFETCH(bool, keepTypes);
         FakeOffice office;
         CsvRows many;
         for (int i = 0; i < 5000; ++i)
@@ -392,6 +433,7 @@ private slots:
         office.addFile("/in/b.ods", {Sheet{"s", {{"b"}}}});
         ScriptedPrompts prompts;
         JoinDriver driver(office, prompts);
+        driver.setOptions({keepTypes});
         qsizetype rowsWritten = 0;
         int loads = 0;
         if (phase == "reading") {
