@@ -134,12 +134,7 @@ enum : int {
     WorkbookInsertSheet = 236,
     WorkbookFindSheet = 238,
     WorkbookReadStaged = 242,
-    // keeping the cells' types: the file's last sheet copied whole
-    WorkbookLoadInput = 244,
-    WorkbookFreezeFormulas = 246,
-    WorkbookCopySheet = 248,
-    WorkbookNameSheet = 250,
-    WorkbookCloseInput = 252,
+    WorkbookColumnWidths = 244, // keeping the cells' types
     WorkbookWriteRows = 256,
 
     Done = 282,

@@ -75,7 +75,6 @@ public:
     // A row's height, in hundredths of a millimetre.
     virtual int rowHeight(int row) = 0;
 
-    virtual void setName(const QString& name) = 0;
     // The used area's values and number formats (see TypedCells).
     virtual TypedCells typedCells() = 0;
     // Writes values from (firstColumn, firstRow) on, each with its number format; a
@@ -105,14 +104,6 @@ public:
     virtual void moveByName(const QString& name, int position) = 0;
     virtual void insertNewByName(const QString& name, int position) = 0;
     virtual void removeByName(const QString& name) = 0;
-    // Each formula cell of the sheet becomes the value it shows, with its format kept,
-    // even in a document opened read-only: only ever for the copy in memory of an
-    // input, which the join never stores.
-    virtual void replaceFormulasByValues(const QString& sheetName) = 0;
-    // Copies a sheet of another document of the same office, whole (values, formats,
-    // styles, sizes, merged cells), to the given position; the copy may be renamed.
-    virtual std::shared_ptr<Sheet> importSheet(Document& source, const QString& name,
-                                               int position) = 0;
     virtual void storeToURL(const QString& url, const PropertyList& arguments) = 0;
     virtual void close() = 0;
 };

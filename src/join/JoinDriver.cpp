@@ -498,83 +498,111 @@ private:
     // at once below the rows before it, with its number formats.
     void joinTypedIntoOneSheet() {
         createResultDocument(OneSheetResult);
-        std::shared_ptr<Sheet> target = typedTarget();
+        TypedTarget target = firstSheetTarget();
         for (int index = 1; index <= fileCount(); ++index) {
             if (!keepGoing())
                 return;
             const QString input = m_paths[index - 1];
             m_steps.setSubject(input);
-            TypedReadOutcome read;
-            m_steps.step(OneSheetExport, [&] {
-                read = ReadCalcCells(m_driver.m_office, m_driver.m_prompts, input,
-                                     &m_driver.m_stop);
-            });
-            m_exportFailures += read.failedSteps;
-            m_officeGone = m_officeGone || read.officeLost;
-            if (read.stopped)
-                m_result.stopped = true;
+            const TypedReadOutcome read = readTyped(OneSheetExport, input, SheetChoice::Every);
             if (stopNow())
                 return;
             sheetNameSource(OneSheetCheckName, input);
-            for (const TypedSheet& sheet : std::as_const(read.sheets)) {
-                if (target && !officeGone() && !stopNow())
-                    writeTypedSheet(*target, input, sheet);
+            for (const TypedSheet& sheet : read.sheets) {
+                if (target.sheet && !officeGone() && !stopNow())
+                    writeTypedSheet(target, input, sheet, OneSheetWriteRows, OneSheetColumnWidths);
             }
-            read = TypedReadOutcome();
             reportFileDone(index);
             m_steps.setSubject(QString());
             if (officeGone()) {
                 if (!startNewDocument(index, OneSheetExport, OneSheetResult, "rows"))
                     return;
-                target = typedTarget();
+                target = firstSheetTarget();
             }
         }
         if (stopNow())
             return;
-        if (target && m_layout.headerOnce())
-            m_steps.step(OneSheetWriteHeader, [&] { target->setCellTexts(0, {m_layout.header()}); });
-        reportLosses(OneSheetWriteRows, m_typedLimits, m_typedLosses);
-        m_result.extent.sheetRows.append(m_typedLastRow + 1);
-        m_result.extent.sheetColumns.append(m_typedWidest);
+        if (target.sheet && m_layout.headerOnce())
+            m_steps.step(OneSheetWriteHeader,
+                         [&] { target.sheet->setCellTexts(0, {m_layout.header()}); });
+        finishTypedTarget(target, OneSheetWriteRows);
         removeDefaultSheet(OneSheetRemoveSecondDefault, 1);
         for (int index = 2; index < m_defaultSheets.size(); ++index)
             removeDefaultSheet(OneSheetRemoveOtherDefaults, index);
     }
 
-    // The first sheet of a new result document, for a typed join into one sheet.
-    std::shared_ptr<Sheet> typedTarget() {
-        std::shared_ptr<Sheet> target;
-        m_steps.step(OneSheetFirstSheet,
-                     [&] { target = Need(m_result.document, NoResult).getByIndex(0); });
-        if (target)
-            m_typedLimits = limitsOf(*target);
-        m_typedNextRow = m_layout.headerOnce() ? 1 : 0;
-        m_typedLastRow = m_layout.headerOnce() ? 0 : -1;
-        m_typedWidest = 0;
-        m_typedWidthsSet = false;
+    TypedReadOutcome readTyped(int line, const QString& input, SheetChoice sheets) {
+        TypedReadOutcome read;
+        m_steps.step(line, [&] {
+            read = ReadCalcCells(m_driver.m_office, m_driver.m_prompts, input, sheets,
+                                 &m_driver.m_stop);
+        });
+        m_exportFailures += read.failedSteps;
+        m_officeGone = m_officeGone || read.officeLost;
+        if (read.stopped)
+            m_result.stopped = true;
+        return read;
+    }
+
+    // Where a typed join writes: a sheet of the result and how far it is filled.
+    struct TypedTarget {
+        std::shared_ptr<Sheet> sheet;
+        Sheet::Limits limits;
+        int nextRow = 0;
+        int lastRow = -1;
+        int widest = 0;
+        bool widthsSet = false;
+        SheetLosses losses;
+        qint64 emptyRowsBeyond = 0;
+    };
+
+    TypedTarget targetOf(std::shared_ptr<Sheet> sheet, int firstRow) {
+        TypedTarget target;
+        if (sheet)
+            target.limits = limitsOf(*sheet);
+        target.sheet = std::move(sheet);
+        target.nextRow = firstRow;
+        target.lastRow = firstRow - 1;
         return target;
+    }
+
+    // The first sheet of a new result document, below the header row when there is one.
+    TypedTarget firstSheetTarget() {
+        std::shared_ptr<Sheet> sheet;
+        m_steps.step(OneSheetFirstSheet,
+                     [&] { sheet = Need(m_result.document, NoResult).getByIndex(0); });
+        return targetOf(std::move(sheet), m_layout.headerOnce() ? 1 : 0);
+    }
+
+    // What did not fit is reported; what was written counts for the result's extent.
+    void finishTypedTarget(const TypedTarget& target, int line) {
+        reportLosses(line, target.limits, target.losses);
+        m_result.extent.sheetRows.append(target.lastRow + 1);
+        m_result.extent.sheetColumns.append(target.widest);
     }
 
     // One sheet of a typed join, below the rows before it: its values in blocks, each
     // with its formats; the first sheet written gives the columns their widths.
-    void writeTypedSheet(Sheet& target, const QString& input, const TypedSheet& sheet) {
+    void writeTypedSheet(TypedTarget& target, const QString& input, const TypedSheet& sheet,
+                         int line, int widthsLine) {
         const TypedCells& cells = sheet.cells;
         qsizetype width = 0;
         for (const QVariantList& row : cells.rows)
             width = std::max(width, row.size());
         const QList<int> columns = m_layout.columnsOf(cells.firstRowTexts, width);
-        if (!m_typedWidthsSet) {
-            m_typedWidthsSet = true;
+        if (!target.widthsSet) {
+            target.widthsSet = true;
             QList<int> widths(m_layout.leadingColumns());
             for (qsizetype column = 0; column < columns.size(); ++column) {
                 if (widths.size() <= columns[column])
                     widths.resize(columns[column] + 1);
                 widths[columns[column]] = cells.columnWidths.value(column);
             }
-            m_steps.step(OneSheetColumnWidths, [&] { target.setColumnWidths(widths); });
+            m_steps.step(widthsLine, [&] { target.sheet->setColumnWidths(widths); });
         }
         const QList<NumberFormatRange> formats = PlaceFormats(cells.formats, columns);
-        const Sheet::Limits& limits = m_typedLimits;
+        const Sheet::Limits& limits = target.limits;
+        SheetLosses& losses = target.losses;
         const qsizetype rowsPerBlock = std::max<qsizetype>(
             1, MaxCellsPerBlock / std::max<qsizetype>(1, width + m_layout.leadingColumns()));
         const QString file = FileNameOf(input);
@@ -583,40 +611,39 @@ private:
             const qsizetype to = std::min(cells.rows.size(), from + rowsPerBlock);
             TypedCells block;
             for (qsizetype row = from; row < to; ++row) {
-                const qint64 at = m_typedNextRow + (row - from);
+                const qint64 at = target.nextRow + (row - from);
                 QVariantList placed = m_layout.arrange(cells.rows[row], columns, file, sheet.name);
                 const QString where = QStringLiteral("row %1 of %2").arg(row + 1).arg(input);
                 if (at >= limits.rows) {
-                    if (m_typedLosses.firstBeyond.isEmpty())
-                        m_typedLosses.firstBeyond = where;
+                    if (losses.firstBeyond.isEmpty())
+                        losses.firstBeyond = where;
                     // Empty rows count as lost only when a row with cells follows them.
                     if (std::none_of(placed.cbegin(), placed.cend(),
                                      [](const QVariant& cell) { return cell.isValid(); })) {
-                        ++m_typedEmptyRowsBeyond;
+                        ++target.emptyRowsBeyond;
                     } else {
-                        m_typedLosses.rowsLeftOut += m_typedEmptyRowsBeyond + 1;
-                        m_typedEmptyRowsBeyond = 0;
+                        losses.rowsLeftOut += target.emptyRowsBeyond + 1;
+                        target.emptyRowsBeyond = 0;
                     }
                     continue;
                 }
                 if (placed.size() > limits.columns) {
-                    if (m_typedLosses.firstCut.isEmpty())
-                        m_typedLosses.firstCut = where;
-                    ++m_typedLosses.cutRows;
+                    if (losses.firstCut.isEmpty())
+                        losses.firstCut = where;
+                    ++losses.cutRows;
                     placed.resize(limits.columns);
                 }
                 noteCells(placed);
-                m_typedLastRow = static_cast<int>(at);
-                m_typedWidest = std::max(m_typedWidest, static_cast<int>(placed.size()));
+                target.lastRow = static_cast<int>(at);
+                target.widest = std::max(target.widest, static_cast<int>(placed.size()));
                 block.rows.append(std::move(placed));
             }
             block.formats = FormatsOfRows(formats, static_cast<int>(from),
                                           static_cast<int>(from + block.rows.size() - 1),
                                           limits.columns);
             if (!block.rows.isEmpty())
-                m_steps.step(OneSheetWriteRows,
-                             [&] { target.setTypedCells(m_typedNextRow, 0, block); });
-            m_typedNextRow += static_cast<int>(block.rows.size());
+                m_steps.step(line, [&] { target.sheet->setTypedCells(target.nextRow, 0, block); });
+            target.nextRow += static_cast<int>(block.rows.size());
             from = to;
         }
     }
@@ -667,43 +694,24 @@ private:
         return true;
     }
 
-    // Keeping the cells' types: the file's last sheet is copied whole into the result
-    // (values, formats, sizes, merged cells), its formulas first replaced by the values
-    // they show in the copy loaded in memory.
+    // Keeping the cells' types: the file's last sheet is read as the office holds it
+    // and written into the file's sheet with its number formats and column widths.
     void copyLastSheetIntoWorkbook(const QString& input) {
-        std::shared_ptr<Document> source;
-        m_steps.step(WorkbookLoadInput, [&] {
-            std::shared_ptr<Desktop> desktop = m_driver.m_office.serviceManager()->createDesktop();
-            source = LoadInputHidden(*desktop, input);
-        });
-        if (!source)
-            return; // reported: there is no sheet to copy
-        QString lastName;
-        m_steps.step(WorkbookFreezeFormulas, [&] {
-            Document& document = *source;
-            lastName = document.getElementNames().constLast();
-            document.replaceFormulasByValues(lastName);
-            const TypedCells cells = document.getByName(lastName)->typedCells();
-            qsizetype widest = 0;
-            for (const QVariantList& row : cells.rows) {
-                noteCells(row);
-                widest = std::max(widest, row.size());
-            }
-            m_result.extent.sheetRows.append(static_cast<int>(cells.rows.size()));
-            m_result.extent.sheetColumns.append(static_cast<int>(widest));
-        });
-        const QString sheetSource = sheetNameSource(WorkbookCheckName, input);
-        QString sheetName = sheetNameFor(sheetSource);
-        std::shared_ptr<Sheet> copy;
-        if (!lastName.isEmpty()) {
-            m_steps.step(WorkbookCopySheet, [&] {
-                copy = Need(m_result.document, NoResult).importSheet(*source, lastName, 0);
-            });
-        }
-        if (copy)
-            m_steps.step(WorkbookNameSheet, [&] { copy->setName(sheetName); });
-        // Only now: a sheet cannot be copied from a document that was closed.
-        m_steps.step(WorkbookCloseInput, [&] { source->close(); });
+        const TypedReadOutcome read = readTyped(WorkbookExport, input, SheetChoice::LastOnly);
+        if (officeGone() || m_result.stopped)
+            return;
+        const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
+        std::shared_ptr<Sheet> sheet;
+        if (m_steps.step(WorkbookInsertSheet,
+                         [&] { Need(m_result.document, NoResult).insertNewByName(sheetName, 0); }))
+            m_steps.step(WorkbookFindSheet,
+                         [&] { sheet = Need(m_result.document, NoResult).getByName(sheetName); });
+        if (!sheet)
+            return;
+        TypedTarget target = targetOf(std::move(sheet), 0);
+        for (const TypedSheet& last : read.sheets)
+            writeTypedSheet(target, input, last, WorkbookWriteRows, WorkbookColumnWidths);
+        finishTypedTarget(target, WorkbookWriteRows);
     }
 
     // The free name of the sheet made for a file.
@@ -756,14 +764,6 @@ private:
     QList<RowSource> m_sources;
     const JoinOptions m_options;
     SheetLayout m_layout;
-    // A typed join into one sheet: where the next rows go and what was lost.
-    Sheet::Limits m_typedLimits{1048576, 1024};
-    int m_typedNextRow = 0;
-    int m_typedLastRow = -1;
-    int m_typedWidest = 0;
-    bool m_typedWidthsSet = false;
-    SheetLosses m_typedLosses;
-    qint64 m_typedEmptyRowsBeyond = 0;
     int m_exportFailures = 0;
     bool m_officeGone = false;
     Result m_result;

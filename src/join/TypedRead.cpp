@@ -7,7 +7,7 @@
 #include <algorithm>
 
 TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
-                               const StopFlag* stop) {
+                               SheetChoice sheets, const StopFlag* stop) {
     using namespace Calc;
     using namespace TypedReadSteps;
     StepRunner steps(prompts, Origin);
@@ -22,7 +22,11 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     steps.step(CreateDesktop, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
     steps.step(LoadInput, [&] { document = LoadInputHidden(Need(desktop, NoOffice), path); });
     QStringList names;
-    steps.step(ReadSheetNames, [&] { names = Need(document, noDocument).getElementNames(); });
+    if (document) {
+        steps.step(ReadSheetNames, [&] { names = document->getElementNames(); });
+        if (sheets == SheetChoice::LastOnly && !names.isEmpty())
+            names = QStringList{names.constLast()};
+    }
     for (const QString& name : std::as_const(names)) {
         if (stop && stop->requested()) {
             outcome.stopped = true;
@@ -34,7 +38,8 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
                 outcome.sheets.append(std::move(sheet));
         });
     }
-    steps.step(CloseInput, [&] { Need(document, noDocument).close(); });
+    if (document)
+        steps.step(CloseInput, [&] { document->close(); });
     outcome.failedSteps = steps.failureCount();
     outcome.officeLost = steps.officeLost();
     outcome.stopped = outcome.stopped || steps.stopped();

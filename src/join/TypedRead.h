@@ -20,12 +20,14 @@ struct TypedReadOutcome {
     QList<TypedSheet> sheets; // every sheet that is not empty, in sheet order
 };
 
-// Reads every sheet of the input at path as the office holds its cells: values,
-// number formats, column widths. Failing steps are reported and the reading goes on;
-// the input is always closed again and never written. When stop is set, no further
-// sheet is read.
+enum class SheetChoice { Every, LastOnly };
+
+// Reads the sheets of the input at path as the office holds their cells: values,
+// number formats, column widths. A file that cannot be opened is reported once; other
+// failing steps are reported and the reading goes on. The input is always closed
+// again and never written. When stop is set, no further sheet is read.
 TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
-                               const StopFlag* stop = nullptr);
+                               SheetChoice sheets, const StopFlag* stop = nullptr);
 
 // The format ranges of rows firstRow..lastRow and of the columns before columnLimit,
 // moved up so that firstRow is row 0: the formats of one block of rows.

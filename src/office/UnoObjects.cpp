@@ -21,12 +21,11 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/Locale.hpp>
-#include <com/sun/star/sheet/CellFlags.hpp>
-#include <com/sun/star/sheet/XCellFormatRangesSupplier.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
-#include <com/sun/star/sheet/XSpreadsheets2.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -119,15 +118,19 @@ QVariant heldValue(const uno::Any& cell, const Reference<table::XCellRange>& ran
     return shownText(range, column, row);
 }
 
+// What tells one number format from another across documents.
+QString formatId(const Calc::NumberFormatRange& range) {
+    return QStringList{range.code, range.language, range.country, range.variant}.join(u'\n');
+}
+
 // A document's number formats, found or added by their code.
 class NumberFormatKeys {
 public:
-    explicit NumberFormatKeys(Reference<util::XNumberFormatsSupplier> supplier)
-        : m_formats(supplier->getNumberFormats()) {}
+    explicit NumberFormatKeys(const Reference<util::XNumberFormatsSupplier>& supplier)
+        : m_formats(supplier->getNumberFormats()), m_factory(supplier, UNO_QUERY_THROW) {}
 
     sal_Int32 keyOf(const Calc::NumberFormatRange& range) {
-        const QString id =
-            QStringList{range.code, range.language, range.country, range.variant}.join(u'\n');
+        const QString id = formatId(range);
         auto found = m_keys.constFind(id);
         if (found != m_keys.constEnd())
             return *found;
@@ -153,8 +156,16 @@ public:
         range.variant = toQString(locale.Variant);
     }
 
+    // An empty set of ranges of this document's cells, to format many at once.
+    Reference<sheet::XSheetCellRangeContainer> newRanges() {
+        return Reference<sheet::XSheetCellRangeContainer>(
+            m_factory->createInstance(rtl::OUString("com.sun.star.sheet.SheetCellRanges")),
+            UNO_QUERY_THROW);
+    }
+
 private:
     Reference<util::XNumberFormats> m_formats;
+    Reference<lang::XMultiServiceFactory> m_factory;
     QHash<QString, sal_Int32> m_keys;
 };
 
@@ -251,12 +262,6 @@ public:
                           });
     }
 
-    void setName(const QString& name) override {
-        officeCall(QStringLiteral("The sheet could not be named \"%1\"").arg(name), [&] {
-            Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->setName(toOUString(name));
-        });
-    }
-
     Calc::TypedCells typedCells() override {
         return officeCall(QStringLiteral("The sheet's cells could not be read"), [&] {
             Calc::TypedCells cells;
@@ -322,15 +327,7 @@ public:
                 firstColumn, firstRow, static_cast<sal_Int32>(firstColumn + width - 1),
                 static_cast<sal_Int32>(firstRow + cells.rows.size() - 1));
             Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
-            for (const Calc::NumberFormatRange& format : cells.formats) {
-                Reference<beans::XPropertySet>(
-                    m_sheet->getCellRangeByPosition(
-                        firstColumn + format.firstColumn, firstRow + format.firstRow,
-                        firstColumn + format.lastColumn, firstRow + format.lastRow),
-                    UNO_QUERY_THROW)
-                    ->setPropertyValue(rtl::OUString("NumberFormat"),
-                                       uno::Any(m_formats->keyOf(format)));
-            }
+            setNumberFormats(firstRow, firstColumn, cells.formats);
         });
     }
 
@@ -352,32 +349,40 @@ public:
         });
     }
 
-    // See Calc::Document::replaceFormulasByValues.
-    void replaceFormulasByValues() {
-        const uno::Sequence<table::CellRangeAddress> formulas =
-            Reference<sheet::XCellRangesQuery>(m_sheet, UNO_QUERY_THROW)
-                ->queryContentCells(sheet::CellFlags::FORMULA)
-                ->getRangeAddresses();
-        for (const table::CellRangeAddress& address : formulas)
-            replaceByValues(address);
-    }
-
 private:
-    // The values of a range written back over it: a formula becomes what it shows.
-    void replaceByValues(const table::CellRangeAddress& address) {
-        Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(
-            address.StartColumn, address.StartRow, address.EndColumn, address.EndRow);
-        Reference<sheet::XCellRangeData> cells(range, UNO_QUERY_THROW);
-        uno::Sequence<uno::Sequence<uno::Any>> data = cells->getDataArray();
-        uno::Sequence<uno::Any>* rows = data.getArray();
-        for (sal_Int32 r = 0; r < data.getLength(); ++r) {
-            uno::Any* values = rows[r].getArray();
-            for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
-                if (!values[c].hasValue()) // an error result: kept as the text it shows
-                    values[c] <<= toOUString(shownText(range, c, r));
-            }
+    // Every range of one format gets it in one call: a call per range would cost more
+    // than the values themselves when formats change from cell to cell.
+    void setNumberFormats(int firstRow, int firstColumn,
+                          const QList<Calc::NumberFormatRange>& formats) {
+        const sal_Int16 sheetIndex =
+            Reference<sheet::XCellRangeAddressable>(m_sheet, UNO_QUERY_THROW)
+                ->getRangeAddress()
+                .Sheet;
+        QHash<QString, QList<qsizetype>> byFormat;
+        QStringList order;
+        for (qsizetype i = 0; i < formats.size(); ++i) {
+            const QString id = formatId(formats[i]);
+            if (!byFormat.contains(id))
+                order.append(id);
+            byFormat[id].append(i);
         }
-        cells->setDataArray(data);
+        for (const QString& id : std::as_const(order)) {
+            const QList<qsizetype>& members = byFormat[id];
+            uno::Sequence<table::CellRangeAddress> addresses(
+                static_cast<sal_Int32>(members.size()));
+            table::CellRangeAddress* out = addresses.getArray();
+            for (qsizetype i = 0; i < members.size(); ++i) {
+                const Calc::NumberFormatRange& f = formats[members[i]];
+                out[i] = table::CellRangeAddress(
+                    sheetIndex, firstColumn + f.firstColumn, firstRow + f.firstRow,
+                    firstColumn + f.lastColumn, firstRow + f.lastRow);
+            }
+            Reference<sheet::XSheetCellRangeContainer> ranges = m_formats->newRanges();
+            ranges->addRangeAddresses(addresses, false);
+            Reference<beans::XPropertySet>(ranges, UNO_QUERY_THROW)
+                ->setPropertyValue(rtl::OUString("NumberFormat"),
+                                   uno::Any(m_formats->keyOf(formats[members[0]])));
+        }
     }
 
     // From the first cell to the end of the used area.
@@ -389,24 +394,30 @@ private:
         return m_sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow);
     }
 
-    // The range's blocks of one format each, but for those of the default format.
+    // The range's blocks of one format each, but for those of the default format. The
+    // office hands them over a format at a time, with all its blocks in one call.
     QList<Calc::NumberFormatRange> formatRanges(const Reference<table::XCellRange>& range) {
         QList<Calc::NumberFormatRange> result;
-        Reference<container::XIndexAccess> blocks =
-            Reference<sheet::XCellFormatRangesSupplier>(range, UNO_QUERY_THROW)
-                ->getCellFormatRanges();
-        for (sal_Int32 i = 0; i < blocks->getCount(); ++i) {
-            Reference<beans::XPropertySet> block(blocks->getByIndex(i), UNO_QUERY_THROW);
+        Reference<container::XIndexAccess> formats =
+            Reference<sheet::XUniqueCellFormatRangesSupplier>(range, UNO_QUERY_THROW)
+                ->getUniqueCellFormatRanges();
+        for (sal_Int32 i = 0; i < formats->getCount(); ++i) {
+            Reference<sheet::XSheetCellRanges> blocks(formats->getByIndex(i), UNO_QUERY_THROW);
             sal_Int32 key = 0;
-            block->getPropertyValue(rtl::OUString("NumberFormat")) >>= key;
+            Reference<beans::XPropertySet>(blocks, UNO_QUERY_THROW)
+                    ->getPropertyValue(rtl::OUString("NumberFormat")) >>=
+                key;
             if (key == 0)
                 continue;
-            const table::CellRangeAddress at =
-                Reference<sheet::XCellRangeAddressable>(block, UNO_QUERY_THROW)->getRangeAddress();
-            Calc::NumberFormatRange format{at.StartRow, at.StartColumn, at.EndRow, at.EndColumn,
-                                           {},          {},             {},        {}};
+            Calc::NumberFormatRange format;
             m_formats->describe(key, format);
-            result.append(format);
+            for (const table::CellRangeAddress& at : blocks->getRangeAddresses()) {
+                format.firstRow = at.StartRow;
+                format.firstColumn = at.StartColumn;
+                format.lastRow = at.EndRow;
+                format.lastColumn = at.EndColumn;
+                result.append(format);
+            }
         }
         return result;
     }
@@ -488,35 +499,6 @@ public:
     void removeByName(const QString& name) override {
         officeCall(QStringLiteral("The sheet \"%1\" could not be removed").arg(name),
                    [&] { m_sheets->removeByName(toOUString(name)); });
-    }
-
-    void replaceFormulasByValues(const QString& sheetName) override {
-        officeCall(QStringLiteral("The formulas of the sheet \"%1\" could not be replaced by "
-                                  "their values")
-                       .arg(sheetName),
-                   [&] {
-                       // The office's own switch for changing a read-only document by API.
-                       Reference<beans::XPropertySet>(m_component, UNO_QUERY_THROW)
-                           ->setPropertyValue(rtl::OUString("IsChangeReadOnlyEnabled"),
-                                              uno::Any(true));
-                       Reference<sheet::XSpreadsheet> sheet(
-                           m_sheets->getByName(toOUString(sheetName)), UNO_QUERY_THROW);
-                       UnoSheet(sheet, textFormat(), numberFormats()).replaceFormulasByValues();
-                   });
-    }
-
-    std::shared_ptr<Calc::Sheet> importSheet(Calc::Document& source, const QString& name,
-                                             int position) override {
-        return officeCall(QStringLiteral("The sheet \"%1\" could not be copied").arg(name), [&] {
-            const sal_Int32 index =
-                Reference<sheet::XSpreadsheets2>(m_sheets, UNO_QUERY_THROW)
-                    ->importSheet(static_cast<UnoDocument&>(source).m_spreadsheet,
-                                  toOUString(name), position);
-            Reference<sheet::XSpreadsheet> sheet(
-                Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getByIndex(index),
-                UNO_QUERY_THROW);
-            return std::make_shared<UnoSheet>(sheet, textFormat(), numberFormats());
-        });
     }
 
     void storeToURL(const QString& url, const Calc::PropertyList& arguments) override {

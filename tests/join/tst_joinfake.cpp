@@ -136,9 +136,9 @@ private slots:
         QCOMPARE(outcome.writing, (QList<double>{25, 50, 75, 100})); // each file's share
     }
 
-    // A typed workbook copies each file's last sheet whole and names it as the plain
-    // join does; a file that cannot be opened is reported and the rest is joined, and
-    // every input opened is closed again.
+    // A typed workbook writes each file's last sheet into a sheet named as the plain
+    // join names it; a file that cannot be opened is reported once (its sheet stays
+    // empty, as in the plain join) and the rest is joined; every input is closed again.
     void typedWorkbookNamesCopiesAndCloses() {
         FakeOffice office;
         office.addFile("/in/A.ods", {Sheet{"x", {{"first"}}}, Sheet{"Sheet1", {{"a last"}}}});
@@ -146,10 +146,11 @@ private slots:
         ScriptedPrompts prompts;
         const Outcome outcome = join(office, prompts, {"/in/A.ods", "/in/gone.ods", "/in/$$$.ods"},
                                      JoinMode::Workbook, {true});
-        QCOMPARE(prompts.reportLines(), QList<int>{244}); // the load, and nothing after it
+        QCOMPARE(prompts.reportLines(), QList<int>{104}); // the load, and nothing after it
         const auto& result = resultOf(office);
-        QCOMPARE(sheetNames(result), (QStringList{"csv", "Acsv"}));
-        QCOMPARE(result.sheets[1].rows, CsvRows{{"a last"}});
+        QCOMPARE(sheetNames(result), (QStringList{"csv", "gonecsv", "Acsv"}));
+        QCOMPARE(result.sheets[1].rows, CsvRows{});
+        QCOMPARE(result.sheets[2].rows, CsvRows{{"a last"}});
         QCOMPARE(result.sheets[0].rows, CsvRows{{"d"}});
         QCOMPARE(outcome.result.extent.cellsWritten, qint64(2));
         QCOMPARE(outcome.progress, (QList<double>{100.0 / 3, 200.0 / 3, 100, 0}));

@@ -65,11 +65,6 @@ public:
         check();
         return 452; // the office's usual height
     }
-    void setName(const QString& name) override {
-        sheet().name = name;
-        m_doc->formats.insert(name, m_doc->formats.take(m_name));
-        m_name = name;
-    }
     // Texts stay texts; every cell of a fake file is one.
     TypedCells typedCells() override {
         TypedCells cells;
@@ -169,18 +164,6 @@ public:
         m_doc->sheets.insert(position, FakeOffice::FakeSheet{name, {}});
     }
     void removeByName(const QString& name) override { m_doc->sheets.removeAt(find(name)); }
-    void replaceFormulasByValues(const QString& name) override { find(name); }
-    std::shared_ptr<Sheet> importSheet(Document& source, const QString& name,
-                                       int position) override {
-        auto& from = static_cast<FakeDocumentObject&>(source);
-        FakeOffice::FakeSheet copy = from.m_doc->sheets[from.find(name)];
-        check();
-        while (std::any_of(m_doc->sheets.cbegin(), m_doc->sheets.cend(),
-                           [&](const auto& s) { return s.name == copy.name; }))
-            copy.name += QStringLiteral("_2");
-        m_doc->sheets.insert(position, copy);
-        return getByIndex(position);
-    }
     void storeToURL(const QString& url, const PropertyList&) override {
         check();
         if (m_office.storeFails ||
@@ -193,6 +176,7 @@ public:
         m_doc->closed = true;
     }
 
+private:
     std::shared_ptr<FakeOffice::FakeDocument> m_doc;
 };
 
