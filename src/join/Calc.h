@@ -104,6 +104,9 @@ public:
     virtual void moveByName(const QString& name, int position) = 0;
     virtual void insertNewByName(const QString& name, int position) = 0;
     virtual void removeByName(const QString& name) = 0;
+    // While a join writes formats cell block by cell block, keeping undo data costs
+    // more the larger the sheet grows; the user gets the document with undo on.
+    virtual void setUndoEnabled(bool enabled) = 0;
     virtual void storeToURL(const QString& url, const PropertyList& arguments) = 0;
     virtual void close() = 0;
 };

@@ -98,6 +98,7 @@ public:
         if (m_folder && m_folder->isValid()) {
             if (mode == JoinMode::OneSheet && m_options.keepTypes) {
                 joinTypedIntoOneSheet();
+                undoAgain();
             } else {
                 // The sheets are copied whole within the result's office in a typed
                 // workbook; every other join can have its files exported ahead.
@@ -107,6 +108,7 @@ public:
                     joinIntoOneSheet();
                 else
                     joinIntoWorkbook();
+                undoAgain();
             }
         }
         if (m_result.stopped || m_steps.stopped()) {
@@ -270,7 +272,21 @@ private:
                                                           QStringLiteral("_blank"), 0, arguments);
             // Read now, so they are removed by their real names whatever the office calls them.
             m_defaultSheets = Need(m_result.document, NoResult).getElementNames();
+            if (m_options.keepTypes)
+                m_result.document->setUndoEnabled(false);
         });
+    }
+
+    // A typed join writes without undo (see Calc::Document::setUndoEnabled); the
+    // document the user gets, complete or stopped, has it again.
+    void undoAgain() {
+        if (m_options.keepTypes && m_result.document && !officeGone() && !m_result.officeLost) {
+            try {
+                m_result.document->setUndoEnabled(true);
+            } catch (const OrrindaleError& e) {
+                qCInfo(lcJoin) << "undo stays off in the result:" << e.description();
+            }
+        }
     }
 
     void removeDefaultSheet(int line, int index) {

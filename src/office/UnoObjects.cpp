@@ -501,6 +501,13 @@ public:
                    [&] { m_sheets->removeByName(toOUString(name)); });
     }
 
+    void setUndoEnabled(bool enabled) override {
+        officeCall(QStringLiteral("The document's undo could not be switched"), [&] {
+            Reference<beans::XPropertySet>(m_component, UNO_QUERY_THROW)
+                ->setPropertyValue(rtl::OUString("IsUndoEnabled"), uno::Any(enabled));
+        });
+    }
+
     void storeToURL(const QString& url, const Calc::PropertyList& arguments) override {
         officeCall(QStringLiteral("The document could not be stored to %1").arg(url), [&] {
             Reference<frame::XStorable>(m_component, UNO_QUERY_THROW)

@@ -143,9 +143,16 @@ private slots:
         FakeOffice office;
         office.addFile("/in/A.ods", {Sheet{"x", {{"first"}}}, Sheet{"Sheet1", {{"a last"}}}});
         office.addFile("/in/$$$.ods", {Sheet{"x", {{"d"}}}});
+        // Rows are written without undo, and the result has it again at the end.
+        QList<bool> undoWhileWriting;
+        office.onWrite = [&](const CsvRows&) {
+            undoWhileWriting.append(resultOf(office).undoEnabled);
+        };
         ScriptedPrompts prompts;
         const Outcome outcome = join(office, prompts, {"/in/A.ods", "/in/gone.ods", "/in/$$$.ods"},
                                      JoinMode::Workbook, {true});
+        QCOMPARE(undoWhileWriting, (QList<bool>{false, false}));
+        QVERIFY(resultOf(office).undoEnabled);
         QCOMPARE(prompts.reportLines(), QList<int>{104}); // the load, and nothing after it
         const auto& result = resultOf(office);
         QCOMPARE(sheetNames(result), (QStringList{"csv", "gonecsv", "Acsv"}));

@@ -164,6 +164,10 @@ public:
         m_doc->sheets.insert(position, FakeOffice::FakeSheet{name, {}});
     }
     void removeByName(const QString& name) override { m_doc->sheets.removeAt(find(name)); }
+    void setUndoEnabled(bool enabled) override {
+        check();
+        m_doc->undoEnabled = enabled;
+    }
     void storeToURL(const QString& url, const PropertyList&) override {
         check();
         if (m_office.storeFails ||

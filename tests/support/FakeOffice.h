@@ -49,6 +49,7 @@ struct FakeOffice::FakeDocument {
     QString url;
     QList<FakeSheet> sheets;
     bool closed = false;
+    bool undoEnabled = true;
     // By sheet name: the number formats and column widths a typed join wrote.
     QMap<QString, QList<Calc::NumberFormatRange>> formats;
     QMap<QString, QList<int>> columnWidths;
