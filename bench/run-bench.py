@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times Orrindale's joins against the office's own load-and-export floor on generated
-corpora, with and without reader offices, and prints the figures with their ratios
-and the peak memory of our process.
+corpora, plain and keeping the cells' types, with and without reader offices, and
+prints the figures with their ratios, the peak memory of our process and the peak of
+the offices' memory together (sampled from /proc while each run lasts).
 
 usage: bench/run-bench.py [BUILD_DIR]       (default: build)
 Each figure is the median of BENCH_REPEATS runs (default 3).
@@ -12,6 +13,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build"))
@@ -26,17 +29,56 @@ REPEATS = int(os.environ.get("BENCH_REPEATS", "3"))
 
 def timed(command, **kwargs):
     """Runs a command REPEATS times under /usr/bin/time: the median (seconds, peak
-    resident MiB), since a 2-core machine's timings vary from run to run."""
+    resident MiB of the program, peak MiB of the offices), since a 2-core machine's
+    timings vary from run to run."""
     runs = sorted(timed_once(command, **kwargs) for _ in range(REPEATS))
     return runs[len(runs) // 2]
 
 
+def offices_resident_kib():
+    """The resident memory of every office of ours (private profiles under an
+    "orrindale" folder), added up."""
+    total = 0
+    for status in glob.glob("/proc/[0-9]*/status"):
+        try:
+            with open(status) as f:
+                text = f.read()
+            if "\nName:\tsoffice.bin" not in "\n" + text:
+                continue
+            with open(status.replace("status", "cmdline"), "rb") as f:
+                if b"orrindale" not in f.read():
+                    continue
+            total += int(text.split("VmRSS:")[1].split()[0])
+        except (OSError, IndexError, ValueError):
+            continue  # a process that ended meanwhile
+    return total
+
+
+class OfficeMemory:
+    """Samples the offices' memory four times a second while a run lasts."""
+
+    def __enter__(self):
+        self.peak = 0
+        self._done = threading.Event()
+        self._thread = threading.Thread(target=self._sample)
+        self._thread.start()
+        return self
+
+    def _sample(self):
+        while not self._done.wait(0.25):
+            self.peak = max(self.peak, offices_resident_kib())
+
+    def __exit__(self, *exc):
+        self._done.set()
+        self._thread.join()
+
+
 def timed_once(command, **kwargs):
-    with tempfile.NamedTemporaryFile("r", suffix=".time") as report:
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as report, OfficeMemory() as offices:
         subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", report.name] + command, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
         seconds, kib = report.read().split()[-2:]
-    return float(seconds), int(kib) / 1024
+    return float(seconds), int(kib) / 1024, offices.peak / 1024
 
 
 def corpus(files, sheets, rows, cols):
@@ -59,8 +101,8 @@ def idle_memory(env):
     empty = corpus(1, 1, 1, 1)[0]
     # A headless office ends with the program, so every join here stores its result.
     with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
-        _, mem = timed_once([ORRINDALE, "--sheet", "--output", os.path.join(work, "idle.ods"),
-                             empty], env=env)
+        _, mem, _ = timed_once([ORRINDALE, "--sheet", "--output", os.path.join(work, "idle.ods"),
+                                empty], env=env)
     return mem
 
 
@@ -76,22 +118,25 @@ def main():
             floor_dir = os.path.join(work, "floor")
             os.makedirs(floor_dir)
             timed_once(soffice(profile, "--terminate_after_init"))  # the profile is made outside the timing
-            floor, floor_mem = timed(soffice(profile, "--convert-to", CSV_FILTER, "--outdir", floor_dir,
-                                             *inputs))
+            floor, _, floor_office = timed(soffice(profile, "--convert-to", CSV_FILTER, "--outdir",
+                                                   floor_dir, *inputs))
             csv_bytes = sum(os.path.getsize(p) for p in glob.glob(os.path.join(floor_dir, "*.csv")))
-            print("%-44s %7.2f s  %6.0f MiB" % ("office floor (convert-to csv, every sheet)", floor, floor_mem))
+            print("%-56s %7.2f s  %17s  office %5.0f MiB"
+                  % ("office floor (convert-to csv, every sheet)", floor, "", floor_office))
             print("joined CSV text: %.1f MiB; memory goal: < %.0f MiB (4 x text + idle)"
                   % (csv_bytes / 2**20, 4 * csv_bytes / 2**20 + idle))
             results = {}
-            for mode in ("--sheet", "--workbook"):
+            for mode in ("--sheet", "--workbook", "--sheet --keep-types", "--workbook --keep-types"):
                 for readers in ("0", "1"):
-                    label = "orrindale %s --output joined.ods, %s reader%s" % (
+                    label = "%s --output .ods, %s reader%s" % (
                         mode, readers, "" if readers == "1" else "s")
                     results[label] = timed(
-                        [ORRINDALE, mode, "--force", "--output", os.path.join(work, "joined.ods")]
+                        [ORRINDALE] + mode.split()
+                        + ["--force", "--output", os.path.join(work, "joined.ods")]
                         + inputs, env=dict(env, ORRINDALE_READERS=readers))
-            for label, (seconds, mem) in results.items():
-                print("%-48s %7.2f s  %6.0f MiB   %.2fx floor" % (label, seconds, mem, seconds / floor))
+            for label, (seconds, mem, offices) in results.items():
+                print("%-56s %7.2f s  %5.2fx floor  ours %4.0f MiB  offices %5.0f MiB"
+                      % (label, seconds, seconds / floor, mem, offices))
 
 
 if __name__ == "__main__":

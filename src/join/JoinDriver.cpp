@@ -96,14 +96,11 @@ public:
                         .arg(PrivateFolder(), m_folder->errorString()));
         });
         if (m_folder && m_folder->isValid()) {
+            startReaders(mode);
             if (mode == JoinMode::OneSheet && m_options.keepTypes) {
                 joinTypedIntoOneSheet();
                 undoAgain();
             } else {
-                // The sheets are copied whole within the result's office in a typed
-                // workbook; every other join can have its files exported ahead.
-                if (!m_options.keepTypes)
-                    startReaders();
                 if (mode == JoinMode::OneSheet)
                     joinIntoOneSheet();
                 else
@@ -173,18 +170,13 @@ private:
     // index: the file's place in the list, 1-based.
     ExportOutcome exportFile(int line, int index, const QString& path) {
         ExportOutcome outcome;
-        if (m_readAhead) {
-            // A reader may have exported it already: its reports are shown in their place.
-            if (std::optional<ReadAhead::ReadFile> read = m_readAhead->take(index - 1)) {
-                for (const StepFailure& failure : std::as_const(read->failures))
-                    m_driver.m_prompts.reportStepFailure(failure);
-                m_exportFailures += read->outcome.failedSteps;
-                return std::move(read->outcome);
-            }
-            if (stopNow()) {
-                outcome.stopped = true;
-                return outcome;
-            }
+        if (std::optional<ReadAhead::ReadFile> read = readAhead(index)) {
+            m_exportFailures += read->outcome.failedSteps;
+            return std::move(read->outcome);
+        }
+        if (m_readAhead && stopNow()) {
+            outcome.stopped = true;
+            return outcome;
         }
         m_steps.step(line, [&] {
             outcome = SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, *m_files, path,
@@ -198,13 +190,29 @@ private:
     }
 
     // Reader offices read the files ahead, in parallel, when there are enough of them.
-    void startReaders() {
+    void startReaders(JoinMode mode) {
         if (!m_driver.m_makeReader)
             return;
         const int readers = ReadAhead::ReadersFor(fileCount());
+        const ReadAhead::Reading reading{m_options.keepTypes, mode == JoinMode::OneSheet
+                                                                  ? SheetChoice::Every
+                                                                  : SheetChoice::LastOnly};
         if (readers > 0)
             m_readAhead.emplace(m_paths, readers, m_driver.m_makeReader, m_folder->path(),
-                                m_driver.m_stop);
+                                m_driver.m_stop, reading);
+    }
+
+    // A reader may have read file `index` (1-based) already: its reports are shown in
+    // their place, and what it read is handed over.
+    std::optional<ReadAhead::ReadFile> readAhead(int index) {
+        if (!m_readAhead)
+            return std::nullopt;
+        std::optional<ReadAhead::ReadFile> read = m_readAhead->take(index - 1);
+        if (read) {
+            for (const StepFailure& failure : std::as_const(read->failures))
+                m_driver.m_prompts.reportStepFailure(failure);
+        }
+        return read;
     }
 
     // Whether the office went away during a step of the join or of an export.
@@ -520,7 +528,7 @@ private:
                 return;
             const QString input = m_paths[index - 1];
             m_steps.setSubject(input);
-            const TypedReadOutcome read = readTyped(OneSheetExport, input, SheetChoice::Every);
+            const TypedReadOutcome read = readTyped(OneSheetExport, index, SheetChoice::Every);
             if (stopNow())
                 return;
             sheetNameSource(OneSheetCheckName, input);
@@ -547,8 +555,19 @@ private:
             removeDefaultSheet(OneSheetRemoveOtherDefaults, index);
     }
 
-    TypedReadOutcome readTyped(int line, const QString& input, SheetChoice sheets) {
+    // Reads one input's cells as the office holds them (or takes what a reader read).
+    // index: the file's place in the list, 1-based.
+    TypedReadOutcome readTyped(int line, int index, SheetChoice sheets) {
+        const QString input = m_paths[index - 1];
         TypedReadOutcome read;
+        if (std::optional<ReadAhead::ReadFile> ahead = readAhead(index)) {
+            m_exportFailures += ahead->typed.failedSteps;
+            return std::move(ahead->typed);
+        }
+        if (m_readAhead && stopNow()) {
+            read.stopped = true;
+            return read;
+        }
         m_steps.step(line, [&] {
             read = ReadCalcCells(m_driver.m_office, m_driver.m_prompts, input, sheets,
                                  &m_driver.m_stop);
@@ -712,8 +731,8 @@ private:
 
     // Keeping the cells' types: the file's last sheet is read as the office holds it
     // and written into the file's sheet with its number formats and column widths.
-    void copyLastSheetIntoWorkbook(const QString& input) {
-        const TypedReadOutcome read = readTyped(WorkbookExport, input, SheetChoice::LastOnly);
+    void copyLastSheetIntoWorkbook(int index, const QString& input) {
+        const TypedReadOutcome read = readTyped(WorkbookExport, index, SheetChoice::LastOnly);
         if (officeGone() || m_result.stopped)
             return;
         const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
@@ -741,7 +760,7 @@ private:
 
     void joinFileIntoWorkbook(int index, const QString& input) {
         if (m_options.keepTypes) {
-            copyLastSheetIntoWorkbook(input);
+            copyLastSheetIntoWorkbook(index, input);
             return;
         }
         // The file's sheet holds its last sheet, empty or not.

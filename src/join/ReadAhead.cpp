@@ -53,8 +53,8 @@ int ReadAhead::ReadersFor(int files) {
 }
 
 ReadAhead::ReadAhead(const QStringList& paths, int readers, const OfficeFactory& makeOffice,
-                     const QString& folder, const StopFlag& stop)
-    : m_paths(paths), m_readers(readers), m_folder(folder), m_stop(stop) {
+                     const QString& folder, const StopFlag& stop, Reading reading)
+    : m_paths(paths), m_readers(readers), m_folder(folder), m_stop(stop), m_reading(reading) {
     m_states.fill(State::Waiting, paths.size());
     m_files.resize(paths.size());
     for (int reader = 1; reader <= readers; ++reader) {
@@ -104,18 +104,26 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
             m_states[index] = State::Reading;
         }
         RecordingPrompts recorded;
-        ExportOutcome outcome = SaveCalcToCSV(*office, recorded, files, m_paths[index], &m_stop);
+        ReadFile read;
+        if (m_reading.typed)
+            read.typed =
+                ReadCalcCells(*office, recorded, m_paths[index], m_reading.sheets, &m_stop);
+        else
+            read.outcome = SaveCalcToCSV(*office, recorded, files, m_paths[index], &m_stop);
+        const bool lost = read.outcome.officeLost || read.typed.officeLost;
+        const bool stopped = read.outcome.stopped || read.typed.stopped;
         const QMutexLocker lock(&m_mutex);
-        if (outcome.officeLost || outcome.stopped) {
+        if (lost || stopped) {
             // The file goes back to the join, which reads it itself; this reader is done.
             m_states[index] = State::HandedBack;
-            if (outcome.officeLost)
+            if (lost)
                 qCInfo(lcJoin) << "reader" << reader << "lost its office at" << m_paths[index];
             m_changed.wakeAll();
             office->watchStopFlag(nullptr);
             return;
         }
-        m_files[index] = ReadFile{std::move(outcome), std::move(recorded.failures)};
+        read.failures = std::move(recorded.failures);
+        m_files[index] = std::move(read);
         m_states[index] = State::Done;
         m_changed.wakeAll();
     }

@@ -2,6 +2,7 @@
 
 #include "common/ErrorReport.h"
 #include "join/SheetExport.h"
+#include "join/TypedRead.h"
 
 #include <QList>
 #include <QMutex>
@@ -27,15 +28,23 @@ class ReadAhead {
 public:
     using OfficeFactory = std::function<std::unique_ptr<Calc::Office>()>;
 
+    // What the readers read: each file's CSV export, or its cells as the office holds
+    // them (for a join that keeps the cells' types).
+    struct Reading {
+        bool typed = false;
+        SheetChoice sheets = SheetChoice::Every;
+    };
+
     struct ReadFile {
-        ExportOutcome outcome;
+        ExportOutcome outcome;    // when exported
+        TypedReadOutcome typed;   // when read typed
         QList<StepFailure> failures; // in the order they happened
     };
 
     // folder: a private folder the readers keep their export files in. The readers'
     // offices are started at once, in parallel; they end with this object.
     ReadAhead(const QStringList& paths, int readers, const OfficeFactory& makeOffice,
-              const QString& folder, const StopFlag& stop);
+              const QString& folder, const StopFlag& stop, Reading reading);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -58,6 +67,7 @@ private:
     const int m_readers;
     const QString m_folder;
     const StopFlag& m_stop;
+    const Reading m_reading;
     QMutex m_mutex;
     QWaitCondition m_changed;
     QList<State> m_states;

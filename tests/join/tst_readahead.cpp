@@ -9,6 +9,7 @@
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
+#include "support/TypedCorpus.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@ class TestReadAhead : public QObject {
     Q_OBJECT
     QTemporaryDir m_temp;
     QStringList m_inputs; // real files, with a missing one and one that is no spreadsheet
+    QString m_typed;      // numbers, dates, formulas
 
     struct Joined {
         QList<SheetContents> sheets;
@@ -28,11 +30,13 @@ class TestReadAhead : public QObject {
     };
 
     Joined joinWithReaders(int readers, const QStringList& paths, JoinMode mode,
-                           const std::function<void(int)>& afterFile = {}) {
+                           const std::function<void(int)>& afterFile = {},
+                           const JoinOptions& options = {}) {
         qputenv("ORRINDALE_READERS", QByteArray::number(readers));
         ScriptedPrompts prompts;
         JoinDriver driver(TestOffice(), prompts);
         driver.setReaderOffices(MakeReaderOffice);
+        driver.setOptions(options);
         const JoinDriver::Result result =
             driver.run(paths, mode,
                        [&](const JoinProgress& p) {
@@ -78,6 +82,10 @@ private slots:
                 rows.append({QStringLiteral("f%1").arg(i), QString::number(r), "x, \"y\""});
             MakeSpreadsheet(path, {{"S", rows}, {"Last", {{QStringLiteral("last %1").arg(i)}}}});
             m_inputs.append(path);
+            if (i == 14) {
+                m_typed = m_temp.filePath(QStringLiteral("in/typed.fods"));
+                TypedCorpus::writeSales(m_typed);
+            }
             if (i == 5)
                 m_inputs.append(m_temp.filePath("in/missing.ods"));
             if (i == 9) {
@@ -134,28 +142,44 @@ private slots:
 
     void sameResultWithAndWithoutReaders_data() {
         QTest::addColumn<int>("mode");
-        QTest::newRow("one sheet") << int(JoinMode::OneSheet);
-        QTest::newRow("workbook") << int(JoinMode::Workbook);
+        QTest::addColumn<bool>("keepTypes");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet) << false;
+        QTest::newRow("workbook") << int(JoinMode::Workbook) << false;
+        QTest::newRow("one sheet, types kept") << int(JoinMode::OneSheet) << true;
+        QTest::newRow("workbook, types kept") << int(JoinMode::Workbook) << true;
     }
     void sameResultWithAndWithoutReaders() {
         QFETCH(int, mode);
-        const Joined alone = joinWithReaders(0, m_inputs, JoinMode(mode));
-        const Joined read = joinWithReaders(2, m_inputs, JoinMode(mode));
+        QFETCH(bool, keepTypes);
+        const JoinOptions options{keepTypes, false, false};
+        const QStringList inputs = m_inputs + QStringList{m_typed};
+        const Joined alone = joinWithReaders(0, inputs, JoinMode(mode), {}, options);
+        const Joined read = joinWithReaders(2, inputs, JoinMode(mode), {}, options);
         QCOMPARE(read.messages, QStringList{"Done."});
         QCOMPARE(read.reportLines, alone.reportLines);
         QCOMPARE(read.sheets.size(), alone.sheets.size());
         for (int s = 0; s < alone.sheets.size(); ++s) {
             QCOMPARE(read.sheets[s].name, alone.sheets[s].name);
             QCOMPARE(read.sheets[s].rows, alone.sheets[s].rows);
+            QCOMPARE(read.sheets[s].numberCells, alone.sheets[s].numberCells);
         }
+        if (keepTypes)
+            QVERIFY(alone.sheets.first().numberCells > 0);
         qsizetype rows = 0;
         for (const SheetContents& sheet : alone.sheets)
             rows += sheet.rows.size();
         QVERIFY(rows >= 14);
     }
 
+    void readerKilledMidJoinLosesNoFile_data() {
+        QTest::addColumn<bool>("keepTypes");
+        QTest::newRow("texts") << false;
+        QTest::newRow("types kept") << true;
+    }
     void readerKilledMidJoinLosesNoFile() {
-        const Joined alone = joinWithReaders(0, m_inputs, JoinMode::OneSheet);
+        QFETCH(bool, keepTypes);
+        const JoinOptions options{keepTypes, false, false};
+        const Joined alone = joinWithReaders(0, m_inputs, JoinMode::OneSheet, {}, options);
         const QString readers = QStringLiteral("pipe,name=orrindale_reader_%1_")
                                     .arg(QCoreApplication::applicationPid());
         bool killed = false;
@@ -164,7 +188,7 @@ private slots:
                 KillProcessesWith(readers);
                 killed = true;
             }
-        });
+        }, options);
         QVERIFY(killed);
         QCOMPARE(read.messages, QStringList{"Done."});
         QCOMPARE(read.sheets.first().rows, alone.sheets.first().rows);
