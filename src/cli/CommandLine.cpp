@@ -59,8 +59,8 @@ const char* const Usage =
     "Exit status: 0 success, 1 some step failed, 2 bad usage, 3 LibreOffice not reachable.\n";
 
 // Orrindale's own options; any of them on the command line means a join without window.
-const char* const OwnOptions[] = {"sheet",      "workbook",    "output",        "force",
-                                  "extension",  "verbose",     "help",          "version",
+const char* const OwnOptions[] = {"sheet",      "workbook",    "output",       "force",
+                                  "extension",  "verbose",     "help",         "version",
                                   "keep-types", "header-once", "source-column"};
 
 int usageError(QTextStream& err, const QString& message) {
@@ -138,8 +138,8 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     const QCommandLineOption keepTypes(QStringLiteral("keep-types"));
     const QCommandLineOption headerOnce(QStringLiteral("header-once"));
     const QCommandLineOption sourceColumn(QStringLiteral("source-column"));
-    parser.addOptions({sheet, workbook, output, extension, force, verbose, help, version,
-                       keepTypes, headerOnce, sourceColumn});
+    parser.addOptions({sheet, workbook, output, extension, force, verbose, help, version, keepTypes,
+                       headerOnce, sourceColumn});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(arguments))
         return usageError(console.err, parser.errorText());
@@ -158,8 +158,9 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     const JoinMode mode = parser.isSet(sheet) ? JoinMode::OneSheet : JoinMode::Workbook;
     for (const QCommandLineOption& oneSheetOnly : {headerOnce, sourceColumn}) {
         if (mode == JoinMode::Workbook && parser.isSet(oneSheetOnly))
-            return usageError(console.err, QStringLiteral("--%1 works with --sheet only")
-                                               .arg(oneSheetOnly.names()[0]));
+            return usageError(
+                console.err,
+                QStringLiteral("--%1 works with --sheet only").arg(oneSheetOnly.names()[0]));
     }
     const JoinOptions options{parser.isSet(keepTypes), parser.isSet(headerOnce),
                               parser.isSet(sourceColumn)};

@@ -673,9 +673,9 @@ private:
                 target.widest = std::max(target.widest, static_cast<int>(placed.size()));
                 block.rows.append(std::move(placed));
             }
-            block.formats = FormatsOfRows(formats, static_cast<int>(from),
-                                          static_cast<int>(from + block.rows.size() - 1),
-                                          limits.columns);
+            block.formats =
+                FormatsOfRows(formats, static_cast<int>(from),
+                              static_cast<int>(from + block.rows.size() - 1), limits.columns);
             if (!block.rows.isEmpty())
                 m_steps.step(line, [&] { target.sheet->setTypedCells(target.nextRow, 0, block); });
             target.nextRow += static_cast<int>(block.rows.size());

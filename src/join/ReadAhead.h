@@ -36,8 +36,8 @@ public:
     };
 
     struct ReadFile {
-        ExportOutcome outcome;    // when exported
-        TypedReadOutcome typed;   // when read typed
+        ExportOutcome outcome;       // when exported
+        TypedReadOutcome typed;      // when read typed
         QList<StepFailure> failures; // in the order they happened
     };
 

@@ -19,28 +19,28 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/Locale.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
-#include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
-#include <com/sun/star/sheet/XSheetCellRanges.hpp>
-#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
-#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
@@ -100,8 +100,8 @@ public:
 
 // What a cell shows: its text as the office formats it.
 QString shownText(const Reference<table::XCellRange>& range, sal_Int32 column, sal_Int32 row) {
-    return toQString(
-        Reference<text::XText>(range->getCellByPosition(column, row), UNO_QUERY_THROW)->getString());
+    return toQString(Reference<text::XText>(range->getCellByPosition(column, row), UNO_QUERY_THROW)
+                         ->getString());
 }
 
 // A value of getDataArray as the join holds it. An error result comes as nothing at
@@ -289,8 +289,7 @@ public:
             for (sal_Int32 c = 0; c < width; ++c) {
                 sal_Int32 columnWidth = 0;
                 Reference<beans::XPropertySet>(columns->getByIndex(c), UNO_QUERY_THROW)
-                        ->getPropertyValue(rtl::OUString("Width")) >>=
-                    columnWidth;
+                    ->getPropertyValue(rtl::OUString("Width")) >>= columnWidth;
                 cells.columnWidths.append(static_cast<int>(columnWidth));
             }
             cells.formats = formatRanges(range);
@@ -337,8 +336,8 @@ public:
         officeCall(QStringLiteral("The columns' widths could not be set"), [&] {
             Reference<table::XTableColumns> columns =
                 Reference<table::XColumnRowRange>(
-                    m_sheet->getCellRangeByPosition(
-                        0, 0, static_cast<sal_Int32>(widths.size() - 1), 0),
+                    m_sheet->getCellRangeByPosition(0, 0, static_cast<sal_Int32>(widths.size() - 1),
+                                                    0),
                     UNO_QUERY_THROW)
                     ->getColumns();
             for (qsizetype c = 0; c < widths.size(); ++c)
@@ -373,9 +372,9 @@ private:
             table::CellRangeAddress* out = addresses.getArray();
             for (qsizetype i = 0; i < members.size(); ++i) {
                 const Calc::NumberFormatRange& f = formats[members[i]];
-                out[i] = table::CellRangeAddress(
-                    sheetIndex, firstColumn + f.firstColumn, firstRow + f.firstRow,
-                    firstColumn + f.lastColumn, firstRow + f.lastRow);
+                out[i] = table::CellRangeAddress(sheetIndex, firstColumn + f.firstColumn,
+                                                 firstRow + f.firstRow, firstColumn + f.lastColumn,
+                                                 firstRow + f.lastRow);
             }
             Reference<sheet::XSheetCellRangeContainer> ranges = m_formats->newRanges();
             ranges->addRangeAddresses(addresses, false);
@@ -405,8 +404,7 @@ private:
             Reference<sheet::XSheetCellRanges> blocks(formats->getByIndex(i), UNO_QUERY_THROW);
             sal_Int32 key = 0;
             Reference<beans::XPropertySet>(blocks, UNO_QUERY_THROW)
-                    ->getPropertyValue(rtl::OUString("NumberFormat")) >>=
-                key;
+                ->getPropertyValue(rtl::OUString("NumberFormat")) >>= key;
             if (key == 0)
                 continue;
             Calc::NumberFormatRange format;

@@ -8,8 +8,8 @@
 
 namespace {
 
-QCheckBox* makeBox(QWidget* frame, const char* name, const QString& caption,
-                   const QString& toolTip, int top) {
+QCheckBox* makeBox(QWidget* frame, const char* name, const QString& caption, const QString& toolTip,
+                   int top) {
     auto* box = new QCheckBox(caption, frame);
     box->setObjectName(QString::fromUtf8(name));
     // Right of the option buttons' captions, inside the frame.

@@ -216,17 +216,18 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<CsvRows>("rows");
         QTest::newRow("none: every row as it is")
-            << QStringList{} << CsvRows{{"h1", "h2"}, {"1", "2"}, {"h2", "h1", "h3"}, {"3", "4", "5"}};
-        QTest::newRow("one header row")
-            << QStringList{"--header-once"} << CsvRows{{"h1", "h2", "h3"}, {"1", "2"}, {"4", "3", "5"}};
-        QTest::newRow("source columns")
-            << QStringList{"--source-column"}
-            << CsvRows{{"A.ods", "S", "h1", "h2"},
-                       {"A.ods", "S", "1", "2"},
-                       {"B.ods", "T", "h2", "h1", "h3"},
-                       {"B.ods", "T", "3", "4", "5"}};
-        const CsvRows all{
-            {"File", "Sheet", "h1", "h2", "h3"}, {"A.ods", "S", "1", "2"}, {"B.ods", "T", "4", "3", "5"}};
+            << QStringList{}
+            << CsvRows{{"h1", "h2"}, {"1", "2"}, {"h2", "h1", "h3"}, {"3", "4", "5"}};
+        QTest::newRow("one header row") << QStringList{"--header-once"}
+                                        << CsvRows{{"h1", "h2", "h3"}, {"1", "2"}, {"4", "3", "5"}};
+        QTest::newRow("source columns") << QStringList{"--source-column"}
+                                        << CsvRows{{"A.ods", "S", "h1", "h2"},
+                                                   {"A.ods", "S", "1", "2"},
+                                                   {"B.ods", "T", "h2", "h1", "h3"},
+                                                   {"B.ods", "T", "3", "4", "5"}};
+        const CsvRows all{{"File", "Sheet", "h1", "h2", "h3"},
+                          {"A.ods", "S", "1", "2"},
+                          {"B.ods", "T", "4", "3", "5"}};
         QTest::newRow("both") << QStringList{"--header-once", "--source-column"} << all;
         QTest::newRow("both, types kept")
             << QStringList{"--keep-types", "--header-once", "--source-column"} << all;
@@ -236,11 +237,11 @@ private slots:
         QFETCH(CsvRows, rows);
         FakeOffice office;
         const QString a = input(office, "options/A.ods", {Sheet{"S", {{"h1", "h2"}, {"1", "2"}}}});
-        const QString b = input(office, "options/B.ods",
-                                {Sheet{"T", {{"h2", "h1", "h3"}, {"3", "4", "5"}}}});
+        const QString b =
+            input(office, "options/B.ods", {Sheet{"T", {{"h2", "h1", "h3"}, {"3", "4", "5"}}}});
         const QString target = out("options.csv");
-        const Run r =
-            run(office, QStringList{"--sheet", "--force", "--output", target} + options + QStringList{a, b});
+        const Run r = run(office, QStringList{"--sheet", "--force", "--output", target} + options +
+                                      QStringList{a, b});
         QCOMPARE(r.status, 0);
         QCOMPARE(QString::fromUtf8(TestFiles::read(target)), CsvText(rows));
     }

@@ -177,10 +177,8 @@ private slots:
 
     // The rows a rearranged sheet is written back as come out of the reader unchanged.
     void csvTextCutsBackIntoTheSameRows() {
-        const CsvRows rows{{"Smith, John", "say \"hi\"", "two\nlines"},
-                           {},
-                           {"", "¸x", "\r\n"},
-                           {"\"", ""}};
+        const CsvRows rows{
+            {"Smith, John", "say \"hi\"", "two\nlines"}, {}, {"", "¸x", "\r\n"}, {"\"", ""}};
         CsvRows back = SplitRowsAndCells(MarkSeparators(CsvText(rows)));
         QCOMPARE(back.takeLast(), QStringList()); // after the last line feed
         QCOMPARE(back, rows);

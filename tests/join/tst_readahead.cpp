@@ -183,12 +183,15 @@ private slots:
         const QString readers = QStringLiteral("pipe,name=orrindale_reader_%1_")
                                     .arg(QCoreApplication::applicationPid());
         bool killed = false;
-        const Joined read = joinWithReaders(1, m_inputs, JoinMode::OneSheet, [&](int file) {
-            if (file == 3 && !ProcessesWith(readers).isEmpty()) {
-                KillProcessesWith(readers);
-                killed = true;
-            }
-        }, options);
+        const Joined read = joinWithReaders(
+            1, m_inputs, JoinMode::OneSheet,
+            [&](int file) {
+                if (file == 3 && !ProcessesWith(readers).isEmpty()) {
+                    KillProcessesWith(readers);
+                    killed = true;
+                }
+            },
+            options);
         QVERIFY(killed);
         QCOMPARE(read.messages, QStringList{"Done."});
         QCOMPARE(read.sheets.first().rows, alone.sheets.first().rows);

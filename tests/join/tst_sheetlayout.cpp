@@ -75,8 +75,7 @@ private slots:
         const QList<int> columns = layout.columnsOf({"x"}, 2);
         QCOMPARE(layout.arrange(QStringList{"1", "2"}, columns, "f.ods", "S"),
                  (QStringList{"f.ods", "S", "1", "2"}));
-        QCOMPARE(layout.arrange(QStringList{}, columns, "f.ods", "S"),
-                 (QStringList{"f.ods", "S"}));
+        QCOMPARE(layout.arrange(QStringList{}, columns, "f.ods", "S"), (QStringList{"f.ods", "S"}));
     }
 
     void arrangeLeavesGapsEmpty() {
@@ -97,8 +96,7 @@ private slots:
         QTest::addColumn<int>("lastRow");
         QTest::addColumn<int>("columnLimit");
         QTest::addColumn<QString>("block");
-        QTest::newRow("inside") << Ranges{range(2, 0, 3, 1)} << 0 << 9 << 100
-                                << "2,0-3,1 0.00";
+        QTest::newRow("inside") << Ranges{range(2, 0, 3, 1)} << 0 << 9 << 100 << "2,0-3,1 0.00";
         QTest::newRow("cut to the block, moved up")
             << Ranges{range(0, 0, 99, 0), range(5, 1, 6, 1, "0%")} << 10 << 19 << 100
             << "0,0-9,0 0.00";

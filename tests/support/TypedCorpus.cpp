@@ -111,7 +111,8 @@ void writeSales(const QString& path) {
         row({text("Note"), text("Linked")}) +
         row({text("=1+1"), cell("group", "office:value-type=\"float\" office:value=\"1235.5\"",
                                 "1,235.50", "of:=[$Sales.C2]+1")});
-    write(path, table(QStringLiteral("Sales"), sales, true) + table(QStringLiteral("Notes"), notes));
+    write(path,
+          table(QStringLiteral("Sales"), sales, true) + table(QStringLiteral("Notes"), notes));
 }
 
 void writeReordered(const QString& path) {
