@@ -13,6 +13,7 @@
 #include "join/ReadAhead.h"
 #include "join/SheetExport.h"
 #include "join/SheetLayout.h"
+#include "join/SheetWriting.h"
 #include "join/TypedRead.h"
 
 #include <QDir>
@@ -37,13 +38,6 @@ struct RowSource {
     QString path;
     qint64 rows = 0;
 };
-
-QString CellText(const QString& cell) {
-    return cell;
-}
-QString CellText(const QVariant& cell) {
-    return cell.toString();
-}
 
 // While a join runs: its running flag is set and the office watches its stop flag,
 // however the join ends.
@@ -97,16 +91,15 @@ public:
         });
         if (m_folder && m_folder->isValid()) {
             startReaders(mode);
-            if (mode == JoinMode::OneSheet && m_options.keepTypes) {
+            if (mode == JoinMode::Workbook) {
+                m_layout = SheetLayout(false, false); // a sheet per file, as it is
+                joinIntoWorkbook();
+            } else if (m_options.keepTypes) {
                 joinTypedIntoOneSheet();
-                undoAgain();
             } else {
-                if (mode == JoinMode::OneSheet)
-                    joinIntoOneSheet();
-                else
-                    joinIntoWorkbook();
-                undoAgain();
+                joinIntoOneSheet();
             }
+            undoAgain();
         }
         if (m_result.stopped || m_steps.stopped()) {
             m_result.stopped = true;
@@ -314,60 +307,6 @@ private:
         return QStringLiteral("row %1").arg(row + 1);
     }
 
-    // What a sheet can hold; the office is asked, and its well-known sizes stand in
-    // when it cannot say.
-    Sheet::Limits limitsOf(Sheet& sheet) {
-        try {
-            return sheet.limits();
-        } catch (const OrrindaleError& e) {
-            qCInfo(lcJoin) << "the sheet's limits are taken as known:" << e.description();
-            return Sheet::Limits{1048576, 1024};
-        }
-    }
-
-    // Rows and cells that did not fit their sheet: reported once each, after the
-    // writing, naming where the loss starts.
-    struct SheetLosses {
-        qint64 rowsLeftOut = 0;
-        QString firstBeyond;
-        qint64 cutRows = 0;
-        QString firstCut;
-    };
-
-    void reportLosses(int line, const Sheet::Limits& limits, const SheetLosses& losses) {
-        if (losses.rowsLeftOut > 0) {
-            m_steps.step(line, [&] {
-                throw OrrindaleError(
-                    QStringLiteral("A sheet holds at most %1 rows: %2 rows did not fit and were "
-                                   "left out, from %3 on.")
-                        .arg(limits.rows)
-                        .arg(losses.rowsLeftOut)
-                        .arg(losses.firstBeyond));
-            });
-        }
-        if (losses.cutRows > 0) {
-            m_steps.step(line, [&] {
-                throw OrrindaleError(
-                    QStringLiteral("A sheet holds at most %1 columns: the cells beyond them were "
-                                   "left out of %2 rows, from %3 on.")
-                        .arg(limits.columns)
-                        .arg(losses.cutRows)
-                        .arg(losses.firstCut));
-            });
-        }
-    }
-
-    // Counts what a row brings into the result (see JoinExtent).
-    template <typename Row> void noteCells(const Row& cells) {
-        for (const auto& cell : cells) {
-            const QString text = CellText(cell);
-            if (!text.isEmpty())
-                ++m_result.extent.cellsWritten;
-            if (text.size() > JoinExtent::LongCellLength)
-                m_result.extent.longCells.append(text.size());
-        }
-    }
-
     // Writes the rows of a staged text into a sheet, a block of rows per office call.
     // Trailing empty cells are not sent. A block costs memory in proportion to its rows
     // times its widest row, so its size follows the text: charsPerCell characters of
@@ -380,7 +319,7 @@ private:
         clock.start();
         const auto noteTime =
             qScopeGuard([&] { qCInfo(lcJoin) << "rows written in" << clock.elapsed() << "ms"; });
-        const Sheet::Limits limits = limitsOf(sheet);
+        const Sheet::Limits limits = LimitsOf(sheet);
         const qsizetype cellsPerBlock =
             std::clamp<qsizetype>(text.size() / charsPerCell, MinCellsPerBlock, MaxCellsPerBlock);
         CsvRowCursor cursor(text);
@@ -438,7 +377,7 @@ private:
             if (!cells.isEmpty()) {
                 lastUsedRow = row;
                 widest = std::max(widest, cells.size());
-                noteCells(cells);
+                NoteCells(m_result.extent, cells);
             }
             block.append(std::move(cells));
             ++row;
@@ -447,7 +386,7 @@ private:
             flush();
         m_result.extent.sheetRows.append(static_cast<int>(lastUsedRow + 1));
         m_result.extent.sheetColumns.append(static_cast<int>(widest));
-        reportLosses(line, limits, losses);
+        ReportLosses(m_steps, line, limits, losses);
     }
 
     void joinIntoOneSheet() {
@@ -522,7 +461,7 @@ private:
     // at once below the rows before it, with its number formats.
     void joinTypedIntoOneSheet() {
         createResultDocument(OneSheetResult);
-        TypedTarget target = firstSheetTarget();
+        std::unique_ptr<TypedWriter> writer = firstSheetWriter();
         for (int index = 1; index <= fileCount(); ++index) {
             if (!keepGoing())
                 return;
@@ -533,26 +472,41 @@ private:
                 return;
             sheetNameSource(OneSheetCheckName, input);
             for (const TypedSheet& sheet : read.sheets) {
-                if (target.sheet && !officeGone() && !stopNow())
-                    writeTypedSheet(target, input, sheet, OneSheetWriteRows, OneSheetColumnWidths);
+                if (!officeGone())
+                    writer->write(input, sheet);
             }
             reportFileDone(index);
             m_steps.setSubject(QString());
             if (officeGone()) {
                 if (!startNewDocument(index, OneSheetExport, OneSheetResult, "rows"))
                     return;
-                target = firstSheetTarget();
+                writer = firstSheetWriter();
             }
         }
         if (stopNow())
             return;
-        if (target.sheet && m_layout.headerOnce())
-            m_steps.step(OneSheetWriteHeader,
-                         [&] { target.sheet->setCellTexts(0, {m_layout.header()}); });
-        finishTypedTarget(target, OneSheetWriteRows);
+        if (m_layout.headerOnce())
+            writer->writeHeader(OneSheetWriteHeader, m_layout.header());
+        writer->finish();
         removeDefaultSheet(OneSheetRemoveSecondDefault, 1);
         for (int index = 2; index < m_defaultSheets.size(); ++index)
             removeDefaultSheet(OneSheetRemoveOtherDefaults, index);
+    }
+
+    std::unique_ptr<TypedWriter> writerFor(std::shared_ptr<Sheet> sheet, int firstRow,
+                                           TypedWriter::Lines lines) {
+        return std::make_unique<TypedWriter>(m_steps, m_layout, m_result.extent, std::move(sheet),
+                                             firstRow, lines,
+                                             [this] { return stopNow() || m_steps.officeLost(); });
+    }
+
+    // The first sheet of a new result document, below the header row when there is one.
+    std::unique_ptr<TypedWriter> firstSheetWriter() {
+        std::shared_ptr<Sheet> sheet;
+        m_steps.step(OneSheetFirstSheet,
+                     [&] { sheet = Need(m_result.document, NoResult).getByIndex(0); });
+        return writerFor(std::move(sheet), m_layout.headerOnce() ? 1 : 0,
+                         {OneSheetWriteRows, OneSheetColumnWidths});
     }
 
     // Reads one input's cells as the office holds them (or takes what a reader read).
@@ -577,110 +531,6 @@ private:
         if (read.stopped)
             m_result.stopped = true;
         return read;
-    }
-
-    // Where a typed join writes: a sheet of the result and how far it is filled.
-    struct TypedTarget {
-        std::shared_ptr<Sheet> sheet;
-        Sheet::Limits limits;
-        int nextRow = 0;
-        int lastRow = -1;
-        int widest = 0;
-        bool widthsSet = false;
-        SheetLosses losses;
-        qint64 emptyRowsBeyond = 0;
-    };
-
-    TypedTarget targetOf(std::shared_ptr<Sheet> sheet, int firstRow) {
-        TypedTarget target;
-        if (sheet)
-            target.limits = limitsOf(*sheet);
-        target.sheet = std::move(sheet);
-        target.nextRow = firstRow;
-        target.lastRow = firstRow - 1;
-        return target;
-    }
-
-    // The first sheet of a new result document, below the header row when there is one.
-    TypedTarget firstSheetTarget() {
-        std::shared_ptr<Sheet> sheet;
-        m_steps.step(OneSheetFirstSheet,
-                     [&] { sheet = Need(m_result.document, NoResult).getByIndex(0); });
-        return targetOf(std::move(sheet), m_layout.headerOnce() ? 1 : 0);
-    }
-
-    // What did not fit is reported; what was written counts for the result's extent.
-    void finishTypedTarget(const TypedTarget& target, int line) {
-        reportLosses(line, target.limits, target.losses);
-        m_result.extent.sheetRows.append(target.lastRow + 1);
-        m_result.extent.sheetColumns.append(target.widest);
-    }
-
-    // One sheet of a typed join, below the rows before it: its values in blocks, each
-    // with its formats; the first sheet written gives the columns their widths.
-    void writeTypedSheet(TypedTarget& target, const QString& input, const TypedSheet& sheet,
-                         int line, int widthsLine) {
-        const TypedCells& cells = sheet.cells;
-        qsizetype width = 0;
-        for (const QVariantList& row : cells.rows)
-            width = std::max(width, row.size());
-        const QList<int> columns = m_layout.columnsOf(cells.firstRowTexts, width);
-        if (!target.widthsSet) {
-            target.widthsSet = true;
-            QList<int> widths(m_layout.leadingColumns());
-            for (qsizetype column = 0; column < columns.size(); ++column) {
-                if (widths.size() <= columns[column])
-                    widths.resize(columns[column] + 1);
-                widths[columns[column]] = cells.columnWidths.value(column);
-            }
-            m_steps.step(widthsLine, [&] { target.sheet->setColumnWidths(widths); });
-        }
-        const QList<NumberFormatRange> formats = PlaceFormats(cells.formats, columns);
-        const Sheet::Limits& limits = target.limits;
-        SheetLosses& losses = target.losses;
-        const qsizetype rowsPerBlock = std::max<qsizetype>(
-            1, MaxCellsPerBlock / std::max<qsizetype>(1, width + m_layout.leadingColumns()));
-        const QString file = FileNameOf(input);
-        qsizetype from = m_layout.headerOnce() ? 1 : 0;
-        while (from < cells.rows.size() && !stopNow() && !m_steps.officeLost()) {
-            const qsizetype to = std::min(cells.rows.size(), from + rowsPerBlock);
-            TypedCells block;
-            for (qsizetype row = from; row < to; ++row) {
-                const qint64 at = target.nextRow + (row - from);
-                QVariantList placed = m_layout.arrange(cells.rows[row], columns, file, sheet.name);
-                const QString where = QStringLiteral("row %1 of %2").arg(row + 1).arg(input);
-                if (at >= limits.rows) {
-                    if (losses.firstBeyond.isEmpty())
-                        losses.firstBeyond = where;
-                    // Empty rows count as lost only when a row with cells follows them.
-                    if (std::none_of(placed.cbegin(), placed.cend(),
-                                     [](const QVariant& cell) { return cell.isValid(); })) {
-                        ++target.emptyRowsBeyond;
-                    } else {
-                        losses.rowsLeftOut += target.emptyRowsBeyond + 1;
-                        target.emptyRowsBeyond = 0;
-                    }
-                    continue;
-                }
-                if (placed.size() > limits.columns) {
-                    if (losses.firstCut.isEmpty())
-                        losses.firstCut = where;
-                    ++losses.cutRows;
-                    placed.resize(limits.columns);
-                }
-                noteCells(placed);
-                target.lastRow = static_cast<int>(at);
-                target.widest = std::max(target.widest, static_cast<int>(placed.size()));
-                block.rows.append(std::move(placed));
-            }
-            block.formats =
-                FormatsOfRows(formats, static_cast<int>(from),
-                              static_cast<int>(from + block.rows.size() - 1), limits.columns);
-            if (!block.rows.isEmpty())
-                m_steps.step(line, [&] { target.sheet->setTypedCells(target.nextRow, 0, block); });
-            target.nextRow += static_cast<int>(block.rows.size());
-            from = to;
-        }
     }
 
     QString freeSheetName(const QString& wanted) {
@@ -743,10 +593,11 @@ private:
                          [&] { sheet = Need(m_result.document, NoResult).getByName(sheetName); });
         if (!sheet)
             return;
-        TypedTarget target = targetOf(std::move(sheet), 0);
+        const std::unique_ptr<TypedWriter> writer =
+            writerFor(std::move(sheet), 0, {WorkbookWriteRows, WorkbookColumnWidths});
         for (const TypedSheet& last : read.sheets)
-            writeTypedSheet(target, input, last, WorkbookWriteRows, WorkbookColumnWidths);
-        finishTypedTarget(target, WorkbookWriteRows);
+            writer->write(input, last);
+        writer->finish();
     }
 
     // The free name of the sheet made for a file.
