@@ -278,7 +278,8 @@ public:
                 cells.rows.append(row);
             }
             // A sheet without content reports its first cell as the used area.
-            if (cells.rows.size() == 1 && !cells.rows[0].value(0).isValid()) {
+            if (cells.rows.size() == 1 && cells.rows[0].size() == 1 &&
+                !cells.rows[0][0].isValid()) {
                 cells.rows.clear();
                 return cells;
             }

@@ -56,6 +56,8 @@ private slots:
         TypedCorpus::writeSales(in("Sales.fods"));
         TypedCorpus::writeReordered(in("Reordered.fods"));
         MakeSpreadsheet(in("Plain.ods"), {{"P", {{" Amount ", "Region"}, {"7", "Here"}}}});
+        // One row whose first cell is empty: not to be taken for an empty sheet.
+        MakeSpreadsheet(in("Gap.ods"), {{"G", {{"", "only"}}}});
         m_inputsBefore = TestFiles::snapshot(m_in);
     }
     void cleanup() { QCOMPARE(TestFiles::snapshot(m_in), m_inputsBefore); }
@@ -70,7 +72,7 @@ private slots:
     }
     void typedCellsShowAndHoldTheSame() {
         QFETCH(int, mode);
-        const QStringList inputs{in("Sales.fods"), in("Reordered.fods")};
+        const QStringList inputs{in("Sales.fods"), in("Reordered.fods"), in("Gap.ods")};
         ScriptedPrompts prompts;
         const QString typed = joinAndStore(prompts, inputs, JoinMode(mode), {true, false, false});
         QCOMPARE(prompts.reports.join("\n"), QString());
@@ -108,7 +110,10 @@ private slots:
             }
             QCOMPARE(result[i].numberCells, expected[i].numberCells);
         }
-        QVERIFY(expected[0].numberCells > 0);
+        int numberCells = 0;
+        for (const SheetContents& sheet : std::as_const(expected))
+            numberCells += sheet.numberCells;
+        QVERIFY(numberCells > 0);
         QVERIFY(!TestFiles::read(typed).contains("table:formula"));
     }
 
