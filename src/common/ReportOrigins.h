@@ -135,6 +135,7 @@ enum : int {
     WorkbookFindSheet = 238,
     WorkbookReadStaged = 242,
     WorkbookColumnWidths = 244, // keeping the cells' types
+    WorkbookCopySheet = 246,    // keeping the cells' types
     WorkbookWriteRows = 256,
 
     Done = 282,

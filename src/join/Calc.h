@@ -5,6 +5,7 @@
 #include "join/CsvRows.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -83,6 +84,16 @@ public:
     virtual void setTypedCells(int firstRow, int firstColumn, const TypedCells& cells) = 0;
     // Sets the widths of the first columns, in hundredths of a millimetre.
     virtual void setColumnWidths(const QList<int>& widths) = 0;
+    // Makes this sheet a copy of a sheet of a file, whole (values with their formats,
+    // cell styles, row heights, merged cells), with each formula's value in its place
+    // and no link left to the file. The office loads the file itself.
+    struct FileSheet {
+        QString url;
+        QString sheetName;
+        QString filterName; // as the office detected it when it opened the file
+        QString filterOptions;
+    };
+    virtual void copyValuesOf(const FileSheet& source) = 0;
 
     // How many rows and columns a sheet of this document can hold.
     struct Limits {
@@ -101,6 +112,8 @@ public:
     virtual std::shared_ptr<Sheet> getByIndex(int index) = 0;
     virtual std::shared_ptr<Sheet> getByName(const QString& name) = 0;
     virtual QStringList getElementNames() = 0; // every sheet's name, in order
+    // The filter the office opened the document with, and its options.
+    virtual QPair<QString, QString> filter() = 0;
     virtual void moveByName(const QString& name, int position) = 0;
     virtual void insertNewByName(const QString& name, int position) = 0;
     virtual void removeByName(const QString& name) = 0;

@@ -579,8 +579,9 @@ private:
         return true;
     }
 
-    // Keeping the cells' types: the file's last sheet is read as the office holds it
-    // and written into the file's sheet with its number formats and column widths.
+    // Keeping the cells' types: the office copies the file's last sheet whole into the
+    // file's sheet, values in place of formulas; what was read of it gives the extent
+    // and the column widths.
     void copyLastSheetIntoWorkbook(int index, const QString& input) {
         const TypedReadOutcome read = readTyped(WorkbookExport, index, SheetChoice::LastOnly);
         if (officeGone() || m_result.stopped)
@@ -593,11 +594,21 @@ private:
                          [&] { sheet = Need(m_result.document, NoResult).getByName(sheetName); });
         if (!sheet)
             return;
-        const std::unique_ptr<TypedWriter> writer =
-            writerFor(std::move(sheet), 0, {WorkbookWriteRows, WorkbookColumnWidths});
-        for (const TypedSheet& last : read.sheets)
-            writer->write(input, last);
-        writer->finish();
+        for (const TypedSheet& last : read.sheets) {
+            const Sheet::FileSheet source{FileUrl(input), last.name, read.filterName,
+                                          read.filterOptions};
+            if (!m_steps.step(WorkbookCopySheet, [&] { sheet->copyValuesOf(source); }))
+                continue;
+            qsizetype widest = 0;
+            for (const QVariantList& row : last.cells.rows) {
+                NoteCells(m_result.extent, row);
+                widest = std::max(widest, row.size());
+            }
+            m_result.extent.sheetRows.append(static_cast<int>(last.cells.rows.size()));
+            m_result.extent.sheetColumns.append(static_cast<int>(widest));
+            m_steps.step(WorkbookColumnWidths,
+                         [&] { sheet->setColumnWidths(last.cells.columnWidths); });
+        }
     }
 
     // The free name of the sheet made for a file.

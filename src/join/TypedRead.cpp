@@ -5,6 +5,7 @@
 #include "join/SheetExport.h"
 
 #include <algorithm>
+#include <tuple>
 
 TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
                                SheetChoice sheets, const StopFlag* stop) {
@@ -23,7 +24,10 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     steps.step(LoadInput, [&] { document = LoadInputHidden(Need(desktop, NoOffice), path); });
     QStringList names;
     if (document) {
-        steps.step(ReadSheetNames, [&] { names = document->getElementNames(); });
+        steps.step(ReadSheetNames, [&] {
+            names = document->getElementNames();
+            std::tie(outcome.filterName, outcome.filterOptions) = document->filter();
+        });
         if (sheets == SheetChoice::LastOnly && !names.isEmpty())
             names = QStringList{names.constLast()};
     }

@@ -18,6 +18,8 @@ struct TypedReadOutcome {
     bool officeLost = false;
     bool stopped = false;
     QList<TypedSheet> sheets; // every sheet that is not empty, in sheet order
+    QString filterName;       // how the office opened the file
+    QString filterOptions;
 };
 
 enum class SheetChoice { Every, LastOnly };

@@ -22,11 +22,13 @@
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/SheetLinkMode.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XSheetLinkable.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
@@ -331,6 +333,26 @@ public:
         });
     }
 
+    void copyValuesOf(const FileSheet& source) override {
+        officeCall(QStringLiteral("The sheet \"%1\" of %2 could not be copied")
+                       .arg(source.sheetName, source.url),
+                   [&] {
+// XSheetLinkable is marked deprecated, but it is the office's one call that copies a
+// sheet from a file with values in place of formulas, without opening it as a
+// document of ours (copying from an open document made the office crash once that
+// document was closed).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+                       Reference<sheet::XSheetLinkable> linkable(m_sheet, UNO_QUERY_THROW);
+                       linkable->link(toOUString(source.url), toOUString(source.sheetName),
+                                      toOUString(source.filterName),
+                                      toOUString(source.filterOptions), sheet::SheetLinkMode_VALUE);
+                       // The cells stay; the link to the file goes.
+                       linkable->setLinkMode(sheet::SheetLinkMode_NONE);
+#pragma GCC diagnostic pop
+                   });
+    }
+
     void setColumnWidths(const QList<int>& widths) override {
         if (widths.isEmpty())
             return;
@@ -480,6 +502,22 @@ public:
             for (const rtl::OUString& name : m_sheets->getElementNames())
                 names.append(toQString(name));
             return names;
+        });
+    }
+
+    QPair<QString, QString> filter() override {
+        return officeCall(QStringLiteral("The document's filter could not be read"), [&] {
+            QPair<QString, QString> found;
+            const uno::Sequence<beans::PropertyValue> arguments =
+                Reference<frame::XModel>(m_component, UNO_QUERY_THROW)->getArgs();
+            for (const beans::PropertyValue& argument : arguments) {
+                rtl::OUString text;
+                if (argument.Name == "FilterName" && (argument.Value >>= text))
+                    found.first = toQString(text);
+                else if (argument.Name == "FilterOptions" && (argument.Value >>= text))
+                    found.second = toQString(text);
+            }
+            return found;
         });
     }
 

@@ -58,6 +58,8 @@ private slots:
         MakeSpreadsheet(in("Plain.ods"), {{"P", {{" Amount ", "Region"}, {"7", "Here"}}}});
         // One row whose first cell is empty: not to be taken for an empty sheet.
         MakeSpreadsheet(in("Gap.ods"), {{"G", {{"", "only"}}}});
+        // Read with the office's own CSV import: numbers, a date and a boolean detected.
+        TestFiles::write(in("values.csv"), "00123,1.5,,2024-01-05,TRUE\n");
         m_inputsBefore = TestFiles::snapshot(m_in);
     }
     void cleanup() { QCOMPARE(TestFiles::snapshot(m_in), m_inputsBefore); }
@@ -72,7 +74,8 @@ private slots:
     }
     void typedCellsShowAndHoldTheSame() {
         QFETCH(int, mode);
-        const QStringList inputs{in("Sales.fods"), in("Reordered.fods"), in("Gap.ods")};
+        const QStringList inputs{in("Sales.fods"), in("Reordered.fods"), in("Gap.ods"),
+                                 in("values.csv")};
         ScriptedPrompts prompts;
         const QString typed = joinAndStore(prompts, inputs, JoinMode(mode), {true, false, false});
         QCOMPARE(prompts.reports.join("\n"), QString());
@@ -114,7 +117,14 @@ private slots:
         for (const SheetContents& sheet : std::as_const(expected))
             numberCells += sheet.numberCells;
         QVERIFY(numberCells > 0);
-        QVERIFY(!TestFiles::read(typed).contains("table:formula"));
+        const QByteArray stored = TestFiles::read(typed);
+        QVERIFY(!stored.contains("table:formula"));
+        if (mode == int(JoinMode::Workbook)) {
+            // The last sheet arrives whole: its merged cell, cell style and row height.
+            QVERIFY(stored.contains("table:number-columns-spanned=\"2\""));
+            QVERIFY(stored.contains("fo:font-weight=\"bold\""));
+            QVERIFY(stored.contains("style:use-optimal-row-height=\"false\""));
+        }
     }
 
     void headerOnceAndSourceColumns_data() {
@@ -137,6 +147,7 @@ private slots:
             {"Sales.fods", "Sales", "2024-02-30", "South, East", "-0.50", "", "FALSE", "1e5", "",
              "", "-1.00"},
             QStringList{"Sales.fods", "Notes"} + nine + QStringList{"=1+1", "1,235.50"},
+            QStringList{"Sales.fods", "Notes"} + nine + QStringList{"merged"},
             {"Reordered.fods", "Sales", "31.12.1999", "West", "1,000,000.00", "", "", "", "", "",
              "", "", "", "x"},
         };

@@ -106,6 +106,19 @@ public:
             m_doc->formats[m_name].append(format);
         }
     }
+    // The fake office knows its files by URL: the sheet's rows are copied.
+    void copyValuesOf(const FileSheet& source) override {
+        check();
+        for (const auto& from : m_office.files.value(source.url)) {
+            if (from.name == source.sheetName) {
+                if (m_office.onWrite)
+                    m_office.onWrite(from.rows);
+                sheet().rows = from.rows;
+                return;
+            }
+        }
+        throw OrrindaleError("no such sheet in " + source.url);
+    }
     void setColumnWidths(const QList<int>& widths) override {
         check();
         m_doc->columnWidths.insert(m_name, widths);
@@ -150,6 +163,10 @@ public:
             if (m_doc->sheets[i].name == name)
                 return i;
         throw OrrindaleError("no sheet named " + name);
+    }
+    QPair<QString, QString> filter() override {
+        check();
+        return {QStringLiteral("calc8"), QString()};
     }
     void moveByName(const QString& name, int position) override {
         m_doc->sheets.move(find(name), position);

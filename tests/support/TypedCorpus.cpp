@@ -36,6 +36,11 @@ const char Head[] = R"(<?xml version="1.0" encoding="UTF-8"?>
  <style:style style:name="percent" style:family="table-cell" style:data-style-name="Npercent"/>
  <style:style style:name="euro" style:family="table-cell" style:data-style-name="Neuro"/>
  <style:style style:name="bool" style:family="table-cell" style:data-style-name="Nbool"/>
+ <style:style style:name="bold" style:family="table-cell">
+  <style:text-properties fo:font-weight="bold"/></style:style>
+ <style:style style:name="tall" style:family="table-row">
+  <style:table-row-properties style:row-height="1.5cm" style:use-optimal-row-height="false"/>
+ </style:style>
  <style:style style:name="wide" style:family="table-column">
   <style:table-column-properties style:column-width="5cm"/></style:style>
 </office:automatic-styles>
@@ -110,7 +115,13 @@ void writeSales(const QString& path) {
     const QString notes =
         row({text("Note"), text("Linked")}) +
         row({text("=1+1"), cell("group", "office:value-type=\"float\" office:value=\"1235.5\"",
-                                "1,235.50", "of:=[$Sales.C2]+1")});
+                                "1,235.50", "of:=[$Sales.C2]+1")}) +
+        // A bold cell merged over two columns, in a row of its own height.
+        QStringLiteral("<table:table-row table:style-name=\"tall\"><table:table-cell "
+                       "table:style-name=\"bold\" office:value-type=\"string\" "
+                       "table:number-columns-spanned=\"2\" table:number-rows-spanned=\"1\">"
+                       "<text:p>merged</text:p></table:table-cell><table:covered-table-cell/>"
+                       "</table:table-row>\n");
     write(path,
           table(QStringLiteral("Sales"), sales, true) + table(QStringLiteral("Notes"), notes));
 }
