@@ -159,27 +159,44 @@ private:
     // False when the join should end before the next file.
     bool keepGoing() { return !stopNow() && !m_result.officeLost; }
 
-    // Exports one input and hands over its text.
-    // index: the file's place in the list, 1-based.
-    ExportOutcome exportFile(int line, int index, const QString& path) {
-        ExportOutcome outcome;
-        if (std::optional<ReadAhead::ReadFile> read = readAhead(index)) {
-            m_exportFailures += read->outcome.failedSteps;
-            return std::move(read->outcome);
+    // One input read, as a reader read it already or here under step `line`; its
+    // failures, a stop and a lost office count for the join. `read` picks what a reader
+    // hands over (the export or the typed reading).
+    template <typename Outcome>
+    Outcome readInput(int line, int index, Outcome ReadAhead::ReadFile::*read,
+                      const std::function<Outcome()>& readHere) {
+        if (std::optional<ReadAhead::ReadFile> ahead = readAhead(index)) {
+            m_exportFailures += ((*ahead).*read).failedSteps;
+            return std::move((*ahead).*read);
         }
+        Outcome outcome;
         if (m_readAhead && stopNow()) {
             outcome.stopped = true;
             return outcome;
         }
-        m_steps.step(line, [&] {
-            outcome = SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, *m_files, path,
-                                    &m_driver.m_stop);
-        });
+        m_steps.step(line, [&] { outcome = readHere(); });
         if (outcome.stopped)
             m_result.stopped = true;
         m_exportFailures += outcome.failedSteps;
         m_officeGone = m_officeGone || outcome.officeLost;
         return outcome;
+    }
+
+    // Exports one input and hands over its text.
+    // index: the file's place in the list, 1-based.
+    ExportOutcome exportFile(int line, int index, const QString& path) {
+        return readInput<ExportOutcome>(line, index, &ReadAhead::ReadFile::outcome, [&] {
+            return SaveCalcToCSV(m_driver.m_office, m_driver.m_prompts, *m_files, path,
+                                 &m_driver.m_stop);
+        });
+    }
+
+    // Reads one input's cells as the office holds them.
+    TypedReadOutcome readTyped(int line, int index, SheetChoice sheets) {
+        return readInput<TypedReadOutcome>(line, index, &ReadAhead::ReadFile::typed, [&] {
+            return ReadCalcCells(m_driver.m_office, m_driver.m_prompts, m_paths[index - 1], sheets,
+                                 &m_driver.m_stop);
+        });
     }
 
     // Reader offices read the files ahead, in parallel, when there are enough of them.
@@ -507,30 +524,6 @@ private:
                      [&] { sheet = Need(m_result.document, NoResult).getByIndex(0); });
         return writerFor(std::move(sheet), m_layout.headerOnce() ? 1 : 0,
                          {OneSheetWriteRows, OneSheetColumnWidths});
-    }
-
-    // Reads one input's cells as the office holds them (or takes what a reader read).
-    // index: the file's place in the list, 1-based.
-    TypedReadOutcome readTyped(int line, int index, SheetChoice sheets) {
-        const QString input = m_paths[index - 1];
-        TypedReadOutcome read;
-        if (std::optional<ReadAhead::ReadFile> ahead = readAhead(index)) {
-            m_exportFailures += ahead->typed.failedSteps;
-            return std::move(ahead->typed);
-        }
-        if (m_readAhead && stopNow()) {
-            read.stopped = true;
-            return read;
-        }
-        m_steps.step(line, [&] {
-            read = ReadCalcCells(m_driver.m_office, m_driver.m_prompts, input, sheets,
-                                 &m_driver.m_stop);
-        });
-        m_exportFailures += read.failedSteps;
-        m_officeGone = m_officeGone || read.officeLost;
-        if (read.stopped)
-            m_result.stopped = true;
-        return read;
     }
 
     QString freeSheetName(const QString& wanted) {

@@ -14,7 +14,6 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     StepRunner steps(prompts, Origin);
     steps.setSubject(path);
     TypedReadOutcome outcome;
-    constexpr const char* noDocument = "There is no document: the input file was not opened.";
 
     std::shared_ptr<ServiceManager> serviceManager;
     std::shared_ptr<Desktop> desktop;
@@ -37,7 +36,7 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
             break;
         }
         steps.step(ReadSheet, [&] {
-            TypedSheet sheet{name, Need(document, noDocument).getByName(name)->typedCells()};
+            TypedSheet sheet{name, document->getByName(name)->typedCells()};
             if (!sheet.cells.rows.isEmpty())
                 outcome.sheets.append(std::move(sheet));
         });
