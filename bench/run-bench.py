@@ -5,7 +5,8 @@ prints the figures with their ratios, the peak memory of our process and the pea
 the offices' memory together (sampled from /proc while each run lasts).
 
 usage: bench/run-bench.py [BUILD_DIR]       (default: build)
-Each figure is the median of BENCH_REPEATS runs (default 3).
+Each figure is the median of BENCH_REPEATS runs (default 3). BENCH_MODES, modes
+separated by commas ("--sheet --keep-types,--workbook"), times only those.
 """
 import glob
 import os
@@ -25,6 +26,8 @@ CONFIGS = [(100, 1, 2000, 10), (20, 2, 200, 8)]
 
 
 REPEATS = int(os.environ.get("BENCH_REPEATS", "3"))
+MODES = [mode.strip() for mode in os.environ.get(
+    "BENCH_MODES", "--sheet,--workbook,--sheet --keep-types,--workbook --keep-types").split(",")]
 
 
 def timed(command, **kwargs):
@@ -126,7 +129,7 @@ def main():
             print("joined CSV text: %.1f MiB; memory goal: < %.0f MiB (4 x text + idle)"
                   % (csv_bytes / 2**20, 4 * csv_bytes / 2**20 + idle))
             results = {}
-            for mode in ("--sheet", "--workbook", "--sheet --keep-types", "--workbook --keep-types"):
+            for mode in MODES:
                 for readers in ("0", "1"):
                     label = "%s --output .ods, %s reader%s" % (
                         mode, readers, "" if readers == "1" else "s")

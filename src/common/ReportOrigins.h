@@ -134,7 +134,6 @@ enum : int {
     WorkbookInsertSheet = 236,
     WorkbookFindSheet = 238,
     WorkbookReadStaged = 242,
-    WorkbookColumnWidths = 244, // keeping the cells' types
     WorkbookCopySheet = 246,    // keeping the cells' types
     WorkbookWriteRows = 256,
 

@@ -51,6 +51,14 @@ struct TypedCells {
     QStringList firstRowTexts;        // the first row as it shows
 };
 
+// What a sheet holds, counted by the office without handing the cells over.
+struct SheetContent {
+    qint64 cells = 0;           // cells that hold something
+    int rows = 0;               // up to the last row holding a cell
+    int columns = 0;            // up to the last column holding a cell
+    QList<qsizetype> longTexts; // lengths of the texts longer than asked for
+};
+
 class Frame {
 public:
     virtual ~Frame() = default;
@@ -94,6 +102,9 @@ public:
         QString filterOptions;
     };
     virtual void copyValuesOf(const FileSheet& source) = 0;
+    // Counts the cells that hold something, and measures the texts longer than
+    // longerThan characters.
+    virtual SheetContent content(qsizetype longerThan) = 0;
 
     // How many rows and columns a sheet of this document can hold.
     struct Limits {

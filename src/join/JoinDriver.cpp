@@ -206,7 +206,7 @@ private:
         const int readers = ReadAhead::ReadersFor(fileCount());
         const ReadAhead::Reading reading{m_options.keepTypes, mode == JoinMode::OneSheet
                                                                   ? SheetChoice::Every
-                                                                  : SheetChoice::LastOnly};
+                                                                  : SheetChoice::LastCounted};
         if (readers > 0)
             m_readAhead.emplace(m_paths, readers, m_driver.m_makeReader, m_folder->path(),
                                 m_driver.m_stop, reading);
@@ -573,10 +573,11 @@ private:
     }
 
     // Keeping the cells' types: the office copies the file's last sheet whole into the
-    // file's sheet, values in place of formulas; what was read of it gives the extent
-    // and the column widths.
+    // file's sheet (column widths and row heights too), values in place of formulas.
+    // The sheet was only counted when it was read, for the result's extent: its cells
+    // never travel through the join.
     void copyLastSheetIntoWorkbook(int index, const QString& input) {
-        const TypedReadOutcome read = readTyped(WorkbookExport, index, SheetChoice::LastOnly);
+        const TypedReadOutcome read = readTyped(WorkbookExport, index, SheetChoice::LastCounted);
         if (officeGone() || m_result.stopped)
             return;
         const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
@@ -592,15 +593,11 @@ private:
                                           read.filterOptions};
             if (!m_steps.step(WorkbookCopySheet, [&] { sheet->copyValuesOf(source); }))
                 continue;
-            qsizetype widest = 0;
-            for (const QVariantList& row : last.cells.rows) {
-                NoteCells(m_result.extent, row);
-                widest = std::max(widest, row.size());
-            }
-            m_result.extent.sheetRows.append(static_cast<int>(last.cells.rows.size()));
-            m_result.extent.sheetColumns.append(static_cast<int>(widest));
-            m_steps.step(WorkbookColumnWidths,
-                         [&] { sheet->setColumnWidths(last.cells.columnWidths); });
+            JoinExtent& extent = m_result.extent;
+            extent.cellsWritten += last.content.cells;
+            extent.longCells += last.content.longTexts;
+            extent.sheetRows.append(last.content.rows);
+            extent.sheetColumns.append(last.content.columns);
         }
     }
 

@@ -103,10 +103,12 @@ void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
         for (qsizetype row = from; row < to; ++row) {
             const qint64 at = m_nextRow + (row - from);
             QVariantList placed = m_layout.arrange(cells.rows[row], columns, file, sheet.name);
-            const QString where = QStringLiteral("row %1 of %2").arg(row + 1).arg(input);
+            const auto where = [&] {
+                return QStringLiteral("row %1 of %2").arg(row + 1).arg(input);
+            };
             if (at >= m_limits.rows) {
                 if (m_losses.firstBeyond.isEmpty())
-                    m_losses.firstBeyond = where;
+                    m_losses.firstBeyond = where();
                 // Empty rows count as lost only when a row with cells follows them.
                 if (std::none_of(placed.cbegin(), placed.cend(),
                                  [](const QVariant& cell) { return cell.isValid(); })) {
@@ -119,7 +121,7 @@ void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
             }
             if (placed.size() > m_limits.columns) {
                 if (m_losses.firstCut.isEmpty())
-                    m_losses.firstCut = where;
+                    m_losses.firstCut = where();
                 ++m_losses.cutRows;
                 placed.resize(m_limits.columns);
             }

@@ -2,6 +2,7 @@
 
 #include "common/ErrorReport.h"
 #include "common/StopFlag.h"
+#include "join/JoinDriver.h"
 #include "join/SheetExport.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
             names = document->getElementNames();
             std::tie(outcome.filterName, outcome.filterOptions) = document->filter();
         });
-        if (sheets == SheetChoice::LastOnly && !names.isEmpty())
+        if (sheets == SheetChoice::LastCounted && !names.isEmpty())
             names = QStringList{names.constLast()};
     }
     for (const QString& name : std::as_const(names)) {
@@ -36,9 +37,14 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
             break;
         }
         steps.step(ReadSheet, [&] {
-            TypedSheet sheet{name, document->getByName(name)->typedCells()};
-            if (!sheet.cells.rows.isEmpty())
-                outcome.sheets.append(std::move(sheet));
+            const std::shared_ptr<Calc::Sheet> sheet = document->getByName(name);
+            TypedSheet read{name, {}, {}};
+            if (sheets == SheetChoice::LastCounted)
+                read.content = sheet->content(JoinExtent::LongCellLength);
+            else
+                read.cells = sheet->typedCells();
+            if (!read.cells.rows.isEmpty() || read.content.cells > 0)
+                outcome.sheets.append(std::move(read));
         });
     }
     if (document)

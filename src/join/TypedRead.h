@@ -10,7 +10,8 @@ class StopFlag;
 
 struct TypedSheet {
     QString name;
-    Calc::TypedCells cells;
+    Calc::TypedCells cells;     // read with SheetChoice::Every
+    Calc::SheetContent content; // read with SheetChoice::LastCounted
 };
 
 struct TypedReadOutcome {
@@ -22,12 +23,16 @@ struct TypedReadOutcome {
     QString filterOptions;
 };
 
-enum class SheetChoice { Every, LastOnly };
+enum class SheetChoice {
+    Every,      // every sheet's cells
+    LastCounted // the last sheet, counted (see Calc::Sheet::content) but not handed over
+};
 
 // Reads the sheets of the input at path as the office holds their cells: values,
-// number formats, column widths. A file that cannot be opened is reported once; other
-// failing steps are reported and the reading goes on. The input is always closed
-// again and never written. When stop is set, no further sheet is read.
+// number formats, column widths; or only counts what the last sheet holds, its texts
+// measured against JoinExtent::LongCellLength. A file that cannot be opened is
+// reported once; other failing steps are reported and the reading goes on. The input
+// is always closed again and never written. When stop is set, no further sheet is read.
 TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
                                SheetChoice sheets, const StopFlag* stop = nullptr);
 

@@ -22,9 +22,11 @@
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/SheetLinkMode.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
@@ -48,6 +50,8 @@
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
 
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
@@ -129,7 +133,29 @@ QString formatId(const Calc::NumberFormatRange& range) {
 class NumberFormatKeys {
 public:
     explicit NumberFormatKeys(const Reference<util::XNumberFormatsSupplier>& supplier)
-        : m_formats(supplier->getNumberFormats()), m_factory(supplier, UNO_QUERY_THROW) {}
+        : m_formats(supplier->getNumberFormats()), m_factory(supplier, UNO_QUERY_THROW),
+          m_settings(supplier, UNO_QUERY_THROW) {}
+
+    // Runs `apply` with the office's fitting of row heights switched off: a number
+    // format never changes a row's height, and the office would otherwise fit every
+    // row of the cells formatted, once for each format set.
+    template <typename Apply> void withoutFittingHeights(Apply&& apply) {
+        const rtl::OUString fitting("IsAdjustHeightEnabled");
+        bool wasOn = true;
+        m_settings->getPropertyValue(fitting) >>= wasOn;
+        m_settings->setPropertyValue(fitting, uno::Any(false));
+        try {
+            apply();
+        } catch (const uno::Exception&) {
+            try {
+                m_settings->setPropertyValue(fitting, uno::Any(wasOn));
+            } catch (const uno::Exception&) {
+                // the office went away, or refuses: the first failure is the one to report
+            }
+            throw;
+        }
+        m_settings->setPropertyValue(fitting, uno::Any(wasOn));
+    }
 
     sal_Int32 keyOf(const Calc::NumberFormatRange& range) {
         const QString id = formatId(range);
@@ -168,6 +194,7 @@ public:
 private:
     Reference<util::XNumberFormats> m_formats;
     Reference<lang::XMultiServiceFactory> m_factory;
+    Reference<beans::XPropertySet> m_settings;
     QHash<QString, sal_Int32> m_keys;
 };
 
@@ -329,7 +356,8 @@ public:
                 firstColumn, firstRow, static_cast<sal_Int32>(firstColumn + width - 1),
                 static_cast<sal_Int32>(firstRow + cells.rows.size() - 1));
             Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
-            setNumberFormats(firstRow, firstColumn, cells.formats);
+            m_formats->withoutFittingHeights(
+                [&] { setNumberFormats(firstRow, firstColumn, cells.formats); });
         });
     }
 
@@ -351,6 +379,27 @@ public:
                        linkable->setLinkMode(sheet::SheetLinkMode_NONE);
 #pragma GCC diagnostic pop
                    });
+    }
+
+    Calc::SheetContent content(qsizetype longerThan) override {
+        return officeCall(QStringLiteral("What the sheet holds could not be counted"), [&] {
+            Calc::SheetContent content;
+            Reference<sheet::XCellRangesQuery> query(m_sheet, UNO_QUERY_THROW);
+            const uno::Sequence<table::CellRangeAddress> filled =
+                query
+                    ->queryContentCells(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME |
+                                        sheet::CellFlags::STRING | sheet::CellFlags::FORMULA)
+                    ->getRangeAddresses();
+            for (const table::CellRangeAddress& range : filled) {
+                content.cells += static_cast<qint64>(range.EndRow - range.StartRow + 1) *
+                                 (range.EndColumn - range.StartColumn + 1);
+                content.rows = std::max(content.rows, static_cast<int>(range.EndRow + 1));
+                content.columns = std::max(content.columns, static_cast<int>(range.EndColumn + 1));
+            }
+            if (content.cells > 0)
+                content.longTexts = textLengthsOver(query, longerThan);
+            return content;
+        });
     }
 
     void setColumnWidths(const QList<int>& widths) override {
@@ -405,6 +454,34 @@ private:
                 ->setPropertyValue(rtl::OUString("NumberFormat"),
                                    uno::Any(m_formats->keyOf(formats[members[0]])));
         }
+    }
+
+    // The lengths of the texts (typed or a formula's) longer than `longerThan`: the
+    // office finds them itself, so that the texts never travel.
+    QList<qsizetype> textLengthsOver(const Reference<sheet::XCellRangesQuery>& query,
+                                     qsizetype longerThan) {
+        QList<qsizetype> lengths;
+        Reference<util::XSearchable> texts(
+            query->queryContentCells(sheet::CellFlags::STRING | sheet::CellFlags::FORMULA),
+            UNO_QUERY_THROW);
+        Reference<util::XSearchDescriptor> longer = texts->createSearchDescriptor();
+        // "(?s)": a line break counts as a character too.
+        longer->setSearchString(toOUString(QStringLiteral("(?s).{%1}").arg(longerThan + 1)));
+        Reference<beans::XPropertySet> options(longer, UNO_QUERY_THROW);
+        options->setPropertyValue(rtl::OUString("SearchRegularExpression"), uno::Any(true));
+        options->setPropertyValue(rtl::OUString("SearchType"), uno::Any(sal_Int16(1))); // values
+        Reference<container::XIndexAccess> found = texts->findAll(longer);
+        for (sal_Int32 i = 0; found.is() && i < found->getCount(); ++i) {
+            Reference<sheet::XCellRangeData> cells(found->getByIndex(i), UNO_QUERY_THROW);
+            for (const uno::Sequence<uno::Any>& row : cells->getDataArray()) {
+                for (const uno::Any& cell : row) {
+                    rtl::OUString text;
+                    if ((cell >>= text) && text.getLength() > longerThan)
+                        lengths.append(text.getLength());
+                }
+            }
+        }
+        return lengths;
     }
 
     // From the first cell to the end of the used area.

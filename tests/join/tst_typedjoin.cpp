@@ -18,6 +18,7 @@ class TestTypedJoin : public QObject {
     QString m_in;
     QMap<QString, QByteArray> m_inputsBefore;
     int m_stored = 0;
+    QList<int> m_firstColumnWidths; // of each sheet of the last result, in 1/100 mm
 
     QString in(const QString& name) const { return m_in + QLatin1Char('/') + name; }
 
@@ -29,6 +30,10 @@ class TestTypedJoin : public QObject {
         const JoinDriver::Result result = driver.run(paths, mode, {}, {});
         if (!result.document)
             return QString();
+        m_firstColumnWidths.clear();
+        for (int sheet = 0; sheet < result.document->getCount(); ++sheet)
+            m_firstColumnWidths.append(
+                result.document->getByIndex(sheet)->typedCells().columnWidths.value(0));
         const QString stored = m_temp.filePath(QStringLiteral("result%1.fods").arg(++m_stored));
         result.document->storeToURL(
             FileUrl(stored),
@@ -79,6 +84,13 @@ private slots:
         ScriptedPrompts prompts;
         const QString typed = joinAndStore(prompts, inputs, JoinMode(mode), {true, false, false});
         QCOMPARE(prompts.reports.join("\n"), QString());
+        // The first file's first column is 5 cm wide, and so is its last sheet's (the
+        // workbook's last sheet); the other files' are not.
+        QVERIFY2(std::abs(m_firstColumnWidths.value(mode == int(JoinMode::OneSheet) ? 0 : 3) -
+                          5000) <= 2,
+                 qPrintable(QString::number(m_firstColumnWidths.value(0))));
+        if (mode == int(JoinMode::Workbook))
+            QVERIFY(std::abs(m_firstColumnWidths.value(2) - 5000) > 100);
         const QString plain = joinAndStore(prompts, inputs, JoinMode(mode), {});
         QCOMPARE(shown(typed), shown(plain));
 
@@ -125,6 +137,55 @@ private slots:
             QVERIFY(stored.contains("fo:font-weight=\"bold\""));
             QVERIFY(stored.contains("style:use-optimal-row-height=\"false\""));
         }
+    }
+
+    // A workbook keeping the types has the office count what each file's last sheet
+    // holds, for the checks before the result is stored: its cells, its extent, the
+    // lengths of its texts too long for some formats (a line break counts too).
+    void workbookCountsWhatTheOfficeCopies() {
+        const QString folder = m_temp.filePath(QStringLiteral("counted"));
+        QDir().mkpath(folder);
+        const QString longLine(40000, u'x');
+        // Lines of 12,000 characters: the office breaks longer ones when it writes them.
+        const QString lines = QStringList(3, QString(12000, u'y')).join(u'\n');
+        MakeSpreadsheet(folder + "/Long.ods",
+                        {{"First", {{"a"}}}, {"Last", {{"", "b", lines}, {}, {"c", longLine}}}});
+        MakeSpreadsheet(folder + "/Blank.ods", {{"Blank", {{""}}}});
+        ScriptedPrompts prompts;
+        JoinDriver driver(TestOffice(), prompts);
+        driver.setOptions({true, false, false});
+        const JoinDriver::Result result =
+            driver.run({folder + "/Long.ods", folder + "/Blank.ods"}, JoinMode::Workbook, {}, {});
+        QVERIFY(result.document);
+        QCOMPARE(result.document->getElementNames(), (QStringList{"Blankcsv", "Longcsv"}));
+        result.document->close();
+        QCOMPARE(prompts.reports, QStringList());
+        QCOMPARE(result.extent.cellsWritten, 4);
+        QCOMPARE(result.extent.sheetRows, QList<int>{3});
+        QCOMPARE(result.extent.sheetColumns, QList<int>{3});
+        QList<qsizetype> longCells = result.extent.longCells;
+        std::sort(longCells.begin(), longCells.end());
+        QCOMPARE(longCells, (QList<qsizetype>{lines.size(), longLine.size()}));
+    }
+
+    // Formats are set with the office's fitting of row heights off, and it is on again
+    // for the next file's rows: a row of three lines below Sales' formatted cells fits.
+    void rowsFitTheirTextsAfterFormattedRows() {
+        ScriptedPrompts prompts;
+        JoinDriver driver(TestOffice(), prompts);
+        driver.setOptions({true, false, false});
+        const QString lines = m_temp.filePath(QStringLiteral("Lines.ods"));
+        MakeSpreadsheet(lines, {{"L", {{"one\ntwo\nthree"}}}});
+        const JoinDriver::Result result =
+            driver.run({in("Sales.fods"), lines}, JoinMode::OneSheet, {}, {});
+        QVERIFY(result.document);
+        const auto sheet = result.document->getByIndex(0);
+        const int usual = sheet->rowHeight(0);
+        const int fitted = sheet->rowHeight(6); // below the six rows of Sales' two sheets
+        result.document->close();
+        QCOMPARE(prompts.reports, QStringList());
+        QVERIFY2(fitted > 2 * usual,
+                 qPrintable(QStringLiteral("%1 against %2").arg(fitted).arg(usual)));
     }
 
     void headerOnceAndSourceColumns_data() {

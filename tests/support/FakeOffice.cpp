@@ -119,6 +119,22 @@ public:
         }
         throw OrrindaleError("no such sheet in " + source.url);
     }
+    SheetContent content(qsizetype longerThan) override {
+        SheetContent content;
+        for (qsizetype row = 0; row < sheet().rows.size(); ++row) {
+            const QStringList& cells = sheet().rows[row];
+            for (qsizetype column = 0; column < cells.size(); ++column) {
+                if (cells[column].isEmpty())
+                    continue;
+                ++content.cells;
+                content.rows = static_cast<int>(row + 1);
+                content.columns = std::max(content.columns, static_cast<int>(column + 1));
+                if (cells[column].size() > longerThan)
+                    content.longTexts.append(cells[column].size());
+            }
+        }
+        return content;
+    }
     void setColumnWidths(const QList<int>& widths) override {
         check();
         m_doc->columnWidths.insert(m_name, widths);

@@ -122,8 +122,8 @@ void writeSales(const QString& path) {
                        "table:number-columns-spanned=\"2\" table:number-rows-spanned=\"1\">"
                        "<text:p>merged</text:p></table:table-cell><table:covered-table-cell/>"
                        "</table:table-row>\n");
-    write(path,
-          table(QStringLiteral("Sales"), sales, true) + table(QStringLiteral("Notes"), notes));
+    write(path, table(QStringLiteral("Sales"), sales, true) +
+                    table(QStringLiteral("Notes"), notes, true));
 }
 
 void writeReordered(const QString& path) {

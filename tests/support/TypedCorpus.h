@@ -8,8 +8,9 @@
 // flat OpenDocument files, written as text, so each cell's type and format is exactly
 // what the test says.
 namespace TypedCorpus {
-// Two sheets, "Sales" and "Notes"; Notes' formula refers to Sales, and Notes ends with
-// a bold cell merged over two columns in a row of its own height.
+// Two sheets, "Sales" and "Notes", each with a first column 5 cm wide; Notes' formula
+// refers to Sales, and Notes ends with a bold cell merged over two columns in a row of
+// its own height.
 void writeSales(const QString& path);
 // One sheet "Sales" whose header holds Sales' texts in another order, one of them
 // with spaces around it, and an extra column "Extra".
