@@ -137,30 +137,38 @@ private slots:
         QVERIFY(r.err.contains("not installed"));
     }
 
+    // The same checks whether the join wrote the cells itself or the office copied each
+    // file's last sheet (a typed workbook, whose cells are counted in the office).
     void nothingStored_data() {
+        QTest::addColumn<QStringList>("mode");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("inputs");
         QTest::addColumn<QStringList>("said");
-        QTest::newRow("no input contributed a cell")
-            << "kept.ods" << QStringList{in("tree/notes.txt"), in("missing.ods")}
-            << QStringList{"no input contributed a cell; nothing was stored"};
-        QTest::newRow("rows past .xls")
-            << "kept.xls" << QStringList{in("limits/many.ods")}
-            << QStringList{"at most 65536 rows", "4464 rows", "a .ods file holds it all"};
-        QTest::newRow("cell past .xlsx")
-            << "kept.xlsx" << QStringList{in("tree/B.ods"), in("limits/long.ods")}
-            << QStringList{"at most 32767 characters", "1 cells", "7233 characters", ".ods"};
-        QTest::newRow("cell past .xls")
-            << "kept.xls" << QStringList{in("limits/long.ods")}
+        const QStringList typedWorkbook{"--workbook", "--keep-types"};
+        for (const QStringList& mode : {QStringList{"--sheet"}, typedWorkbook}) {
+            const char* const tag = mode.size() == 1 ? "one sheet" : "typed workbook";
+            QTest::addRow("%s: no input contributed a cell", tag)
+                << mode << "kept.ods" << QStringList{in("tree/notes.txt"), in("missing.ods")}
+                << QStringList{"no input contributed a cell; nothing was stored"};
+            QTest::addRow("%s: rows past .xls", tag)
+                << mode << "kept.xls" << QStringList{in("limits/many.ods")}
+                << QStringList{"at most 65536 rows", "4464 rows", "a .ods file holds it all"};
+            QTest::addRow("%s: cell past .xlsx", tag)
+                << mode << "kept.xlsx" << QStringList{in("tree/B.ods"), in("limits/long.ods")}
+                << QStringList{"at most 32767 characters", "1 cells", "7233 characters", ".ods"};
+        }
+        QTest::newRow("one sheet: cell past .xls")
+            << QStringList{"--sheet"} << "kept.xls" << QStringList{in("limits/long.ods")}
             << QStringList{"at most 32767 characters", "7233 characters"};
     }
     void nothingStored() {
+        QFETCH(QStringList, mode);
         QFETCH(QString, output);
         QFETCH(QStringList, inputs);
         QFETCH(QStringList, said);
         const QString target = out(output);
         TestFiles::write(target, "the user's own file");
-        const Run r = run(QStringList{"--sheet", "--force", "--output", target} + inputs);
+        const Run r = run(mode + QStringList{"--force", "--output", target} + inputs);
         QCOMPARE(r.status, 1);
         for (const QString& words : said)
             QVERIFY2(r.err.contains(words), qPrintable(r.err));
