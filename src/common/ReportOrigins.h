@@ -134,7 +134,7 @@ enum : int {
     WorkbookInsertSheet = 236,
     WorkbookFindSheet = 238,
     WorkbookReadStaged = 242,
-    WorkbookCopySheet = 246,    // keeping the cells' types
+    WorkbookCopySheet = 246, // keeping the cells' types
     WorkbookWriteRows = 256,
 
     Done = 282,
