@@ -129,7 +129,8 @@ QString formatId(const Calc::NumberFormatRange& range) {
     return QStringList{range.code, range.language, range.country, range.variant}.join(u'\n');
 }
 
-// A document's number formats, found or added by their code.
+// A document's number formats: found or added by their code, and set without the
+// office fitting row heights to them.
 class NumberFormatKeys {
 public:
     explicit NumberFormatKeys(const Reference<util::XNumberFormatsSupplier>& supplier)
@@ -356,8 +357,9 @@ public:
                 firstColumn, firstRow, static_cast<sal_Int32>(firstColumn + width - 1),
                 static_cast<sal_Int32>(firstRow + cells.rows.size() - 1));
             Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
-            m_formats->withoutFittingHeights(
-                [&] { setNumberFormats(firstRow, firstColumn, cells.formats); });
+            if (!cells.formats.isEmpty())
+                m_formats->withoutFittingHeights(
+                    [&] { setNumberFormats(firstRow, firstColumn, cells.formats); });
         });
     }
 

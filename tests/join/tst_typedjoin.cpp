@@ -151,18 +151,22 @@ private slots:
         MakeSpreadsheet(folder + "/Long.ods",
                         {{"First", {{"a"}}}, {"Last", {{"", "b", lines}, {}, {"c", longLine}}}});
         MakeSpreadsheet(folder + "/Blank.ods", {{"Blank", {{""}}}});
+        // Numbers only, with an empty row between: no text to search.
+        TestFiles::write(folder + "/numbers.csv", "1,2\n\n3,4,5\n");
         ScriptedPrompts prompts;
         JoinDriver driver(TestOffice(), prompts);
         driver.setOptions({true, false, false});
         const JoinDriver::Result result =
-            driver.run({folder + "/Long.ods", folder + "/Blank.ods"}, JoinMode::Workbook, {}, {});
+            driver.run({folder + "/Long.ods", folder + "/Blank.ods", folder + "/numbers.csv"},
+                       JoinMode::Workbook, {}, {});
         QVERIFY(result.document);
-        QCOMPARE(result.document->getElementNames(), (QStringList{"Blankcsv", "Longcsv"}));
+        QCOMPARE(result.document->getElementNames(),
+                 (QStringList{"numberscsv", "Blankcsv", "Longcsv"}));
         result.document->close();
         QCOMPARE(prompts.reports, QStringList());
-        QCOMPARE(result.extent.cellsWritten, 4);
-        QCOMPARE(result.extent.sheetRows, QList<int>{3});
-        QCOMPARE(result.extent.sheetColumns, QList<int>{3});
+        QCOMPARE(result.extent.cellsWritten, 4 + 5);
+        QCOMPARE(result.extent.sheetRows, (QList<int>{3, 3}));
+        QCOMPARE(result.extent.sheetColumns, (QList<int>{3, 3}));
         QList<qsizetype> longCells = result.extent.longCells;
         std::sort(longCells.begin(), longCells.end());
         QCOMPARE(longCells, (QList<qsizetype>{lines.size(), longLine.size()}));
