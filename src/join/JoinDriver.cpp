@@ -346,7 +346,6 @@ private:
         qsizetype blockWidth = 0;
         qint64 lastUsedRow = -1;
         qsizetype widest = 0;
-        qint64 emptyRowsBeyond = 0;
         SheetLosses losses;
 
         auto flush = [&] {
@@ -365,23 +364,14 @@ private:
             QStringList cells = cursor.nextRow();
             while (!cells.isEmpty() && cells.last().isEmpty())
                 cells.removeLast();
+            const auto where = [&] { return describeRow(row); };
             if (row >= limits.rows) {
-                if (losses.firstBeyond.isEmpty())
-                    losses.firstBeyond = describeRow(row);
-                // Empty rows count as lost only when a row with cells follows them.
-                if (cells.isEmpty()) {
-                    ++emptyRowsBeyond;
-                } else {
-                    losses.rowsLeftOut += emptyRowsBeyond + 1;
-                    emptyRowsBeyond = 0;
-                }
+                losses.noteRowBeyond(cells.isEmpty(), where);
                 ++row;
                 continue;
             }
             if (cells.size() > limits.columns) {
-                if (losses.firstCut.isEmpty())
-                    losses.firstCut = describeRow(row);
-                ++losses.cutRows;
+                losses.noteRowCut(where);
                 cells.resize(limits.columns);
             }
             const qsizetype width = std::max(blockWidth, cells.size());

@@ -10,6 +10,23 @@
 
 using namespace Calc;
 
+void SheetLosses::noteRowBeyond(bool empty, const std::function<QString()>& where) {
+    if (firstBeyond.isEmpty())
+        firstBeyond = where();
+    if (empty) {
+        ++emptyRowsBeyond;
+    } else {
+        rowsLeftOut += emptyRowsBeyond + 1;
+        emptyRowsBeyond = 0;
+    }
+}
+
+void SheetLosses::noteRowCut(const std::function<QString()>& where) {
+    if (firstCut.isEmpty())
+        firstCut = where();
+    ++cutRows;
+}
+
 void ReportLosses(StepRunner& steps, int line, const Sheet::Limits& limits,
                   const SheetLosses& losses) {
     if (losses.rowsLeftOut > 0) {
@@ -107,22 +124,13 @@ void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
                 return QStringLiteral("row %1 of %2").arg(row + 1).arg(input);
             };
             if (at >= m_limits.rows) {
-                if (m_losses.firstBeyond.isEmpty())
-                    m_losses.firstBeyond = where();
-                // Empty rows count as lost only when a row with cells follows them.
-                if (std::none_of(placed.cbegin(), placed.cend(),
-                                 [](const QVariant& cell) { return cell.isValid(); })) {
-                    ++m_emptyRowsBeyond;
-                } else {
-                    m_losses.rowsLeftOut += m_emptyRowsBeyond + 1;
-                    m_emptyRowsBeyond = 0;
-                }
+                m_losses.noteRowBeyond(std::none_of(placed.cbegin(), placed.cend(),
+                                                    [](const QVariant& c) { return c.isValid(); }),
+                                       where);
                 continue;
             }
             if (placed.size() > m_limits.columns) {
-                if (m_losses.firstCut.isEmpty())
-                    m_losses.firstCut = where();
-                ++m_losses.cutRows;
+                m_losses.noteRowCut(where);
                 placed.resize(m_limits.columns);
             }
             NoteCells(m_extent, placed);

@@ -20,6 +20,12 @@ struct SheetLosses {
     QString firstBeyond; // "row N of FILE"
     qint64 cutRows = 0;
     QString firstCut;
+    qint64 emptyRowsBeyond = 0; // lost only if a row with cells follows them
+
+    // A row past the sheet's last; where() names it, asked only for the first.
+    void noteRowBeyond(bool empty, const std::function<QString()>& where);
+    // A row cut to the sheet's columns.
+    void noteRowCut(const std::function<QString()>& where);
 };
 void ReportLosses(StepRunner& steps, int line, const Calc::Sheet::Limits& limits,
                   const SheetLosses& losses);
@@ -70,5 +76,4 @@ private:
     int m_widest = 0;
     bool m_widthsSet = false;
     SheetLosses m_losses;
-    qint64 m_emptyRowsBeyond = 0;
 };
