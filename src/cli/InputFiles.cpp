@@ -11,13 +11,30 @@
 #include <unistd.h>
 
 namespace {
-// Why an input cannot be read, in the system's words; "" when it can.
+// Why an input cannot be read, in the system's words; "" when it can. Only a regular
+// file is a document: opening a FIFO would wait for a writer forever, and a device
+// never ends.
 QString unreadableReason(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0) {
+        const int error = errno;
+        // Such a name was changed on its way in, so the file it named cannot be found.
+        if (error == ENOENT && path.contains(QChar::ReplacementCharacter))
+            return QStringLiteral("the name is not valid UTF-8 text; rename the file to join it");
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("not a regular file");
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     ::close(fd);
     return {};
+}
+
+bool isHidden(const QString& file) {
+    return QFileInfo(file).fileName().startsWith(QLatin1Char('.'));
 }
 } // namespace
 
@@ -72,7 +89,8 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension
         }
         QStringList unreadable;
         for (const QString& file : FolderTreeFiles(path, pattern, &unreadable)) {
-            if (!output || !FileIdentity(file).sameAs(*output))
+            // Hidden files are another program's business: office lock files, .DS_Store.
+            if (!isHidden(file) && (!output || !FileIdentity(file).sameAs(*output)))
                 collected.files.append(file);
         }
         for (const QString& folder : std::as_const(unreadable)) {

@@ -25,13 +25,15 @@ struct CollectedFiles {
 };
 
 // The files the arguments name, in order: a file as given, a folder's whole tree
-// (files matching extension, "" or "*" for every file), "-" for one path per line of
+// (files matching extension, "" or "*" for every file, hidden ones left out), "-" for
+// one path per line of
 // in. Each folder that cannot be read gets a line on err and counts as a failure. A
 // file a folder scan finds that is the output itself is never an input.
 CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension,
                                  const std::optional<FileIdentity>& output, QTextStream& in,
                                  QTextStream& err, int& failures);
 
-// The inputs that can be read; each one that cannot gets one line on err naming it
-// with the system's reason, and counts as a failure.
+// The inputs that can be read, regular files all; each one that cannot gets one line
+// on err naming it with the system's reason (or "not a regular file"), and counts as a
+// failure.
 QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures);

@@ -22,11 +22,19 @@ const QString RemoveList = QStringLiteral(".remove-on-exit");
 
 // Waits for the program to end, then ends the registered processes, removes the
 // registered files and the folder. The lists are read only then, so they may change.
+// An office still being launched when the program died may appear after the first
+// round of kills: the kills are repeated until a round finds nothing.
 const char* const WatcherScript =
     "while kill -0 \"$1\" 2>/dev/null; do sleep 1; done\n"
     "if [ -f \"$2/.kill-on-exit\" ]; then\n"
-    "  while IFS= read -r m; do [ -n \"$m\" ] && pkill -KILL -f -- \"$m\"; done "
-    "< \"$2/.kill-on-exit\"\n"
+    "  for round in 1 2 3 4 5 6 7 8 9 10; do\n"
+    "    found=\n"
+    "    while IFS= read -r m; do\n"
+    "      [ -n \"$m\" ] && pkill -KILL -f -- \"$m\" && found=1\n"
+    "    done < \"$2/.kill-on-exit\"\n"
+    "    [ -z \"$found\" ] && break\n"
+    "    sleep 1\n"
+    "  done\n"
     "fi\n"
     "if [ -f \"$2/.remove-on-exit\" ]; then\n"
     "  while IFS= read -r p; do [ -n \"$p\" ] && rm -f -- \"$p\"; done "

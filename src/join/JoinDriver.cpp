@@ -69,7 +69,9 @@ public:
         const PointerSink& pointer)
         : m_driver(driver), m_paths(paths), m_progress(progress), m_pointer(pointer),
           m_steps(driver.m_prompts, JoinSteps::Origin), m_options(driver.m_options),
-          m_layout(m_options.headerOnce, m_options.sourceColumns) {}
+          m_layout(m_options.headerOnce, m_options.sourceColumns) {
+        m_layout.nameSources(paths);
+    }
 
     Result execute(JoinMode mode) {
         m_steps.step(BusyPointer, [&] { m_pointer(PointerBusy); });
@@ -458,7 +460,8 @@ private:
             const QList<int> columns = m_layout.columnsOf(rows.value(0), width);
             CsvRows placed;
             for (qsizetype row = m_layout.headerOnce() ? 1 : 0; row < rows.size(); ++row)
-                placed.append(m_layout.arrange(rows[row], columns, FileNameOf(input), sheet.name));
+                placed.append(
+                    m_layout.arrange(rows[row], columns, m_layout.sourceName(input), sheet.name));
             text += CsvText(placed);
         }
         return text;

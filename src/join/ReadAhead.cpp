@@ -18,6 +18,8 @@ constexpr int AheadPerReader = 2;
 // Below this many files no reader is started.
 constexpr int FilesForAReader = 12;
 constexpr int MostReaders = 3;
+// However many are asked for: each reader is an office of a few hundred MiB.
+constexpr int MostChosenReaders = 8;
 // How long a reader's office may take to start.
 constexpr int ReaderStartMs = 60000;
 
@@ -40,8 +42,11 @@ public:
 int ReadAhead::ReadersFor(int files) {
     bool given = false;
     const int chosen = qEnvironmentVariableIntValue("ORRINDALE_READERS", &given);
-    if (given)
-        return std::max(0, chosen);
+    if (given) {
+        // More readers than files, or than cores to run them, only cost their start.
+        const int cores = std::max(1, QThread::idealThreadCount());
+        return std::clamp(chosen, 0, std::min({files, cores, MostChosenReaders}));
+    }
     if (files < FilesForAReader)
         return 0;
     double load = 0;

@@ -56,7 +56,8 @@ public:
 
     // How many readers the join should start for this many files: none for a few
     // files, where starting an office costs more than it saves, and no more than the
-    // cores left free (by the load of the machine) allow. ORRINDALE_READERS sets it.
+    // cores left free (by the load of the machine) allow. ORRINDALE_READERS sets it,
+    // within the files, the cores and a small maximum.
     static int ReadersFor(int files);
 
 private:

@@ -8,14 +8,20 @@
 #include "join/CsvFilter.h"
 #include "join/CsvReader.h"
 #include "join/IntermediateFiles.h"
+#include "join/SheetWriting.h"
 
 #include <QFile>
 
-std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QString& path) {
+std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QString& path,
+                                                const std::optional<TextInput>& text) {
     using namespace Calc;
     // Read-only: a stale lock file of another office would otherwise stop a hidden load.
-    const PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
-                                 NewPropertyValue(QStringLiteral("ReadOnly"), true)};
+    PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
+                           NewPropertyValue(QStringLiteral("ReadOnly"), true)};
+    // Only the filter the office detects is given options: a file named .csv that is
+    // really a workbook still opens as one.
+    if (text && !text->importOptions.isEmpty())
+        arguments.append(NewPropertyValue(QStringLiteral("FilterOptions"), text->importOptions));
     std::shared_ptr<Document> document =
         desktop.loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, arguments);
     if (!document)
@@ -23,6 +29,18 @@ std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QS
             QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path),
             QStringLiteral("not a spreadsheet"));
     return document;
+}
+
+void ReportRowsNotLoaded(StepRunner& steps, int line, Calc::Document& document,
+                         const TextInput& text, const QString& path) {
+    Calc::Sheet::Limits limits;
+    steps.step(line, [&] { limits = LimitsOf(*document.getByIndex(0)); });
+    if (limits.rows <= 0 || text.lastFilledRow <= limits.rows)
+        return;
+    SheetLosses losses;
+    losses.rowsLeftOut = text.lastFilledRow - limits.rows;
+    losses.firstBeyond = QStringLiteral("row %1 of %2").arg(limits.rows + 1).arg(path);
+    ReportLosses(steps, line, limits, losses);
 }
 
 QString ExportOutcome::text() const {
@@ -50,7 +68,13 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
 
     steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); });
     steps.step(CreateDesktop, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
-    steps.step(LoadInput, [&] { document = LoadInputHidden(Need(desktop, NoOffice), path); });
+    std::optional<TextInput> text;
+    steps.step(LoadInput, [&] {
+        text = InspectTextInput(path);
+        document = LoadInputHidden(Need(desktop, NoOffice), path, text);
+    });
+    if (document && text)
+        ReportRowsNotLoaded(steps, CheckWholeInput, *document, *text, path);
     steps.step(CreateDispatcher,
                [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
     steps.step(GetController, [&] { Need(document, noDocument).getCurrentController(); });

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "join/TextInput.h"
+
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class IntermediateFiles;
 class StopFlag;
 class Prompts;
+class StepRunner;
 namespace Calc {
 class Office;
 class Desktop;
@@ -40,6 +44,13 @@ struct ExportOutcome {
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
                             const QString& path, const StopFlag* stop = nullptr);
 
-// Opens an input file hidden and read-only; throws UnusableInputError (with a plain
-// reason) when the office cannot open it as a spreadsheet. The caller closes it.
-std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QString& path);
+// Opens an input file hidden and read-only, a CSV file in the encoding its text is in
+// (text: what InspectTextInput found); throws UnusableInputError (with a plain reason)
+// when the office cannot open it as a spreadsheet. The caller closes it.
+std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QString& path,
+                                                const std::optional<TextInput>& text);
+
+// Reports, at line, the rows of a CSV input that the office left out when it loaded it
+// into a sheet too short for them.
+void ReportRowsNotLoaded(StepRunner& steps, int line, Calc::Document& document,
+                         const TextInput& text, const QString& path);

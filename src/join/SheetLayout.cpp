@@ -1,5 +1,10 @@
 #include "join/SheetLayout.h"
 
+#include "common/CommonRoutines.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 QList<int> SheetLayout::columnsOf(const QStringList& firstRow, qsizetype width) {
     QList<int> columns;
     const int lead = leadingColumns();
@@ -38,4 +43,39 @@ QStringList SheetLayout::header() const {
         row << QStringLiteral("File") << QStringLiteral("Sheet");
     row += m_shown;
     return row;
+}
+
+namespace {
+// The deepest folder that holds every one of these files.
+QString CommonFolder(const QStringList& absolutePaths) {
+    QStringList common = QFileInfo(absolutePaths.value(0)).absolutePath().split(QLatin1Char('/'));
+    for (const QString& path : absolutePaths) {
+        const QStringList parts = QFileInfo(path).absolutePath().split(QLatin1Char('/'));
+        qsizetype same = 0;
+        while (same < common.size() && same < parts.size() && common[same] == parts[same])
+            ++same;
+        common.resize(same);
+    }
+    const QString folder = common.join(QLatin1Char('/'));
+    return folder.isEmpty() ? QStringLiteral("/") : folder;
+}
+} // namespace
+
+void SheetLayout::nameSources(const QStringList& paths) {
+    m_sourceNames.clear();
+    QHash<QString, int> named;
+    for (const QString& path : paths)
+        ++named[FileNameOf(path)];
+    QStringList absolute;
+    for (const QString& path : paths)
+        absolute.append(QFileInfo(path).absoluteFilePath());
+    const QDir common(CommonFolder(absolute));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (named.value(FileNameOf(paths[i])) > 1)
+            m_sourceNames.insert(paths[i], common.relativeFilePath(absolute[i]));
+    }
+}
+
+QString SheetLayout::sourceName(const QString& path) const {
+    return m_sourceNames.value(path, FileNameOf(path));
 }

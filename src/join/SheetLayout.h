@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,11 @@ public:
     // row as it shows. Adds the columns of header texts not seen before.
     QList<int> columnsOf(const QStringList& firstRow, qsizetype width);
 
+    // What the File column says of each of these inputs: its file name, or, when
+    // another input has the same name, its path from the folder that holds them all.
+    void nameSources(const QStringList& paths);
+    QString sourceName(const QString& path) const;
+
     // The result's header row, as the sheets that brought each header showed it.
     QStringList header() const;
 
@@ -55,6 +61,7 @@ public:
 private:
     bool m_headerOnce;
     bool m_sourceColumns;
-    QStringList m_keys;  // each result column's header text, trimmed
-    QStringList m_shown; // and as it showed first
+    QStringList m_keys;                    // each result column's header text, trimmed
+    QStringList m_shown;                   // and as it showed first
+    QHash<QString, QString> m_sourceNames; // of the inputs whose name is not their own
 };

@@ -112,7 +112,7 @@ void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
     const qsizetype rowsPerBlock =
         std::max<qsizetype>(1, JoinDriver::MaxCellsPerBlock /
                                    std::max<qsizetype>(1, width + m_layout.leadingColumns()));
-    const QString file = FileNameOf(input);
+    const QString file = m_layout.sourceName(input);
     qsizetype from = m_layout.headerOnce() ? 1 : 0;
     while (from < cells.rows.size() && !m_stopped()) {
         const qsizetype to = std::min(cells.rows.size(), from + rowsPerBlock);

@@ -21,7 +21,13 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     std::shared_ptr<Document> document;
     steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); });
     steps.step(CreateDesktop, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
-    steps.step(LoadInput, [&] { document = LoadInputHidden(Need(desktop, NoOffice), path); });
+    std::optional<TextInput> text;
+    steps.step(LoadInput, [&] {
+        text = InspectTextInput(path);
+        document = LoadInputHidden(Need(desktop, NoOffice), path, text);
+    });
+    if (document && text)
+        ReportRowsNotLoaded(steps, CheckWholeInput, *document, *text, path);
     QStringList names;
     if (document) {
         steps.step(ReadSheetNames, [&] {

@@ -17,8 +17,8 @@ constexpr int StartSeconds = 60;
 constexpr int WaitSliceMs = 100;
 // How long the start-up check waits for an office that is slow to start.
 constexpr int StartupWaitMs = 5 * 60 * 1000;
-// How long a private office is given to end by itself when the program ends.
-constexpr int EndMs = 5000;
+// How long a private office is given to end after SIGTERM before it is killed.
+constexpr int EndGraceMs = 1000;
 
 // A private office's pipe is ours alone (its role, our process, a random number); the
 // user's office is shared by our runs.
@@ -36,15 +36,10 @@ public:
     explicit LibreOffice(OfficeKind kind, const char* role = "headless")
         : m_process(kind, pipeNameFor(kind, role)) {}
 
-    ~LibreOffice() override {
-        // The private office ends with the program, and its throwaway profile with it:
-        // asked to end when it answers, else (still starting, or hung) ended at once.
-        const bool answering = m_bridge && m_process.started() &&
-                               m_process.kind() == OfficeKind::Headless && m_bridge->alive();
-        if (answering)
-            m_bridge->terminateOffice();
-        m_process.stop(answering ? EndMs : 0);
-    }
+    // The private office ends with the program, and its throwaway profile with it. It
+    // is not asked over the bridge to close its documents first: disposing a large
+    // result took the office 10 to 20 seconds, for nothing anyone keeps.
+    ~LibreOffice() override { m_process.stop(EndGraceMs); }
 
     std::shared_ptr<Calc::ServiceManager> serviceManager() override {
         const std::unique_lock lock = reachOffice(StartSeconds * 1000);

@@ -147,12 +147,14 @@ void OfficeProcess::checkLauncher() const {
                 .arg(code));
 }
 
-void OfficeProcess::stop(int waitMs) {
+void OfficeProcess::stop(int graceMs) {
     if (m_kind != OfficeKind::Headless || !m_started)
         return;
-    const QDeadlineTimer deadline(waitMs);
+    for (const pid_t pid : ProcessesWith(acceptMarker()))
+        ::kill(pid, SIGTERM);
+    const QDeadlineTimer deadline(graceMs);
     while (!deadline.hasExpired() && !ProcessesWith(acceptMarker()).isEmpty())
-        QThread::msleep(50);
+        QThread::msleep(20);
     KillProcessesWith(acceptMarker());
     ForgetKillOnExit(acceptMarker());
     if (!m_officeFolder.isEmpty())

@@ -43,9 +43,11 @@ public:
     // Throws when the started program has already ended with an error. Ending
     // without one is how a launcher hands its request to an office already running.
     void checkLauncher() const;
-    // Ends a private office that was asked to terminate: waits up to waitMs for it,
-    // then kills it, and removes its folder. Does nothing for the user's own office.
-    void stop(int waitMs);
+    // Ends a private office at once: it holds nothing of the user's, and closing its
+    // documents first may take many seconds. Asks it to end (SIGTERM), kills it when it
+    // has not ended within graceMs, and removes its folder. Does nothing for the user's
+    // own office.
+    void stop(int graceMs);
 
 private:
     // What the office's own command line holds (its --accept argument) and the

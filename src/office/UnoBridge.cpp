@@ -6,6 +6,7 @@
 
 #include <QMutex>
 #include <QThread>
+#include <csignal>
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
@@ -34,6 +35,10 @@ UnoBridge::UnoBridge(const QString& programFolder, QString pipeName)
     // Reader offices make their bridges on threads of their own, at the same time.
     static QMutex bootstrapping;
     const QMutexLocker lock(&bootstrapping);
+    // A write to the pipe of an office that has just died raises SIGPIPE, whose default
+    // ends the whole program without a word; ignored, the write fails and the bridge
+    // reports a lost office like any other.
+    std::signal(SIGPIPE, SIG_IGN);
     // Without this the type registry is not found through Debian's symlinked libraries.
     rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
                         toOUString(QStringLiteral("vnd.sun.star.pathname:") + programFolder +

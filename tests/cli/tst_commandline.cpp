@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Sheet = FakeOffice::FakeSheet;
@@ -210,6 +212,52 @@ private slots:
         QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
         QCOMPARE(QDir(out("")).entryList({".orrindale-*"}, QDir::Hidden | QDir::Files),
                  QStringList());
+    }
+
+    void oddInputsGetOneLineEach_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("line"); // "" when the input is left out without a word
+        QTest::newRow("a FIFO") << "fifo"
+                                << "not a regular file";
+        QTest::newRow("a link to a device") << "device"
+                                            << "not a regular file";
+        QTest::newRow("a folder's hidden file") << "hidden"
+                                                << "";
+        QTest::newRow("a name that is not UTF-8")
+            << "latin1"
+            << "the name is not valid UTF-8 text; rename the file to join it";
+    }
+    void oddInputsGetOneLineEach() {
+        QFETCH(QString, kind);
+        QFETCH(QString, line);
+        FakeOffice office;
+        const QString b = input(office, "odd-" + kind + "/B.ods", {Sheet{"B1", {{"b"}}}});
+        const QString folder = in("odd-" + kind + "/scanned");
+        QVERIFY(QDir().mkpath(folder));
+        QString odd = folder + "/x.csv";
+        const QByteArray latin1 = QFile::encodeName(folder) + "/caf\xe9.csv";
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        } else if (kind == "device") {
+            QVERIFY(QFile::link("/dev/zero", odd));
+        } else if (kind == "hidden") {
+            odd = folder; // holding an office's lock file and a .DS_Store only
+            TestFiles::write(folder + "/.~lock.B.ods#", "a lock");
+            TestFiles::write(folder + "/.DS_Store", "a finder's notes");
+        } else {
+            const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT, 0600);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+            odd = QString::fromLocal8Bit(latin1); // as the program's arguments receive it
+        }
+        const QString target = out("odd-" + kind + ".csv");
+        const Run r = run(office, {"--sheet", "--output", target, b, odd});
+        ::unlink(latin1.constData()); // no name of Qt's can remove it
+        QCOMPARE(r.status, line.isEmpty() ? 0 : 1);
+        if (!line.isEmpty())
+            QVERIFY2(r.err.contains("orrindale: " + odd + ": " + line + "\n"), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(".DS_Store") && !r.err.contains(".~lock"), qPrintable(r.err));
+        QCOMPARE(TestFiles::read(target), QByteArray("\"b\"\n"));
     }
 
     void joinOptions_data() {

@@ -2,10 +2,12 @@
 #include "join/CsvReader.h"
 #include "join/IntermediateFiles.h"
 #include "join/SheetExport.h"
+#include "join/TypedRead.h"
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +134,60 @@ private slots:
         QCOMPARE(exportText(path, prompts), QStringLiteral("\"k\",\"v, w\"\n"));
         QCOMPARE(prompts.reports, QStringList());
         QCOMPARE(TestFiles::read(path), original);
+    }
+
+    void textInputsArriveInTheirEncoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QString::fromUtf8("café,€ “q” –\n");
+        QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QStringEncoder be(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+        QTest::newRow("Windows-1252") << QByteArray("caf\xe9,\x80 \x93q\x94 \x96\n");
+        QTest::newRow("UTF-8") << text.toUtf8();
+        QTest::newRow("UTF-8 with a byte order mark") << "\xef\xbb\xbf" + text.toUtf8();
+        QTest::newRow("UTF-16 LE with a byte order mark") << QByteArray(le.encode(text));
+        QTest::newRow("UTF-16 BE with a byte order mark") << QByteArray(be.encode(text));
+    }
+    void textInputsArriveInTheirEncoding() {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_inputs + QStringLiteral("/encoded.csv");
+        TestFiles::write(path, bytes);
+        ScriptedPrompts prompts;
+        QCOMPARE(exportText(path, prompts), QString::fromUtf8("\"café\",\"€ “q” –\"\n"));
+        const TypedReadOutcome typed =
+            ReadCalcCells(TestOffice(), prompts, path, SheetChoice::Every);
+        QCOMPARE(typed.sheets.value(0).cells.rows,
+                 (QList<QVariantList>{{QString::fromUtf8("café"), QString::fromUtf8("€ “q” –")}}));
+        QCOMPARE(prompts.reports, QStringList());
+    }
+
+    void encodingChangesNothingButTheText() {
+        // Values the import reads as numbers, dates or texts depending on its options:
+        // read by default (plain ASCII) and told the encoding (with a byte order mark),
+        // every cell has the same value and format.
+        const QByteArray values =
+            "00117,1.5,\"1,5\",2024-02-29,12/31/2024,10%,$5,1e5,TRUE,\"  spaced \",=1+1,1/2\n"
+            "29.02.2024,2024-02-29 10:00,1 234,(5),5-,1.5e-3,0x1F,Feb "
+            "29,'quoted,+3,.5,\"12,345.6\"\n"
+            "\n\"multi\nline\",,x\r\nlast,1\n";
+        const QString plain = m_inputs + QStringLiteral("/plain.csv");
+        const QString marked = m_inputs + QStringLiteral("/marked.csv");
+        TestFiles::write(plain, values);
+        TestFiles::write(marked, "\xef\xbb\xbf" + values);
+        ScriptedPrompts prompts;
+        const TypedReadOutcome a = ReadCalcCells(TestOffice(), prompts, plain, SheetChoice::Every);
+        const TypedReadOutcome b = ReadCalcCells(TestOffice(), prompts, marked, SheetChoice::Every);
+        QCOMPARE(prompts.reports, QStringList());
+        QCOMPARE(a.sheets.size(), 1);
+        QCOMPARE(b.sheets.size(), 1);
+        QCOMPARE(b.sheets[0].cells.rows, a.sheets[0].cells.rows);
+        QStringList formatsA, formatsB;
+        for (const auto& f : a.sheets[0].cells.formats)
+            formatsA << QStringLiteral("%1,%2 %3").arg(f.firstRow).arg(f.firstColumn).arg(f.code);
+        for (const auto& f : b.sheets[0].cells.formats)
+            formatsB << QStringLiteral("%1,%2 %3").arg(f.firstRow).arg(f.firstColumn).arg(f.code);
+        QCOMPARE(formatsB, formatsA);
+        QVERIFY(!formatsA.isEmpty()); // the dates are dates
+        QCOMPARE(exportText(marked, prompts), exportText(plain, prompts));
     }
 
     void cleanupTestCase() { ShutdownTestOffice(); }

@@ -68,6 +68,33 @@ private slots:
         QCOMPARE(layout.header(), header);
     }
 
+    void sourceNamesTellSameNamedFilesApart_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("names of their own")
+            << QStringList{"/d1/a.csv", "/d2/b.csv"} << QStringList{"a.csv", "b.csv"};
+        QTest::newRow("the same name in two folders")
+            << QStringList{"/in/d1/same.csv", "/in/d2/same.csv", "/in/d2/other.csv"}
+            << QStringList{"d1/same.csv", "d2/same.csv", "other.csv"};
+        QTest::newRow("one deeper than the other")
+            << QStringList{"/in/same.csv", "/in/sub/deep/same.csv"}
+            << QStringList{"same.csv", "sub/deep/same.csv"};
+        QTest::newRow("the same file twice")
+            << QStringList{"/in/a.csv", "/in/a.csv"} << QStringList{"a.csv", "a.csv"};
+        QTest::newRow("nothing in common but the root")
+            << QStringList{"/a/x.ods", "/b/x.ods"} << QStringList{"a/x.ods", "b/x.ods"};
+    }
+    void sourceNamesTellSameNamedFilesApart() {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, names);
+        SheetLayout layout(false, true);
+        layout.nameSources(paths);
+        QStringList given;
+        for (const QString& path : paths)
+            given.append(layout.sourceName(path));
+        QCOMPARE(given, names);
+    }
+
     void withoutOneHeaderEveryColumnStays() {
         SheetLayout layout(false, true);
         QCOMPARE(layout.columnsOf({"b", "a"}, 3), (QList<int>{2, 3, 4}));
