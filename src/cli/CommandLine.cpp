@@ -194,10 +194,19 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
             return usageError(
                 console.err,
                 QStringLiteral("a .csv file holds one sheet: use --sheet, or another format"));
-        if (QFileInfo::exists(outputFile) && !parser.isSet(force))
+        // A link that leads nowhere is a file of the user's too.
+        const QFileInfo target(outputFile);
+        if ((target.exists() || target.isSymLink()) && !parser.isSet(force))
             return usageError(
                 console.err,
                 QStringLiteral("%1 exists; add --force to replace it").arg(outputFile));
+        // Said before the join, not after it: a missing folder is not made.
+        const QString problem = OutputFolderProblem(outputFile);
+        if (!problem.isEmpty()) {
+            console.err << "orrindale: " << problem << "\n";
+            console.err.flush();
+            return BadUsage;
+        }
         outputIdentity.emplace(outputFile);
     }
 
@@ -260,8 +269,10 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     failures += result.failedSteps;
     if (format) {
         // An unfinished, empty or cut result is not stored: it would look complete.
-        if (!WorthStoring(result, *format, console.err) ||
-            !StoreResult(*result.document, outputFile, *format, console.err))
+        // A signal that came while the office stored ends the store before the rename.
+        const auto stopped = [&onExitSignal] { return onExitSignal.signalled(); };
+        if (stopped() || !WorthStoring(result, *format, console.err) ||
+            !StoreResult(*result.document, outputFile, *format, console.err, stopped))
             ++failures;
         if (result.document) {
             try {
@@ -272,6 +283,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
             }
         }
     }
+    interrupted = interrupted || onExitSignal.signalled();
     if (interrupted)
         console.err << "orrindale: interrupted; the join was not finished.\n";
     console.err.flush();

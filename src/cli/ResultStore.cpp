@@ -10,7 +10,84 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+constexpr qsizetype CopyChunk = 1 << 20;
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The store was asked to stop; nothing is said, the caller says it.
+struct StoreStopped {};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    // Closes now, for the error a close may report.
+    int close() {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+// Copies from into a new file to, with the system's reason when it cannot.
+void copyFile(const QString& from, const QString& to, const std::function<bool()>& stopped) {
+    const FileDescriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        throw OrrindaleError(systemReason(errno));
+    FileDescriptor out(
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.get() < 0)
+        throw OrrindaleError(systemReason(errno));
+    QByteArray buffer(CopyChunk, Qt::Uninitialized);
+    while (true) {
+        if (stopped())
+            throw StoreStopped();
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw OrrindaleError(systemReason(errno));
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written = ::write(out.get(), buffer.constData() + done, got - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0)
+                throw OrrindaleError(systemReason(errno));
+            done += written;
+        }
+    }
+    // A full disk may only show when the data reaches it.
+    if (::fsync(out.get()) != 0 || out.close() != 0)
+        throw OrrindaleError(systemReason(errno));
+}
+} // namespace
+
+QString OutputFolderProblem(const QString& output) {
+    const QString folder = QFileInfo(output).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("the folder %1 for the output does not exist.").arg(folder);
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("the folder %1 for the output cannot be written: %2.")
+            .arg(folder, systemReason(errno));
+    return {};
+}
 
 bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, QTextStream& err) {
     if (result.stopped || result.officeLost || !result.document)
@@ -28,16 +105,15 @@ bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, 
 }
 
 bool StoreResult(Calc::Document& document, const QString& output, const OutputFormat& format,
-                 QTextStream& err) {
-    // After a kill, the watcher removes the part and the office's lock file for it.
+                 QTextStream& err, const std::function<bool()>& stopped) {
     const QFileInfo target(output);
-    const QString name = QStringLiteral(".orrindale-%1.part").arg(::getpid());
-    const QString staging = target.absolutePath() + QLatin1Char('/') + name;
-    const QString lock =
-        target.absolutePath() + QStringLiteral("/.~lock.") + name + QLatin1Char('#');
+    const bool existed = target.exists() || target.isSymLink();
+    const QString stored = PrivateFolder() + QStringLiteral("/result.part");
+    const QString staging =
+        target.absolutePath() + QStringLiteral("/.orrindale-%1.part").arg(::getpid());
+    // After a kill, the watcher removes the copy beside the output.
     RemoveOnExit(staging);
-    RemoveOnExit(lock);
-    bool stored = false;
+    bool done = false;
     try {
         Calc::PropertyList arguments{
             Calc::NewPropertyValue(QStringLiteral("FilterName"), format.filter),
@@ -45,17 +121,25 @@ bool StoreResult(Calc::Document& document, const QString& output, const OutputFo
         if (!format.options.isEmpty())
             arguments.append(
                 Calc::NewPropertyValue(QStringLiteral("FilterOptions"), format.options));
-        document.storeToURL(Calc::FileUrl(staging), arguments);
+        document.storeToURL(Calc::FileUrl(stored), arguments);
+        copyFile(stored, staging, stopped);
+        if (stopped())
+            throw StoreStopped();
         if (::rename(QFile::encodeName(staging).constData(),
                      QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-            throw OrrindaleError(QStringLiteral("The result could not be moved to %1: %2")
-                                     .arg(output, QString::fromLocal8Bit(std::strerror(errno))));
-        stored = true;
+            throw OrrindaleError(systemReason(errno));
+        done = true;
     } catch (const OrrindaleError& e) {
-        QFile::remove(staging);
-        err << "orrindale: the result could not be stored: " << e.description() << "\n";
+        err << "orrindale: the result could not be stored: " << e.description();
+        if (existed)
+            err << " (" << output << " was kept as it was)";
+        err << "\n";
+    } catch (const StoreStopped&) {
+        // Said by the caller, which knows why.
     }
+    QFile::remove(stored);
+    if (!done)
+        QFile::remove(staging);
     ForgetRemoveOnExit(staging);
-    ForgetRemoveOnExit(lock);
-    return stored;
+    return done;
 }

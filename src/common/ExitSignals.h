@@ -16,6 +16,10 @@ public:
     ExitSignalHandler(const ExitSignalHandler&) = delete;
     ExitSignalHandler& operator=(const ExitSignalHandler&) = delete;
 
+    // Whether a signal came since this handler was made, also one that the event loop
+    // has not handled yet (it came during a long call on the loop's thread).
+    bool signalled() const;
+
 private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

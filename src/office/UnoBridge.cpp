@@ -10,8 +10,6 @@
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
@@ -103,14 +101,4 @@ std::shared_ptr<Calc::ServiceManager> UnoBridge::serviceManager() const {
     if (!m_contexts->remote.is())
         throw OfficeLostError(QStringLiteral("LibreOffice has ended or stopped answering."));
     return MakeUnoServiceManager(m_contexts->remote);
-}
-
-void UnoBridge::terminateOffice() {
-    if (!m_contexts->remote.is())
-        return;
-    try {
-        frame::Desktop::create(m_contexts->remote)->terminate();
-    } catch (const uno::Exception& e) {
-        qCInfo(lcOffice) << "the office could not be asked to end:" << officeMessage(e);
-    }
 }

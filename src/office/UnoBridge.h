@@ -36,9 +36,6 @@ public:
     // The office's objects, as the join uses them; throws when it was not reached.
     std::shared_ptr<Calc::ServiceManager> serviceManager() const;
 
-    // Asks the office reached to end; nothing happens when it is gone already.
-    void terminateOffice();
-
 private:
     struct Contexts; // the local and the remote component context
     QString m_pipe;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,50 @@ private slots:
         QCOMPARE(TestFiles::read(target), QByteArray("\"b\",\"00123\"\n"));
         QVERIFY2(!forced.err.contains("Done."), qPrintable(forced.err));
         QVERIFY(office.documents.last()->closed);
+    }
+
+    void outputRefusedBeforeTheJoin_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a link that leads nowhere")
+            << out("dangling.ods") << "dangling.ods exists; add --force to replace it";
+        QTest::newRow("a missing folder")
+            << out("missing/x.ods")
+            << "the folder " + out("missing") + " for the output does not exist.";
+    }
+    void outputRefusedBeforeTheJoin() {
+        QFETCH(QString, output);
+        QFETCH(QString, said);
+        QFile::link(out("nowhere.ods"), out("dangling.ods"));
+        FakeOffice office;
+        office.reachable = false; // refused before the office is reached
+        const Run r = run(office, {"--sheet", "--output", output, in("A.ods")});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(said), qPrintable(r.err));
+        QVERIFY(QFileInfo(out("dangling.ods")).isSymLink());
+        QVERIFY(!QFileInfo::exists(out("missing")));
+    }
+
+    void signalDuringTheStoreKeepsTheOutput() {
+        FakeOffice office;
+        const QString b = input(office, "signal/B.ods", {Sheet{"B1", {{"b"}}}});
+        const QString target = out("signalled.ods");
+        TestFiles::write(target, "the user's own file");
+        office.onStore = [](const QString& url) {
+            if (url.endsWith(".part"))
+                ::raise(SIGTERM); // while the office stores the result
+        };
+        const Run r = run(office, {"--sheet", "--force", "--output", target, b});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("interrupted; the join was not finished"), qPrintable(r.err));
+        QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
+        QCOMPARE(QDir(out("")).entryList({".orrindale-*"}, QDir::Hidden | QDir::Files),
+                 QStringList());
+        QVERIFY(office.documents.last()->closed);
+        // The next join is not stopped by it.
+        office.onStore = {};
+        QCOMPARE(run(office, {"--sheet", "--force", "--output", target, b}).status, 0);
+        QCOMPARE(TestFiles::read(target), QByteArray("\"b\"\n"));
     }
 
     void outputIsNeverAnInput_data() {

@@ -1,5 +1,6 @@
 // The real executable's command line against a real headless LibreOffice: what only
 // the real office and a separate process show (stores, passwords, kills, exits).
+#include "office/OfficeProcess.h"
 #include "support/OfficeFixture.h"
 #include "support/TestFiles.h"
 
@@ -288,6 +289,28 @@ private slots:
             QThread::msleep(200);
         QCOMPARE(left(), QStringList());
         QVERIFY(!QFile::exists(out("killed.ods")));
+    }
+
+    void tooManyReadersAreCapped() {
+        // Asked for far more readers than files or cores: as many as can help start, the
+        // join ends normally, and no office of this run is left.
+        QStringList inputs;
+        for (int i = 0; i < 13; ++i)
+            inputs << in("tree/B.ods");
+        QProcess process;
+        process.setProcessEnvironment(environment(
+            [](QProcessEnvironment& env) { env.insert("ORRINDALE_READERS", "999999"); }));
+        process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
+                      QStringList{"--sheet", "--force", "--output", out("readers.csv")} + inputs);
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        QVERIFY(process.waitForFinished(300000));
+        const QByteArray err = process.readAllStandardError();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, err.constData());
+        QCOMPARE(TestFiles::read(out("readers.csv")).count("\"b\",\"00123\"\n"), 13);
+        const QString readers = QStringLiteral("orrindale_reader_%1_").arg(pid);
+        QCOMPARE(ProcessesWith(readers), QList<pid_t>());
     }
 
     void terminatedWhileWritingRows() {

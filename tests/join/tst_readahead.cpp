@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using Sheet = FakeOffice::FakeSheet;
 
@@ -97,12 +98,32 @@ private slots:
     void cleanupTestCase() { ShutdownTestOffice(); }
     void cleanup() { QCOMPARE(TestFiles::leftoversInTemp(), QStringList()); }
 
-    void readersChoseByFilesAndCores() {
-        qputenv("ORRINDALE_READERS", "2");
-        QCOMPARE(ReadAhead::ReadersFor(3), 2); // as chosen
+    void readersChosenByFilesAndCores_data() {
+        QTest::addColumn<QByteArray>("chosen"); // ORRINDALE_READERS, "" when unset
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("most");
+        const int cores = QThread::idealThreadCount();
+        QTest::newRow("as chosen") << QByteArray("2") << 3 << std::min(2, cores);
+        QTest::newRow("none chosen") << QByteArray("0") << 100 << 0;
+        QTest::newRow("below none") << QByteArray("-3") << 100 << 0;
+        QTest::newRow("more than files") << QByteArray("40") << 2 << std::min(2, cores);
+        QTest::newRow("far more than cores") << QByteArray("999999") << 13 << std::min(cores, 8);
+        QTest::newRow("a handful of files") << QByteArray() << 3 << 0;
+        QTest::newRow("many files") << QByteArray() << 1000 << std::min(3, cores);
+    }
+    void readersChosenByFilesAndCores() {
+        QFETCH(QByteArray, chosen);
+        QFETCH(int, files);
+        QFETCH(int, most);
+        if (!chosen.isEmpty())
+            qputenv("ORRINDALE_READERS", chosen);
+        const int readers = ReadAhead::ReadersFor(files);
         qunsetenv("ORRINDALE_READERS");
-        QCOMPARE(ReadAhead::ReadersFor(3), 0); // a handful of files: none
-        QVERIFY(ReadAhead::ReadersFor(1000) <= 3);
+        // A choice is kept within its bounds; without one the machine's load decides.
+        if (chosen.isEmpty() && most > 0)
+            QVERIFY(readers >= 0 && readers <= most);
+        else
+            QCOMPARE(readers, most);
     }
 
     void fakeReadersKeepTheReportsInTheirPlace() {

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <unistd.h>
 
 class TestOfficeProcess : public QObject {
@@ -94,7 +95,6 @@ private slots:
         int tries = 0;
         QVERIFY(!bridge.resolveWithin(QDeadlineTimer(400), [&] { ++tries; }));
         QVERIFY(tries >= 2);
-        bridge.terminateOffice(); // nothing to end: no error either
     }
 
     void officeThatNeverAnswersIsToldWithTheLastError() {
@@ -124,12 +124,19 @@ private slots:
                  qPrintable(bridge.lastError()));
         QVERIFY(bridge.alive());
         QVERIFY(bridge.lastError().isEmpty());
-        QVERIFY(bridge.serviceManager()->createDesktop());
+        std::shared_ptr<Calc::Desktop> desktop = bridge.serviceManager()->createDesktop();
+        QVERIFY(desktop);
         QVERIFY(!ProcessesWith(QStringLiteral("pipe,name=%1;").arg(pipe)).isEmpty());
 
-        bridge.terminateOffice();
-        process.stop(5000);
+        // Ended at once, as the program ends it: a call over the broken pipe afterwards is
+        // an error, never SIGPIPE, which would end this test without a word.
+        process.stop(1000);
         QVERIFY(ProcessesWith(QStringLiteral("pipe,name=%1;").arg(pipe)).isEmpty());
+        struct sigaction pipeAction = {};
+        QCOMPARE(::sigaction(SIGPIPE, nullptr, &pipeAction), 0);
+        QVERIFY(pipeAction.sa_handler == SIG_IGN);
+        QVERIFY_THROWS_EXCEPTION(OrrindaleError, desktop->loadComponentFromURL(
+                                                     "private:factory/scalc", "_blank", 0, {}));
         QVERIFY(!bridge.alive());
         QCOMPARE(QDir(m_temp.path()).entryList({"orrindale-*"}, QDir::Dirs).size(), 1);
         QCOMPARE(QDir(m_temp.path() + "/" +

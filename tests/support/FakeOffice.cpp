@@ -203,6 +203,8 @@ public:
     }
     void storeToURL(const QString& url, const PropertyList&) override {
         check();
+        if (m_office.onStore)
+            m_office.onStore(url);
         if (m_office.storeFails ||
             (!m_office.refuseStoresTo.isEmpty() && url.endsWith(m_office.refuseStoresTo)))
             throw OrrindaleError("store refused");

@@ -31,6 +31,7 @@ public:
     std::function<void()> onLoad;                // runs at every load, before it returns
     std::function<void()> onConnect;             // runs whenever the office is reached
     std::function<void(const CsvRows&)> onWrite; // sees every block of rows written
+    std::function<void(const QString&)> onStore; // sees every store's URL, before it
 
     // Every document made or opened, and whether it was closed.
     QList<std::shared_ptr<FakeDocument>> documents;
