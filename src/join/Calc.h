@@ -43,7 +43,8 @@ struct NumberFormatRange {
 
 // A sheet's cells as the office holds them, from the first cell to the end of its used
 // area: a number (double), a text (QString) or nothing (an invalid QVariant) per
-// cell. A formula is held as the value it shows, never as the formula.
+// cell. A formula is held as the value it shows, never as the formula. A date counts
+// its days from 1899-12-30, whatever date origin its document has.
 struct TypedCells {
     QList<QVariantList> rows;
     QList<NumberFormatRange> formats; // every range whose format is not the default one
@@ -57,6 +58,11 @@ struct SheetContent {
     int rows = 0;               // up to the last row holding a cell
     int columns = 0;            // up to the last column holding a cell
     QList<qsizetype> longTexts; // lengths of the texts longer than asked for
+    // The formats that formula cells show from their result (a boolean, a date), which
+    // a copy of their values alone loses.
+    QList<NumberFormatRange> formulaFormats;
+    // The document's date origin, in days after 1899-12-30 (1462 for the 1904 system).
+    int dateOrigin = 0;
 };
 
 class Frame {
@@ -100,6 +106,8 @@ public:
         QString sheetName;
         QString filterName; // as the office detected it when it opened the file
         QString filterOptions;
+        QList<NumberFormatRange> formulaFormats; // set again after the copy
+        int dateOrigin = 0;                      // the file's, which its dates are moved from
     };
     virtual void copyValuesOf(const FileSheet& source) = 0;
     // Counts the cells that hold something, and measures the texts longer than

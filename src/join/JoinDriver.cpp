@@ -582,8 +582,12 @@ private:
         if (!sheet)
             return;
         for (const TypedSheet& last : read.sheets) {
-            const Sheet::FileSheet source{FileUrl(input), last.name, read.filterName,
-                                          read.filterOptions};
+            const Sheet::FileSheet source{FileUrl(input),
+                                          last.name,
+                                          read.filterName,
+                                          read.filterOptions,
+                                          last.content.formulaFormats,
+                                          last.content.dateOrigin};
             if (!m_steps.step(WorkbookCopySheet, [&] { sheet->copyValuesOf(source); }))
                 continue;
             JoinExtent& extent = m_result.extent;

@@ -3,6 +3,7 @@
 #include "common/Logging.h"
 #include "office/UnoText.h"
 
+#include <QDate>
 #include <QUrl>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -45,6 +46,7 @@
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/Date.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
@@ -185,6 +187,30 @@ public:
         range.variant = toQString(locale.Variant);
     }
 
+    // Whether a key formats its numbers as dates (with or without a time of day).
+    bool isDate(sal_Int32 key) {
+        auto found = m_dates.constFind(key);
+        if (found != m_dates.constEnd())
+            return *found;
+        sal_Int16 type = 0;
+        m_formats->getByKey(key)->getPropertyValue(rtl::OUString("Type")) >>= type;
+        const bool date = (type & util::NumberFormat::DATE) != 0;
+        m_dates.insert(key, date);
+        return date;
+    }
+
+    // The document's date origin in days after 1899-12-30, the usual one; 1462 for a
+    // workbook of the 1904 date system. A date's number counts from the origin.
+    int dateOrigin() {
+        if (!m_dateOrigin) {
+            util::Date origin;
+            m_settings->getPropertyValue(rtl::OUString("NullDate")) >>= origin;
+            m_dateOrigin = static_cast<int>(
+                QDate(1899, 12, 30).daysTo(QDate(origin.Year, origin.Month, origin.Day)));
+        }
+        return *m_dateOrigin;
+    }
+
     // An empty set of ranges of this document's cells, to format many at once.
     Reference<sheet::XSheetCellRangeContainer> newRanges() {
         return Reference<sheet::XSheetCellRangeContainer>(
@@ -197,7 +223,25 @@ private:
     Reference<lang::XMultiServiceFactory> m_factory;
     Reference<beans::XPropertySet> m_settings;
     QHash<QString, sal_Int32> m_keys;
+    QHash<sal_Int32, bool> m_dates;
+    std::optional<int> m_dateOrigin;
 };
+
+// Moves the numbers of the date cells among rows (which start at the sheet's first
+// cell) by days.
+void moveDates(QList<QVariantList>& rows, const QList<table::CellRangeAddress>& dates, int days) {
+    if (days == 0)
+        return;
+    for (const table::CellRangeAddress& at : dates) {
+        for (sal_Int32 r = at.StartRow; r <= at.EndRow && r < rows.size(); ++r) {
+            QVariantList& row = rows[r];
+            for (sal_Int32 c = at.StartColumn; c <= at.EndColumn && c < row.size(); ++c) {
+                if (row[c].typeId() == QMetaType::Double)
+                    row[c] = row[c].toDouble() + days;
+            }
+        }
+    }
+}
 
 class UnoSheet : public Calc::Sheet {
 public:
@@ -323,17 +367,20 @@ public:
                     ->getPropertyValue(rtl::OUString("Width")) >>= columnWidth;
                 cells.columnWidths.append(static_cast<int>(columnWidth));
             }
-            cells.formats = formatRanges(range);
+            QList<table::CellRangeAddress> dates;
+            cells.formats = formatRanges(range, &dates);
+            moveDates(cells.rows, dates, m_formats->dateOrigin());
             return cells;
         });
     }
 
-    void setTypedCells(int firstRow, int firstColumn, const Calc::TypedCells& cells) override {
+    void setTypedCells(int firstRow, int firstColumn, const Calc::TypedCells& given) override {
         qsizetype width = 0;
-        for (const QVariantList& row : cells.rows)
+        for (const QVariantList& row : given.rows)
             width = std::max(width, row.size());
         if (width == 0)
             return;
+        const Calc::TypedCells& cells = inThisDocumentsDates(given);
         uno::Sequence<uno::Sequence<uno::Any>> data(static_cast<sal_Int32>(cells.rows.size()));
         uno::Sequence<uno::Any>* outRows = data.getArray();
         for (qsizetype r = 0; r < cells.rows.size(); ++r) {
@@ -380,6 +427,10 @@ public:
                        // The cells stay; the link to the file goes.
                        linkable->setLinkMode(sheet::SheetLinkMode_NONE);
 #pragma GCC diagnostic pop
+                       if (!source.formulaFormats.isEmpty())
+                           m_formats->withoutFittingHeights(
+                               [&] { setNumberFormats(0, 0, source.formulaFormats); });
+                       moveCopiedDates(m_formats->dateOrigin() - source.dateOrigin);
                    });
     }
 
@@ -400,6 +451,12 @@ public:
             }
             if (content.cells > 0)
                 content.longTexts = textLengthsOver(query, longerThan);
+            const uno::Sequence<table::CellRangeAddress> formulas =
+                query->queryContentCells(sheet::CellFlags::FORMULA)->getRangeAddresses();
+            for (const table::CellRangeAddress& at : formulas)
+                content.formulaFormats += formatRanges(m_sheet->getCellRangeByPosition(
+                    at.StartColumn, at.StartRow, at.EndColumn, at.EndRow));
+            content.dateOrigin = m_formats->dateOrigin();
             return content;
         });
     }
@@ -495,9 +552,53 @@ private:
         return m_sheet->getCellRangeByPosition(0, 0, end.EndColumn, end.EndRow);
     }
 
+    // Cells to be written in this document: their dates counted from its origin.
+    Calc::TypedCells inThisDocumentsDates(const Calc::TypedCells& cells) {
+        const int origin = m_formats->dateOrigin();
+        if (origin == 0)
+            return cells;
+        Calc::TypedCells moved = cells;
+        QList<table::CellRangeAddress> dates;
+        for (const Calc::NumberFormatRange& f : cells.formats) {
+            if (m_formats->isDate(m_formats->keyOf(f)))
+                dates.append(
+                    table::CellRangeAddress(0, f.firstColumn, f.firstRow, f.lastColumn, f.lastRow));
+        }
+        moveDates(moved.rows, dates, -origin);
+        return moved;
+    }
+
+    // After a copy from a document of another date origin: the dates' numbers moved by
+    // days, so that each shows the date it showed there.
+    void moveCopiedDates(int days) {
+        if (days == 0)
+            return;
+        QList<table::CellRangeAddress> dates;
+        formatRanges(usedRange(), &dates);
+        for (const table::CellRangeAddress& at : std::as_const(dates)) {
+            Reference<sheet::XCellRangeData> cells(
+                m_sheet->getCellRangeByPosition(at.StartColumn, at.StartRow, at.EndColumn,
+                                                at.EndRow),
+                UNO_QUERY_THROW);
+            uno::Sequence<uno::Sequence<uno::Any>> data = cells->getDataArray();
+            uno::Sequence<uno::Any>* rows = data.getArray();
+            for (sal_Int32 r = 0; r < data.getLength(); ++r) {
+                uno::Any* values = rows[r].getArray();
+                for (sal_Int32 c = 0; c < rows[r].getLength(); ++c) {
+                    double number = 0;
+                    if (values[c] >>= number)
+                        values[c] <<= number - days;
+                }
+            }
+            cells->setDataArray(data);
+        }
+    }
+
     // The range's blocks of one format each, but for those of the default format. The
-    // office hands them over a format at a time, with all its blocks in one call.
-    QList<Calc::NumberFormatRange> formatRanges(const Reference<table::XCellRange>& range) {
+    // office hands them over a format at a time, with all its blocks in one call. The
+    // blocks of date formats are added to dates, when given.
+    QList<Calc::NumberFormatRange> formatRanges(const Reference<table::XCellRange>& range,
+                                                QList<table::CellRangeAddress>* dates = nullptr) {
         QList<Calc::NumberFormatRange> result;
         Reference<container::XIndexAccess> formats =
             Reference<sheet::XUniqueCellFormatRangesSupplier>(range, UNO_QUERY_THROW)
@@ -511,7 +612,10 @@ private:
                 continue;
             Calc::NumberFormatRange format;
             m_formats->describe(key, format);
+            const bool date = dates && m_formats->isDate(key);
             for (const table::CellRangeAddress& at : blocks->getRangeAddresses()) {
+                if (date)
+                    dates->append(at);
                 format.firstRow = at.StartRow;
                 format.firstColumn = at.StartColumn;
                 format.lastRow = at.EndRow;

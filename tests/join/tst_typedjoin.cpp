@@ -65,6 +65,9 @@ private slots:
         MakeSpreadsheet(in("Gap.ods"), {{"G", {{"", "only"}}}});
         // Read with the office's own CSV import: numbers, a date and a boolean detected.
         TestFiles::write(in("values.csv"), "00123,1.5,,2024-01-05,TRUE\n");
+        TypedCorpus::writeMac1904(in("Mac1904.fods"));
+        ConvertSpreadsheet(in("Mac1904.fods"), in("Mac1904.xlsx"));
+        TypedCorpus::writeExcel1904(in("Excel1904.xlsx"));
         m_inputsBefore = TestFiles::snapshot(m_in);
     }
     void cleanup() { QCOMPARE(TestFiles::snapshot(m_in), m_inputsBefore); }
@@ -142,6 +145,35 @@ private slots:
     // A workbook keeping the types has the office count what each file's last sheet
     // holds, for the checks before the result is stored: its cells, its extent, the
     // lengths of its texts too long for some formats (a line break counts too).
+    void datesAndBooleansKeepTheirMeaning_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("values");
+        const QString leapDay = QString::number(QDate(1899, 12, 30).daysTo(QDate(2024, 2, 29)));
+        const QStringList mac{leapDay, QString::number(13.75 / 24, 'g', 17), "5", "1"};
+        const QStringList excel{leapDay, "1", "0", "5"};
+        for (const int mode : {int(JoinMode::OneSheet), int(JoinMode::Workbook)}) {
+            const char* name = mode == int(JoinMode::OneSheet) ? "one sheet" : "workbook";
+            QTest::addRow("%s, .fods", name) << mode << "Mac1904.fods" << mac;
+            QTest::addRow("%s, .xlsx by the office", name) << mode << "Mac1904.xlsx" << mac;
+            QTest::addRow("%s, .xlsx by another program", name)
+                << mode << "Excel1904.xlsx" << excel;
+        }
+    }
+    void datesAndBooleansKeepTheirMeaning() {
+        // Workbooks of the 1904 date system: their dates move to the result's origin,
+        // times and plain numbers stay, and booleans (a formula's, or another program's)
+        // still show as booleans.
+        QFETCH(int, mode);
+        QFETCH(QString, file);
+        QFETCH(QStringList, values);
+        ScriptedPrompts prompts;
+        const QString typed = joinAndStore(prompts, {in(file)}, JoinMode(mode), {true});
+        QCOMPARE(prompts.reports.join("\n"), QString());
+        QCOMPARE(shown(typed), shown(in(file)));
+        QCOMPARE(ReadSpreadsheetFile(typed).value(0).rows.value(0), values);
+    }
+
     void workbookCountsWhatTheOfficeCopies() {
         const QString folder = m_temp.filePath(QStringLiteral("counted"));
         QDir().mkpath(folder);

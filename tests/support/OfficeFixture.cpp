@@ -81,6 +81,13 @@ void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets, const 
     document->close();
 }
 
+void ConvertSpreadsheet(const QString& from, const QString& to) {
+    auto document = load(FileUrl(from));
+    document->storeToURL(FileUrl(to),
+                         {NewPropertyValue(QStringLiteral("FilterName"), filterFor(to))});
+    document->close();
+}
+
 QList<SheetContents> ReadDocument(Document& document) {
     QList<SheetContents> result;
     for (int i = 0; i < document.getCount(); ++i) {

@@ -21,6 +21,9 @@ using SheetData = QPair<QString, CsvRows>; // a sheet's name and its rows of tex
 void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets,
                      const QString& password = {});
 
+// Stores a spreadsheet file in the format of to's extension, through the office.
+void ConvertSpreadsheet(const QString& from, const QString& to);
+
 // Every sheet of a file or document: names and cells as text.
 struct SheetContents {
     QString name;

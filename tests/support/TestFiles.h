@@ -13,4 +13,7 @@ QByteArray read(const QString& path);
 QMap<QString, QByteArray> snapshot(const QString& folder);
 // Entries of the system temporary folder that a join or an export leaves behind.
 QStringList leftoversInTemp();
+// A zip archive of these entries, stored uncompressed: a hand-made workbook whose
+// every byte the test chooses.
+void writeZip(const QString& path, const QMap<QString, QByteArray>& entries);
 } // namespace TestFiles

@@ -137,4 +137,59 @@ void writeReordered(const QString& path) {
     write(path, table(QStringLiteral("Sales"), sales));
 }
 
+void writeMac1904(const QString& path) {
+    const QString mac = row(
+        {cell("date", "office:value-type=\"date\" office:date-value=\"2024-02-29\"", "29.02.2024"),
+         cell("time", "office:value-type=\"time\" office:time-value=\"PT13H45M00S\"", "13:45"),
+         cell("Default", "office:value-type=\"float\" office:value=\"5\"", "5"),
+         cell("Default", "office:value-type=\"boolean\" office:boolean-value=\"true\"", "TRUE",
+              "of:=TRUE()")});
+    write(path, QStringLiteral("<table:calculation-settings><table:null-date "
+                               "table:date-value=\"1904-01-01\"/></table:calculation-settings>") +
+                    table(QStringLiteral("Mac"), mac));
+}
+
+void writeExcel1904(const QString& path) {
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const QByteArray relations =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray package = "http://schemas.openxmlformats.org/package/2006/";
+    const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray type = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+    TestFiles::writeZip(
+        path,
+        {{"[Content_Types].xml",
+          xml + "<Types xmlns=\"" + package + "content-types\">" +
+              "<Default Extension=\"rels\" ContentType=\"application/"
+              "vnd.openxmlformats-package.relationships+xml\"/>"
+              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+              "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+              type + "sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" " +
+              "ContentType=\"" + type + "worksheet+xml\"/><Override PartName=\"/xl/styles.xml\" " +
+              "ContentType=\"" + type + "styles+xml\"/></Types>"},
+         {"_rels/.rels", xml + "<Relationships xmlns=\"" + package +
+                             "relationships\"><Relationship Id=\"rId1\" Type=\"" + relations +
+                             "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+         {"xl/workbook.xml", xml + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + relations +
+                                 "\"><workbookPr date1904=\"true\"/><sheets><sheet name=\"Mac\" "
+                                 "sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         {"xl/_rels/workbook.xml.rels",
+          xml + "<Relationships xmlns=\"" + package + "relationships\"><Relationship Id=\"rId1\" " +
+              "Type=\"" + relations + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>" +
+              "<Relationship Id=\"rId2\" Type=\"" + relations +
+              "/styles\" Target=\"styles.xml\"/></Relationships>"},
+         // Style 1: the built-in date format 14.
+         {"xl/styles.xml",
+          xml + "<styleSheet xmlns=\"" + main + "\"><fonts count=\"1\"><font/></fonts>" +
+              "<fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders>" +
+              "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" " +
+              "applyNumberFormat=\"1\"/></cellXfs></styleSheet>"},
+         // 2024-02-29 in the 1904 system, two booleans and a plain number.
+         {"xl/worksheets/sheet1.xml",
+          xml + "<worksheet xmlns=\"" + main + "\"><sheetData><row r=\"1\">" +
+              "<c r=\"A1\" s=\"1\"><v>43889</v></c><c r=\"B1\" t=\"b\"><v>1</v></c>" +
+              "<c r=\"C1\" t=\"b\"><v>0</v></c><c r=\"D1\"><v>5</v></c></row></sheetData>" +
+              "</worksheet>"}});
+}
+
 } // namespace TypedCorpus

@@ -15,4 +15,10 @@ void writeSales(const QString& path);
 // One sheet "Sales" whose header holds Sales' texts in another order, one of them
 // with spaces around it, and an extra column "Extra".
 void writeReordered(const QString& path);
+// One sheet "Mac" of a workbook whose dates count from 1904-01-01: a date, a time, a
+// plain number, and a formula whose result shows as a boolean.
+void writeMac1904(const QString& path);
+// The same as another program writes it (.xlsx): a date, the booleans TRUE and FALSE,
+// and a plain number.
+void writeExcel1904(const QString& path);
 } // namespace TypedCorpus
