@@ -62,7 +62,7 @@ enum : int {
     ReachOffice = 100,
     CreateDesktop = 102,
     LoadInput = 104,
-    CheckWholeInput = 105, // a CSV input's rows past the sheet's last
+    CheckWholeInput = 105, // a damaged input, a CSV input's rows past the sheet's last
     CreateDispatcher = 106,
     GetController = 108,
     GetFrame = 110,
@@ -91,7 +91,7 @@ enum : int {
     ReachOffice = 100,
     CreateDesktop = 102,
     LoadInput = 104,
-    CheckWholeInput = 105, // a CSV input's rows past the sheet's last
+    CheckWholeInput = 105, // a damaged input, a CSV input's rows past the sheet's last
     ReadSheetNames = 106,
     ReadSheet = 108, // for each sheet
     CloseInput = 110,

@@ -133,6 +133,9 @@ public:
     virtual QStringList getElementNames() = 0; // every sheet's name, in order
     // The filter the office opened the document with, and its options.
     virtual QPair<QString, QString> filter() = 0;
+    // False when the office read the file it opened only in part: a damaged file that
+    // it read as far as it could, without a word.
+    virtual bool readWhole() = 0;
     virtual void moveByName(const QString& name, int position) = 0;
     virtual void insertNewByName(const QString& name, int position) = 0;
     virtual void removeByName(const QString& name) = 0;

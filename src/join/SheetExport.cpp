@@ -31,14 +31,21 @@ std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QS
     return document;
 }
 
-void ReportRowsNotLoaded(StepRunner& steps, int line, Calc::Document& document,
-                         const TextInput& text, const QString& path) {
+void ReportWhatWasNotLoaded(StepRunner& steps, int line, Calc::Document& document,
+                            const std::optional<TextInput>& text, const QString& path) {
+    steps.step(line, [&] {
+        if (!document.readWhole())
+            throw OrrindaleError(
+                QStringLiteral("%1 is damaged; the office recovered what it could.").arg(path));
+    });
+    if (!text)
+        return;
     Calc::Sheet::Limits limits;
     steps.step(line, [&] { limits = LimitsOf(*document.getByIndex(0)); });
-    if (limits.rows <= 0 || text.lastFilledRow <= limits.rows)
+    if (limits.rows <= 0 || text->lastFilledRow <= limits.rows)
         return;
     SheetLosses losses;
-    losses.rowsLeftOut = text.lastFilledRow - limits.rows;
+    losses.rowsLeftOut = text->lastFilledRow - limits.rows;
     losses.firstBeyond = QStringLiteral("row %1 of %2").arg(limits.rows + 1).arg(path);
     ReportLosses(steps, line, limits, losses);
 }
@@ -73,8 +80,8 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
         text = InspectTextInput(path);
         document = LoadInputHidden(Need(desktop, NoOffice), path, text);
     });
-    if (document && text)
-        ReportRowsNotLoaded(steps, CheckWholeInput, *document, *text, path);
+    if (document)
+        ReportWhatWasNotLoaded(steps, CheckWholeInput, *document, text, path);
     steps.step(CreateDispatcher,
                [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
     steps.step(GetController, [&] { Need(document, noDocument).getCurrentController(); });

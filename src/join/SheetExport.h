@@ -50,7 +50,8 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
 std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QString& path,
                                                 const std::optional<TextInput>& text);
 
-// Reports, at line, the rows of a CSV input that the office left out when it loaded it
-// into a sheet too short for them.
-void ReportRowsNotLoaded(StepRunner& steps, int line, Calc::Document& document,
-                         const TextInput& text, const QString& path);
+// Reports, at line, what the office left out of an input it loaded: a damaged file read
+// as far as it could, and the rows of a CSV input (text: what InspectTextInput found)
+// past the last of a sheet.
+void ReportWhatWasNotLoaded(StepRunner& steps, int line, Calc::Document& document,
+                            const std::optional<TextInput>& text, const QString& path);

@@ -26,8 +26,8 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
         text = InspectTextInput(path);
         document = LoadInputHidden(Need(desktop, NoOffice), path, text);
     });
-    if (document && text)
-        ReportRowsNotLoaded(steps, CheckWholeInput, *document, *text, path);
+    if (document)
+        ReportWhatWasNotLoaded(steps, CheckWholeInput, *document, text, path);
     QStringList names;
     if (document) {
         steps.step(ReadSheetNames, [&] {

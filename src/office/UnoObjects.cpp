@@ -1,6 +1,7 @@
 #include "office/UnoObjects.h"
 
 #include "common/Logging.h"
+#include "office/PackageCheck.h"
 #include "office/UnoText.h"
 
 #include <QDate>
@@ -639,9 +640,9 @@ private:
 
 class UnoDocument : public Calc::Document {
 public:
-    explicit UnoDocument(Reference<lang::XComponent> component)
-        : m_component(std::move(component)), m_spreadsheet(m_component, UNO_QUERY_THROW),
-          m_sheets(m_spreadsheet->getSheets()) {}
+    explicit UnoDocument(Reference<lang::XComponent> component, bool readWhole = true)
+        : m_readWhole(readWhole), m_component(std::move(component)),
+          m_spreadsheet(m_component, UNO_QUERY_THROW), m_sheets(m_spreadsheet->getSheets()) {}
 
     void getCurrentController() override { controller(); }
 
@@ -703,6 +704,8 @@ public:
             return found;
         });
     }
+
+    bool readWhole() override { return m_readWhole; }
 
     void moveByName(const QString& name, int position) override {
         officeCall(QStringLiteral("The sheet \"%1\" could not be moved").arg(name), [&] {
@@ -770,6 +773,7 @@ private:
         });
     }
 
+    bool m_readWhole;
     Reference<lang::XComponent> m_component;
     Reference<sheet::XSpreadsheetDocument> m_spreadsheet;
     Reference<sheet::XSpreadsheets> m_sheets;
@@ -851,8 +855,11 @@ public:
             }
             return nullptr;
         }
+        // Checked here, in the thread that asked for the file (a reader's, often).
+        const QString path = QUrl(url).toLocalFile();
+        const bool whole = path.isEmpty() || PackageIsWhole(path);
         return officeCall(QStringLiteral("The document opened from %1 has no sheets").arg(url),
-                          [&] { return std::make_shared<UnoDocument>(component); });
+                          [&] { return std::make_shared<UnoDocument>(component, whole); });
     }
 
 private:

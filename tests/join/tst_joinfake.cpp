@@ -337,6 +337,31 @@ private slots:
         QCOMPARE(outcome.result.failedSteps, 1);
     }
 
+    void damagedInputIsReportedInItsPlace_data() {
+        QTest::addColumn<bool>("keepTypes");
+        QTest::addColumn<QString>("routine");
+        QTest::newRow("exported") << false << "SaveCalcToCSV";
+        QTest::newRow("types kept") << true << "ReadCalcCells";
+    }
+    void damagedInputIsReportedInItsPlace() {
+        QFETCH(bool, keepTypes);
+        QFETCH(QString, routine);
+        FakeOffice office;
+        office.addFile("/in/a.ods", {Sheet{"s", {{"a"}}}});
+        office.addFile("/in/b.ods", {Sheet{"s", {{"what the office could read"}}}});
+        office.damagedFiles.append(Calc::FileUrl("/in/b.ods"));
+        ScriptedPrompts prompts;
+        const Outcome outcome =
+            join(office, prompts, {"/in/a.ods", "/in/b.ods"}, JoinMode::OneSheet, {keepTypes});
+        QCOMPARE(prompts.reportLines(), QList<int>{105});
+        QVERIFY(prompts.reports[0].startsWith(
+            "/in/b.ods is damaged; the office recovered what it could.\r\nin "
+            "Tolvane11/7/2013.Calc." +
+            routine));
+        QCOMPARE(resultOf(office).sheets[0].rows, (CsvRows{{"a"}, {"what the office could read"}}));
+        QCOMPARE(outcome.result.failedSteps, 1);
+    }
+
     void oneWideRowDoesNotWidenTheOthers() {
         FakeOffice office;
         QStringList wide;

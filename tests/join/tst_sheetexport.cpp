@@ -190,6 +190,24 @@ private slots:
         QCOMPARE(exportText(marked, prompts), exportText(plain, prompts));
     }
 
+    void damagedPackageIsReportedOnce() {
+        // One sheet's member of an .xlsx spoilt: the office reads the rest without a word.
+        const QString path = m_inputs + QStringLiteral("/damaged.xlsx");
+        CsvRows rows;
+        for (int i = 0; i < 400; ++i)
+            rows.append({QStringLiteral("row %1 with some words").arg(i)});
+        MakeSpreadsheet(path, {{"One", {{"first"}}}, {"Two", rows}, {"Three", {{"third"}}}});
+        TestFiles::damageZipMember(path, "xl/worksheets/sheet2.xml");
+        ScriptedPrompts prompts;
+        const QString text = exportText(path, prompts);
+        QCOMPARE(prompts.reportLines(), QList<int>{105});
+        QVERIFY2(prompts.reports[0].startsWith(path + " is damaged; the office recovered what it "
+                                                      "could.\r\n"),
+                 qPrintable(prompts.reports[0]));
+        QVERIFY(text.startsWith("\"first\"\n"));
+        QVERIFY(text.endsWith("\"third\"\n"));
+    }
+
     void cleanupTestCase() { ShutdownTestOffice(); }
 };
 

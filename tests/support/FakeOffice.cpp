@@ -184,6 +184,10 @@ public:
         check();
         return {QStringLiteral("calc8"), QString()};
     }
+    bool readWhole() override {
+        check();
+        return !m_office.damagedFiles.contains(m_doc->url);
+    }
     void moveByName(const QString& name, int position) override {
         m_doc->sheets.move(find(name), position);
     }

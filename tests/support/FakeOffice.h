@@ -28,6 +28,7 @@ public:
     QString refuseStoresTo; // stores to URLs ending in this fail ("" for none)
     QStringList newDocumentSheets{"Sheet1", "Sheet2", "Sheet3"};
     QMap<QString, QList<FakeSheet>> files;       // by file URL
+    QStringList damagedFiles;                    // by file URL: read only in part
     std::function<void()> onLoad;                // runs at every load, before it returns
     std::function<void()> onConnect;             // runs whenever the office is reached
     std::function<void(const CsvRows&)> onWrite; // sees every block of rows written

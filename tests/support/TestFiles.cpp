@@ -78,34 +78,31 @@ void little(QByteArray& out, quint32 value, int bytes) {
 } // namespace
 
 namespace TestFiles {
-void writeZip(const QString& path, const QMap<QString, QByteArray>& entries) {
+void writeZip(const QString& path, const QMap<QString, QByteArray>& entries, bool deflate) {
     QByteArray archive, directory;
     for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
         const QByteArray name = entry.key().toUtf8();
-        const QByteArray& data = entry.value();
-        const quint32 offset = static_cast<quint32>(archive.size());
-        const quint32 crc = crc32(data);
-        const auto size = static_cast<quint32>(data.size());
-        // Local header: signature, version 2.0, no flags, stored, no time, crc, sizes.
+        const QByteArray& text = entry.value();
+        // Raw deflate data is zlib's stream without its length, header and checksum.
+        const QByteArray data = deflate ? qCompress(text, 9).mid(4 + 2).chopped(4) : entry.value();
+        const auto offset = static_cast<quint32>(archive.size());
+        // Version 2.0, no flags, the method, no time, then the sizes and the name.
+        QByteArray fields;
+        little(fields, 20, 2);
+        little(fields, 0, 2);
+        little(fields, deflate ? 8 : 0, 2);
+        little(fields, 0, 4);
+        little(fields, crc32(text), 4);
+        little(fields, static_cast<quint32>(data.size()), 4);
+        little(fields, static_cast<quint32>(text.size()), 4);
+        little(fields, static_cast<quint32>(name.size()), 2);
+        little(fields, 0, 2);
         little(archive, 0x04034b50, 4);
-        little(archive, 20, 2);
-        little(archive, 0, 2 + 2 + 2 + 2);
-        little(archive, crc, 4);
-        little(archive, size, 4);
-        little(archive, size, 4);
-        little(archive, static_cast<quint32>(name.size()), 2);
-        little(archive, 0, 2);
-        archive += name + data;
+        archive += fields + name + data;
         little(directory, 0x02014b50, 4);
         little(directory, 20, 2);
-        little(directory, 20, 2);
-        little(directory, 0, 2 + 2 + 2 + 2);
-        little(directory, crc, 4);
-        little(directory, size, 4);
-        little(directory, size, 4);
-        little(directory, static_cast<quint32>(name.size()), 2);
-        little(directory, 0, 2 + 2 + 2 + 2);
-        little(directory, 0, 4);
+        directory += fields;
+        little(directory, 0, 2 + 2 + 2 + 4);
         little(directory, offset, 4);
         directory += name;
     }
@@ -119,5 +116,30 @@ void writeZip(const QString& path, const QMap<QString, QByteArray>& entries) {
     little(end, static_cast<quint32>(archive.size()), 4);
     little(end, 0, 2);
     write(path, archive + directory + end);
+}
+
+void damageZipMember(const QString& path, const QString& member) {
+    QByteArray bytes = read(path);
+    const QByteArray name = member.toUtf8();
+    auto number = [&](qsizetype at, int size) {
+        quint32 value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = (value << 8) | static_cast<uchar>(bytes[at + i]);
+        return value;
+    };
+    // The local header whose name is member: signature, then the name at 30.
+    for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0;
+         at = bytes.indexOf("PK\x03\x04", at + 4)) {
+        const quint32 nameSize = number(at + 26, 2);
+        if (bytes.mid(at + 30, nameSize) != name)
+            continue;
+        const qsizetype data = at + 30 + nameSize + number(at + 28, 2);
+        const qsizetype middle = data + number(at + 18, 4) / 2;
+        for (qsizetype i = middle; i < middle + 16 && i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        write(path, bytes);
+        return;
+    }
+    qFatal("no member %s in %s", qPrintable(member), qPrintable(path));
 }
 } // namespace TestFiles

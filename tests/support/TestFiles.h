@@ -13,7 +13,10 @@ QByteArray read(const QString& path);
 QMap<QString, QByteArray> snapshot(const QString& folder);
 // Entries of the system temporary folder that a join or an export leaves behind.
 QStringList leftoversInTemp();
-// A zip archive of these entries, stored uncompressed: a hand-made workbook whose
-// every byte the test chooses.
-void writeZip(const QString& path, const QMap<QString, QByteArray>& entries);
+// A zip archive of these entries, stored as they are or deflated: a hand-made workbook
+// whose every byte the test chooses.
+void writeZip(const QString& path, const QMap<QString, QByteArray>& entries, bool deflate = false);
+// Spoils a few bytes in the middle of one member's data, as a bad disk or a cut
+// download would; the archive's directory stays as it was.
+void damageZipMember(const QString& path, const QString& member);
 } // namespace TestFiles
