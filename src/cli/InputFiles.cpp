@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 namespace {
+const QString NotUtf8Reason =
+    QStringLiteral("the name is not valid UTF-8 text; rename the file to join it");
+
 // Why an input cannot be read, in the system's words; "" when it can. Only a regular
 // file is a document: opening a FIFO would wait for a writer forever, and a device
 // never ends.
@@ -21,7 +24,7 @@ QString unreadableReason(const QString& path) {
         const int error = errno;
         // Such a name was changed on its way in, so the file it named cannot be found.
         if (error == ENOENT && path.contains(QChar::ReplacementCharacter))
-            return QStringLiteral("the name is not valid UTF-8 text; rename the file to join it");
+            return NotUtf8Reason;
         return QString::fromLocal8Bit(std::strerror(error));
     }
     if (!S_ISREG(status.st_mode))
@@ -87,11 +90,17 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension
             collected.named.append(path);
             continue;
         }
-        QStringList unreadable;
-        for (const QString& file : FolderTreeFiles(path, pattern, &unreadable)) {
+        QStringList unreadable, undecodable;
+        for (const QString& file : FolderTreeFiles(path, pattern, &unreadable, &undecodable)) {
             // Hidden files are another program's business: office lock files, .DS_Store.
             if (!isHidden(file) && (!output || !FileIdentity(file).sameAs(*output)))
                 collected.files.append(file);
+        }
+        for (const QString& file : std::as_const(undecodable)) {
+            if (isHidden(file) || QFileInfo(file).fileName().startsWith(QLatin1Char('~')))
+                continue;
+            err << "orrindale: " << file << ": " << NotUtf8Reason << "\n";
+            ++failures;
         }
         for (const QString& folder : std::as_const(unreadable)) {
             err << "orrindale: the folder " << folder

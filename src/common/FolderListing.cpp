@@ -13,6 +13,22 @@ FolderListing& currentListing() {
     static FolderListing listing;
     return listing;
 }
+
+// Whether a name matches a pattern of "*" and "?" wildcards, in any letter case.
+class NamePattern {
+public:
+    explicit NamePattern(const QString& pattern)
+        : m_everyFile(pattern == QStringLiteral("*.*") || pattern == QStringLiteral("*")),
+          m_matcher(QRegularExpression::wildcardToRegularExpression(pattern),
+                    QRegularExpression::CaseInsensitiveOption) {}
+    bool matches(const QString& name) const {
+        return m_everyFile || m_matcher.match(name).hasMatch();
+    }
+
+private:
+    bool m_everyFile;
+    QRegularExpression m_matcher;
+};
 } // namespace
 
 QString WithTrailingSlash(const QString& folder) {
@@ -40,6 +56,23 @@ QFileInfoList DefaultFolderListing(const QString& folder) {
                                       QDir::Name | QDir::IgnoreCase);
 }
 
+QStringList UndecodableNames(const QString& folder, const QString& pattern) {
+    const NamePattern wanted(pattern);
+    QStringList names;
+    DIR* handle = ::opendir(QFile::encodeName(folder).constData());
+    if (!handle)
+        return names;
+    while (const dirent* entry = ::readdir(handle)) {
+        const QByteArray name(entry->d_name);
+        const QString shown = QFile::decodeName(name);
+        if (QFile::encodeName(shown) != name && wanted.matches(shown))
+            names.append(shown);
+    }
+    ::closedir(handle);
+    names.sort();
+    return names;
+}
+
 void SetFolderListing(FolderListing listing) {
     currentListing() = std::move(listing);
 }
@@ -49,16 +82,14 @@ QFileInfoList ListFolder(const QString& folder) {
 }
 
 QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
-    const bool everyFile = pattern == QStringLiteral("*.*") || pattern == QStringLiteral("*");
-    const QRegularExpression matcher(QRegularExpression::wildcardToRegularExpression(pattern),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const NamePattern wanted(pattern);
     QStringList names;
     const QFileInfoList entries = ListFolder(WithTrailingSlash(folder));
     for (const QFileInfo& entry : entries) {
         if (!entry.isFile())
             continue;
         const QString name = entry.fileName();
-        if (everyFile || matcher.match(name).hasMatch())
+        if (wanted.matches(name))
             names.append(name);
     }
     return names;

@@ -15,6 +15,11 @@ QString JoinPath(const QString& folder, const QString& name);
 // Throws OrrindaleError when the folder cannot be read.
 QStringList ListFolderFiles(const QString& folder, const QString& pattern);
 
+// The entries of one folder matching pattern whose names are not valid in the file
+// name encoding: the listings cannot show them (their names would not lead back to
+// them), so they are named here, each as it shows with its unreadable bytes replaced.
+QStringList UndecodableNames(const QString& folder, const QString& pattern);
+
 // One folder's entries in listing order (by name, any letter case), through the
 // listing in use. Throws OrrindaleError when the folder cannot be read.
 QFileInfoList ListFolder(const QString& folder);

@@ -73,8 +73,8 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
     }
 }
 
-QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
-                            QStringList* unreadable) {
+QStringList FolderTreeFiles(const QString& folder, const QString& pattern, QStringList* unreadable,
+                            QStringList* undecodable) {
     QStringList folders{WithTrailingSlash(folder)};
     CollectSubfolders(folders, true, unreadable);
     QStringList files;
@@ -92,6 +92,10 @@ QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
         for (const QString& name : std::as_const(names)) {
             if (!name.startsWith(QLatin1Char('~')))
                 files.append(JoinPath(each, name));
+        }
+        if (undecodable) {
+            for (const QString& name : UndecodableNames(each, pattern))
+                undecodable->append(JoinPath(each, name));
         }
     }
     return files;

@@ -18,9 +18,10 @@ QString BrowseForFolder(Prompts& prompts, const QString& title);
 void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadable = nullptr);
 
 // Every file of a folder tree matching pattern, the folder's own first, then its
-// subfolders' level by level; names starting with "~" are left out.
+// subfolders' level by level; names starting with "~" are left out. The entries
+// matching pattern whose names cannot be read as text go to undecodable, when given.
 QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
-                            QStringList* unreadable = nullptr);
+                            QStringList* unreadable = nullptr, QStringList* undecodable = nullptr);
 
 // Walks run away from the window's thread; closing the window asks every walk under
 // way to stop. A stopped walk returns what it found so far.

@@ -268,16 +268,17 @@ private slots:
                                             << "not a regular file";
         QTest::newRow("a folder's hidden file") << "hidden"
                                                 << "";
-        QTest::newRow("a name that is not UTF-8")
-            << "latin1"
-            << "the name is not valid UTF-8 text; rename the file to join it";
+        const QString notUtf8 = "the name is not valid UTF-8 text; rename the file to join it";
+        QTest::newRow("a name that is not UTF-8") << "latin1" << notUtf8;
+        QTest::newRow("a folder's name that is not UTF-8") << "latin1 scanned" << notUtf8;
     }
     void oddInputsGetOneLineEach() {
         QFETCH(QString, kind);
         QFETCH(QString, line);
         FakeOffice office;
-        const QString b = input(office, "odd-" + kind + "/B.ods", {Sheet{"B1", {{"b"}}}});
-        const QString folder = in("odd-" + kind + "/scanned");
+        const QString b = input(office, "odd-" + QString(kind).replace(' ', '-') + "/B.ods",
+                                {Sheet{"B1", {{"b"}}}});
+        const QString folder = in("odd-" + QString(kind).replace(' ', '-') + "/scanned");
         QVERIFY(QDir().mkpath(folder));
         QString odd = folder + "/x.csv";
         const QByteArray latin1 = QFile::encodeName(folder) + "/caf\xe9.csv";
@@ -295,12 +296,15 @@ private slots:
             ::close(fd);
             odd = QString::fromLocal8Bit(latin1); // as the program's arguments receive it
         }
+        const QString named = odd; // as the line names it
+        if (kind == "latin1 scanned")
+            odd = folder;
         const QString target = out("odd-" + kind + ".csv");
         const Run r = run(office, {"--sheet", "--output", target, b, odd});
         ::unlink(latin1.constData()); // no name of Qt's can remove it
         QCOMPARE(r.status, line.isEmpty() ? 0 : 1);
         if (!line.isEmpty())
-            QVERIFY2(r.err.contains("orrindale: " + odd + ": " + line + "\n"), qPrintable(r.err));
+            QVERIFY2(r.err.contains("orrindale: " + named + ": " + line + "\n"), qPrintable(r.err));
         QVERIFY2(!r.err.contains(".DS_Store") && !r.err.contains(".~lock"), qPrintable(r.err));
         QCOMPARE(TestFiles::read(target), QByteArray("\"b\"\n"));
     }

@@ -291,6 +291,75 @@ private slots:
         QVERIFY(!QFile::exists(out("killed.ods")));
     }
 
+    void storeFailuresSayWhy_data() {
+        QTest::addColumn<QString>("mount"); // tmpfs options of the output's folder
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        const QString folder = out("mounted");
+        QTest::newRow("a full disk")
+            << "size=64k" << 1
+            << "the result could not be stored: No space left on device (" + folder +
+                   "/joined.ods was kept as it was)";
+        QTest::newRow("a read-only folder")
+            << "ro,size=64k" << 2
+            << "the folder " + folder + " for the output cannot be written: Read-only file system.";
+    }
+    void storeFailuresSayWhy() {
+        QFETCH(QString, mount);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        const QString folder = out("mounted");
+        QDir().mkpath(folder);
+        const QString target = folder + "/joined.ods";
+        TestFiles::write(m_temp.filePath("own.ods"), "the user's own file");
+        // A small file system of its own, filled or read-only: needs root.
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) != 0)
+            QSKIP("no file system can be mounted here");
+        QFile::copy(m_temp.filePath("own.ods"), target);
+        QProcess::execute("mount", {"-o", "remount," + mount, folder});
+        const Run r = run({"--sheet", "--force", "--output", target, in("big.ods")});
+        const QStringList left =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QByteArray kept = TestFiles::read(target);
+        QProcess::execute("umount", {folder});
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains("orrindale: " + said + "\n"), qPrintable(r.err));
+        QCOMPARE(kept, QByteArray("the user's own file"));
+        QCOMPARE(left, QStringList{"joined.ods"});
+    }
+
+    void officeKilledWhileStoringLeavesNothingBesideTheOutput() {
+        QProcess process;
+        process.setProcessEnvironment(environment({}));
+        const QString target = out("killed-store.ods");
+        TestFiles::write(target, "the user's own file");
+        process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
+                      QStringList{"--sheet", "--force", "--output", target, in("big.ods"),
+                                  in("big.ods"), in("big.ods")});
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        // The office stores the result in the program's private folder first.
+        QElapsedTimer waited;
+        waited.start();
+        auto storing = [&] {
+            for (const QString& folder :
+                 QDir(m_temp.filePath("tmp")).entryList({"orrindale-*"}, QDir::Dirs))
+                if (QFileInfo::exists(m_temp.filePath("tmp/" + folder + "/result.part")))
+                    return true;
+            return false;
+        };
+        while (!storing() && waited.elapsed() < 240000 && process.state() == QProcess::Running)
+            QThread::msleep(20);
+        QVERIFY(storing());
+        KillProcessesWith(QStringLiteral("orrindale_headless_%1_").arg(pid));
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
+        QCOMPARE(QDir(out("")).entryList({"*killed-store*", ".orrindale-*", "lu*"},
+                                         QDir::Files | QDir::Hidden),
+                 QStringList{"killed-store.ods"});
+    }
+
     void tooManyReadersAreCapped() {
         // Asked for far more readers than files or cores: as many as can help start, the
         // join ends normally, and no office of this run is left.
