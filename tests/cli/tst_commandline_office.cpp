@@ -338,19 +338,20 @@ private slots:
                                   in("big.ods"), in("big.ods")});
         QVERIFY(process.waitForStarted());
         const qint64 pid = process.processId();
-        // The office stores the result in the program's private folder first.
-        QElapsedTimer waited;
-        waited.start();
+        // The office stores the result in the program's private folder, through a
+        // temporary file of its own beside it.
         auto storing = [&] {
             for (const QString& folder :
                  QDir(m_temp.filePath("tmp")).entryList({"orrindale-*"}, QDir::Dirs))
-                if (QFileInfo::exists(m_temp.filePath("tmp/" + folder + "/result.part")))
+                if (!QDir(m_temp.filePath("tmp/" + folder))
+                         .entryList({"lu*.tmp", "result.part"}, QDir::Files)
+                         .isEmpty())
                     return true;
             return false;
         };
-        while (!storing() && waited.elapsed() < 240000 && process.state() == QProcess::Running)
-            QThread::msleep(20);
-        QVERIFY(storing());
+        while (!storing() && !process.waitForFinished(10)) {
+        }
+        QVERIFY2(storing(), "the join ended before its result was stored");
         KillProcessesWith(QStringLiteral("orrindale_headless_%1_").arg(pid));
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
