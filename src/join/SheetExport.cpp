@@ -12,8 +12,9 @@
 
 #include <QFile>
 
-std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QString& path,
-                                                const std::optional<TextInput>& text) {
+namespace {
+std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString& path,
+                                           const std::optional<TextInput>& text) {
     using namespace Calc;
     // Read-only: a stale lock file of another office would otherwise stop a hidden load.
     PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
@@ -31,7 +32,7 @@ std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QS
     return document;
 }
 
-void ReportWhatWasNotLoaded(StepRunner& steps, int line, Calc::Document& document,
+void reportWhatWasNotLoaded(StepRunner& steps, int line, Calc::Document& document,
                             const std::optional<TextInput>& text, const QString& path) {
     steps.step(line, [&] {
         if (!document.readWhole())
@@ -48,6 +49,21 @@ void ReportWhatWasNotLoaded(StepRunner& steps, int line, Calc::Document& documen
     losses.rowsLeftOut = text->lastFilledRow - limits.rows;
     losses.firstBeyond = QStringLiteral("row %1 of %2").arg(limits.rows + 1).arg(path);
     ReportLosses(steps, line, limits, losses);
+}
+} // namespace
+
+std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, int loadLine, int checkLine,
+                                          const std::shared_ptr<Calc::Desktop>& desktop,
+                                          const QString& path) {
+    std::shared_ptr<Calc::Document> document;
+    std::optional<TextInput> text;
+    steps.step(loadLine, [&] {
+        text = InspectTextInput(path);
+        document = loadHidden(Calc::Need(desktop, Calc::NoOffice), path, text);
+    });
+    if (document)
+        reportWhatWasNotLoaded(steps, checkLine, *document, text, path);
+    return document;
 }
 
 QString ExportOutcome::text() const {
@@ -75,13 +91,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
 
     steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); });
     steps.step(CreateDesktop, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
-    std::optional<TextInput> text;
-    steps.step(LoadInput, [&] {
-        text = InspectTextInput(path);
-        document = LoadInputHidden(Need(desktop, NoOffice), path, text);
-    });
-    if (document)
-        ReportWhatWasNotLoaded(steps, CheckWholeInput, *document, text, path);
+    document = OpenInput(steps, ExportSteps::LoadInput, CheckWholeInput, desktop, path);
     steps.step(CreateDispatcher,
                [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
     steps.step(GetController, [&] { Need(document, noDocument).getCurrentController(); });

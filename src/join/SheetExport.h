@@ -44,14 +44,11 @@ struct ExportOutcome {
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
                             const QString& path, const StopFlag* stop = nullptr);
 
-// Opens an input file hidden and read-only, a CSV file in the encoding its text is in
-// (text: what InspectTextInput found); throws UnusableInputError (with a plain reason)
-// when the office cannot open it as a spreadsheet. The caller closes it.
-std::shared_ptr<Calc::Document> LoadInputHidden(Calc::Desktop& desktop, const QString& path,
-                                                const std::optional<TextInput>& text);
-
-// Reports, at line, what the office left out of an input it loaded: a damaged file read
-// as far as it could, and the rows of a CSV input (text: what InspectTextInput found)
-// past the last of a sheet.
-void ReportWhatWasNotLoaded(StepRunner& steps, int line, Calc::Document& document,
-                            const std::optional<TextInput>& text, const QString& path);
+// Opens an input file hidden and read-only, a CSV file in the encoding its text is in,
+// as the step at loadLine; an input the office cannot open as a spreadsheet fails it
+// with a plain reason. Then reports, at checkLine, what the office left out: a damaged
+// file read as far as it could, a CSV file's rows past a sheet's last. nullptr when
+// nothing was opened; the caller closes what was.
+std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, int loadLine, int checkLine,
+                                          const std::shared_ptr<Calc::Desktop>& desktop,
+                                          const QString& path);

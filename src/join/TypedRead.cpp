@@ -21,13 +21,7 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     std::shared_ptr<Document> document;
     steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); });
     steps.step(CreateDesktop, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
-    std::optional<TextInput> text;
-    steps.step(LoadInput, [&] {
-        text = InspectTextInput(path);
-        document = LoadInputHidden(Need(desktop, NoOffice), path, text);
-    });
-    if (document)
-        ReportWhatWasNotLoaded(steps, CheckWholeInput, *document, text, path);
+    document = OpenInput(steps, TypedReadSteps::LoadInput, CheckWholeInput, desktop, path);
     QStringList names;
     if (document) {
         steps.step(ReadSheetNames, [&] {
