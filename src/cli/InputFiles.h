@@ -26,9 +26,9 @@ struct CollectedFiles {
 
 // The files the arguments name, in order: a file as given, a folder's whole tree
 // (files matching extension, "" or "*" for every file, hidden ones left out), "-" for
-// one path per line of
-// in. Each folder that cannot be read gets a line on err and counts as a failure. A
-// file a folder scan finds that is the output itself is never an input.
+// one path per line of in. Each folder that cannot be read, and each file in one whose
+// name is not UTF-8, gets a line on err and counts as a failure. A file a folder scan
+// finds that is the output itself is never an input.
 CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension,
                                  const std::optional<FileIdentity>& output, QTextStream& in,
                                  QTextStream& err, int& failures);

@@ -1,10 +1,10 @@
 #include "office/UnoObjects.h"
 
 #include "common/Logging.h"
+#include "office/NumberFormatKeys.h"
 #include "office/PackageCheck.h"
 #include "office/UnoText.h"
 
-#include <QDate>
 #include <QUrl>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -23,7 +23,6 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
-#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/SheetLinkMode.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
@@ -47,11 +46,9 @@
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
 #include <com/sun/star/text/XText.hpp>
-#include <com/sun/star/util/Date.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormatTypes.hpp>
-#include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XSearchDescriptor.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
@@ -125,123 +122,6 @@ QVariant heldValue(const uno::Any& cell, const Reference<table::XCellRange>& ran
     if (cell >>= number)
         return number;
     return shownText(range, column, row);
-}
-
-// What tells one number format from another across documents.
-QString formatId(const Calc::NumberFormatRange& range) {
-    return QStringList{range.code, range.language, range.country, range.variant}.join(u'\n');
-}
-
-// A document's number formats: found or added by their code, and set without the
-// office fitting row heights to them.
-class NumberFormatKeys {
-public:
-    explicit NumberFormatKeys(const Reference<util::XNumberFormatsSupplier>& supplier)
-        : m_formats(supplier->getNumberFormats()), m_factory(supplier, UNO_QUERY_THROW),
-          m_settings(supplier, UNO_QUERY_THROW) {}
-
-    // Runs `apply` with the office's fitting of row heights switched off: a number
-    // format never changes a row's height, and the office would otherwise fit every
-    // row of the cells formatted, once for each format set.
-    template <typename Apply> void withoutFittingHeights(Apply&& apply) {
-        const rtl::OUString fitting("IsAdjustHeightEnabled");
-        bool wasOn = true;
-        m_settings->getPropertyValue(fitting) >>= wasOn;
-        m_settings->setPropertyValue(fitting, uno::Any(false));
-        try {
-            apply();
-        } catch (const uno::Exception&) {
-            try {
-                m_settings->setPropertyValue(fitting, uno::Any(wasOn));
-            } catch (const uno::Exception&) {
-                // the office went away, or refuses: the first failure is the one to report
-            }
-            throw;
-        }
-        m_settings->setPropertyValue(fitting, uno::Any(wasOn));
-    }
-
-    sal_Int32 keyOf(const Calc::NumberFormatRange& range) {
-        const QString id = formatId(range);
-        auto found = m_keys.constFind(id);
-        if (found != m_keys.constEnd())
-            return *found;
-        const lang::Locale locale(toOUString(range.language), toOUString(range.country),
-                                  toOUString(range.variant));
-        sal_Int32 key = m_formats->queryKey(toOUString(range.code), locale, false);
-        if (key < 0)
-            key = m_formats->addNew(toOUString(range.code), locale);
-        m_keys.insert(id, key);
-        return key;
-    }
-
-    // The code and language of one of this document's keys.
-    void describe(sal_Int32 key, Calc::NumberFormatRange& range) {
-        Reference<beans::XPropertySet> format = m_formats->getByKey(key);
-        rtl::OUString code;
-        lang::Locale locale;
-        format->getPropertyValue(rtl::OUString("FormatString")) >>= code;
-        format->getPropertyValue(rtl::OUString("Locale")) >>= locale;
-        range.code = toQString(code);
-        range.language = toQString(locale.Language);
-        range.country = toQString(locale.Country);
-        range.variant = toQString(locale.Variant);
-    }
-
-    // Whether a key formats its numbers as dates (with or without a time of day).
-    bool isDate(sal_Int32 key) {
-        auto found = m_dates.constFind(key);
-        if (found != m_dates.constEnd())
-            return *found;
-        sal_Int16 type = 0;
-        m_formats->getByKey(key)->getPropertyValue(rtl::OUString("Type")) >>= type;
-        const bool date = (type & util::NumberFormat::DATE) != 0;
-        m_dates.insert(key, date);
-        return date;
-    }
-
-    // The document's date origin in days after 1899-12-30, the usual one; 1462 for a
-    // workbook of the 1904 date system. A date's number counts from the origin.
-    int dateOrigin() {
-        if (!m_dateOrigin) {
-            util::Date origin;
-            m_settings->getPropertyValue(rtl::OUString("NullDate")) >>= origin;
-            m_dateOrigin = static_cast<int>(
-                QDate(1899, 12, 30).daysTo(QDate(origin.Year, origin.Month, origin.Day)));
-        }
-        return *m_dateOrigin;
-    }
-
-    // An empty set of ranges of this document's cells, to format many at once.
-    Reference<sheet::XSheetCellRangeContainer> newRanges() {
-        return Reference<sheet::XSheetCellRangeContainer>(
-            m_factory->createInstance(rtl::OUString("com.sun.star.sheet.SheetCellRanges")),
-            UNO_QUERY_THROW);
-    }
-
-private:
-    Reference<util::XNumberFormats> m_formats;
-    Reference<lang::XMultiServiceFactory> m_factory;
-    Reference<beans::XPropertySet> m_settings;
-    QHash<QString, sal_Int32> m_keys;
-    QHash<sal_Int32, bool> m_dates;
-    std::optional<int> m_dateOrigin;
-};
-
-// Moves the numbers of the date cells among rows (which start at the sheet's first
-// cell) by days.
-void moveDates(QList<QVariantList>& rows, const QList<table::CellRangeAddress>& dates, int days) {
-    if (days == 0)
-        return;
-    for (const table::CellRangeAddress& at : dates) {
-        for (sal_Int32 r = at.StartRow; r <= at.EndRow && r < rows.size(); ++r) {
-            QVariantList& row = rows[r];
-            for (sal_Int32 c = at.StartColumn; c <= at.EndColumn && c < row.size(); ++c) {
-                if (row[c].typeId() == QMetaType::Double)
-                    row[c] = row[c].toDouble() + days;
-            }
-        }
-    }
 }
 
 class UnoSheet : public Calc::Sheet {
@@ -370,7 +250,7 @@ public:
             }
             QList<table::CellRangeAddress> dates;
             cells.formats = formatRanges(range, &dates);
-            moveDates(cells.rows, dates, m_formats->dateOrigin());
+            MoveDates(cells.rows, dates, m_formats->dateOrigin());
             return cells;
         });
     }
@@ -492,7 +372,7 @@ private:
         QHash<QString, QList<qsizetype>> byFormat;
         QStringList order;
         for (qsizetype i = 0; i < formats.size(); ++i) {
-            const QString id = formatId(formats[i]);
+            const QString id = FormatId(formats[i]);
             if (!byFormat.contains(id))
                 order.append(id);
             byFormat[id].append(i);
@@ -565,7 +445,7 @@ private:
                 dates.append(
                     table::CellRangeAddress(0, f.firstColumn, f.firstRow, f.lastColumn, f.lastRow));
         }
-        moveDates(moved.rows, dates, -origin);
+        MoveDates(moved.rows, dates, -origin);
         return moved;
     }
 
