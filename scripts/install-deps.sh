@@ -8,6 +8,7 @@ packages=(
     libreoffice-calc libreoffice-dev zlib1g-dev
     fonts-liberation
     xvfb xauth imagemagick procps
+    dpkg-dev lintian man-db
 )
 missing=()
 for package in "${packages[@]}"; do
