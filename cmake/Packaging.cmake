@@ -3,15 +3,13 @@
 # manual page, Bash completion, copyright and changelog are installed here.
 find_program(GZIP gzip REQUIRED)
 set(ORRINDALE_DOC_DIR ${CMAKE_BINARY_DIR}/doc)
+# The version where they name it; compressed the way Debian wants them: the best
+# compression, no name or time inside.
 configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog
                ${ORRINDALE_DOC_DIR}/changelog @ONLY)
-# Compressed the way Debian wants them: the best compression, no name or time inside.
+configure_file(${PROJECT_SOURCE_DIR}/resources/orrindale.1 ${ORRINDALE_DOC_DIR}/orrindale.1 @ONLY)
 foreach(page IN ITEMS orrindale.1 changelog)
-    if(page STREQUAL "changelog")
-        set(source ${ORRINDALE_DOC_DIR}/changelog)
-    else()
-        set(source ${PROJECT_SOURCE_DIR}/resources/${page})
-    endif()
+    set(source ${ORRINDALE_DOC_DIR}/${page})
     add_custom_command(OUTPUT ${ORRINDALE_DOC_DIR}/${page}.gz
         COMMAND ${GZIP} -9nc ${source} > ${ORRINDALE_DOC_DIR}/${page}.gz
         DEPENDS ${source}
