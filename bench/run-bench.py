@@ -2,7 +2,9 @@
 """Times Orrindale's joins against the office's own load-and-export floor on generated
 corpora, plain and keeping the cells' types, with and without reader offices, and
 prints the figures with their ratios, the peak memory of our process and the peak of
-the offices' memory together (sampled from /proc while each run lasts).
+the offices' memory together (sampled from /proc while each run lasts). In the same
+run it times what other tools give from the same inputs, when they are installed:
+csvkit's csvstack over the office's export, and Gnumeric's ssconvert.
 
 usage: bench/run-bench.py [BUILD_DIR]       (default: build)
 Each figure is the median of BENCH_REPEATS runs (default 3). BENCH_MODES, modes
@@ -109,6 +111,30 @@ def idle_memory(env):
     return mem
 
 
+def peers(profile, floor, floor_dir, inputs, work):
+    """What other tools a user would reach for do with the same inputs, run as black
+    boxes: csvkit's csvstack over the office's CSV export (the floor's files), that CSV
+    imported to .ods by the office, and Gnumeric's ssconvert merging the inputs into
+    one workbook. A pipeline's figure includes the export it needs (the floor's
+    seconds). Tools that are not installed are left out."""
+    figures = []
+    exported = sorted(glob.glob(os.path.join(floor_dir, "*.csv")))
+    stacked = os.path.join(work, "stacked.csv")
+    if shutil.which("csvstack"):
+        stack, mem, _ = timed(["sh", "-c", 'csvstack "$@" > "$0"', stacked] + exported)
+        figures.append(("office export + csvstack -> .csv", floor + stack, mem, 0))
+        load, _, office = timed(soffice(profile, "--convert-to", "ods", "--outdir", work, stacked))
+        figures.append(("office export + csvstack + import -> .ods", floor + stack + load, mem,
+                        office))
+    if shutil.which("ssconvert"):
+        merged = os.path.join(work, "merged.ods")
+        seconds, mem, _ = timed(["ssconvert", "--merge-to=" + merged] + inputs)
+        figures.append(("ssconvert --merge-to .ods (one sheet per sheet)", seconds, mem, 0))
+    for label, seconds, mem, office in figures:
+        print("%-56s %7.2f s  %5.2fx floor  tool %4.0f MiB  offices %5.0f MiB"
+              % (label, seconds, seconds / floor, mem, office))
+
+
 def main():
     env = dict(os.environ, ORRINDALE_OFFICE="headless")
     idle = idle_memory(env)
@@ -128,6 +154,7 @@ def main():
                   % ("office floor (convert-to csv, every sheet)", floor, "", floor_office))
             print("joined CSV text: %.1f MiB; memory goal: < %.0f MiB (4 x text + idle)"
                   % (csv_bytes / 2**20, 4 * csv_bytes / 2**20 + idle))
+            peers(profile, floor, floor_dir, inputs, work)
             results = {}
             for mode in MODES:
                 for readers in ("0", "1"):
