@@ -11,11 +11,29 @@
 #include "join/SheetWriting.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
+// A file that is gone or cannot be read is told in the system's words: the office's
+// ("type detection failed") mislead.
+void throwIfUnreadable(const QString& path) {
+    if (::access(QFile::encodeName(path).constData(), R_OK) == 0)
+        return;
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    throw UnusableInputError(QStringLiteral("%1 cannot be read: %2.").arg(path, reason), reason);
+}
+
 std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString& path,
                                            const std::optional<TextInput>& text) {
     using namespace Calc;
+    // The office opens an empty file as an empty document, without a word.
+    const QFileInfo file(path);
+    if (file.isFile() && file.size() == 0)
+        throw UnusableInputError(QStringLiteral("%1 is empty: it holds no spreadsheet.").arg(path),
+                                 QStringLiteral("empty"));
     // Read-only: a stale lock file of another office would otherwise stop a hidden load.
     PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
                            NewPropertyValue(QStringLiteral("ReadOnly"), true)};
@@ -23,12 +41,26 @@ std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString
     // really a workbook still opens as one.
     if (text && !text->importOptions.isEmpty())
         arguments.append(NewPropertyValue(QStringLiteral("FilterOptions"), text->importOptions));
-    std::shared_ptr<Document> document =
-        desktop.loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, arguments);
-    if (!document)
+    std::shared_ptr<Document> document;
+    try {
+        document =
+            desktop.loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, arguments);
+    } catch (const UnusableInputError&) {
+        throw; // its reason is plain already
+    } catch (const OfficeLostError&) {
+        throw;
+    } catch (const StopRequestedError&) {
+        throw;
+    } catch (const OrrindaleError&) {
+        throwIfUnreadable(path);
+        throw;
+    }
+    if (!document) {
+        throwIfUnreadable(path);
         throw UnusableInputError(
             QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path),
             QStringLiteral("not a spreadsheet"));
+    }
     return document;
 }
 

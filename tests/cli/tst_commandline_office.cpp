@@ -179,8 +179,9 @@ private slots:
     }
 
     void unusableInputsGetOneLineEach() {
+        TestFiles::write(in("empty.xlsx"), "");
         const QStringList inputs{in("missing.ods"), in("tree/notes.txt"), in("locked.ods"),
-                                 in("tree/B.ods")};
+                                 in("empty.xlsx"), in("tree/B.ods")};
         const Run r = run(QStringList{"--sheet", "--output", out("partial.ods")} + inputs);
         QCOMPARE(r.status, 1);
         QCOMPARE(ReadSpreadsheetFile(out("partial.ods")).first().rows, (CsvRows{{"b", "00123"}}));
@@ -192,7 +193,8 @@ private slots:
         QCOMPARE(lines,
                  (QStringList{"orrindale: " + in("missing.ods") + ": No such file or directory",
                               "orrindale: " + in("tree/notes.txt") + ": not a spreadsheet",
-                              "orrindale: " + in("locked.ods") + ": password-protected"}));
+                              "orrindale: " + in("locked.ods") + ": password-protected",
+                              "orrindale: " + in("empty.xlsx") + ": empty"}));
         QVERIFY2(!r.err.contains(".cxx") && !r.err.contains("Tolvane"), qPrintable(r.err));
 
         const Run verbose = run({"--sheet", "--verbose", "--output", out("verbose.ods"),

@@ -77,21 +77,29 @@ private slots:
 
     void failuresAreReportedWithTheirLines_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("content"); // no file at all when null
+        QTest::addColumn<QString>("said");       // how the first report begins, after the path
         QTest::addColumn<QList<int>>("lines");
         // A missing file fails to load; every step that needs the document follows.
+        const QList<int> load{104, 108, 110, 112, 114, 140};
         QTest::newRow("missing") << QStringLiteral("missing.ods") << QByteArray()
-                                 << QList<int>{104, 108, 110, 112, 114, 140};
+                                 << " cannot be read: No such file or directory.\r\n"
+                                 << load;
+        QTest::newRow("empty") << QStringLiteral("empty.ods") << QByteArray("")
+                               << " is empty: it holds no spreadsheet.\r\n"
+                               << load;
         QTest::newRow("not a spreadsheet")
             << QStringLiteral("picture.png") << QByteArray("\x89PNG\r\n\x1a\n not really", 20)
-            << QList<int>{104, 108, 110, 112, 114, 140};
+            << " is not a spreadsheet that the office can open.\r\n"
+            << load;
     }
     void failuresAreReportedWithTheirLines() {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
+        QFETCH(QString, said);
         QFETCH(QList<int>, lines);
         const QString path = m_inputs + QLatin1Char('/') + name;
-        if (!content.isEmpty())
+        if (!content.isNull())
             TestFiles::write(path, content);
         ScriptedPrompts prompts;
         QCOMPARE(exportText(path, prompts, QStringLiteral("before")), QStringLiteral("before"));
@@ -101,7 +109,7 @@ private slots:
                 report.contains(QStringLiteral("in Tolvane11/7/2013.Calc.SaveCalcToCSV at line")));
             QVERIFY(report.endsWith(QStringLiteral("\r\noutfile: ")));
         }
-        QVERIFY2(prompts.reports.first().contains(name.section('.', 0, 0)),
+        QVERIFY2(prompts.reports.first().startsWith(path + said),
                  qPrintable(prompts.reports.first()));
     }
 
