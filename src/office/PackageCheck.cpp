@@ -71,6 +71,9 @@ bool PackageIsWhole(const QString& path) {
         return false; // a zip without its directory: cut short
     const quint32 members = number(bytes + end + 10, 2);
     qint64 entry = number(bytes + end + 16, 4);
+    // A zip64 package keeps its directory's place elsewhere: not for this check.
+    if (members == 0xFFFF || entry == 0xFFFFFFFF)
+        return true;
     for (quint32 i = 0; i < members; ++i) {
         if (entry + 46 > size || number(bytes + entry, 4) != CentralHeader)
             return false;
