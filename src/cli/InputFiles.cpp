@@ -1,41 +1,13 @@
 #include "cli/InputFiles.h"
 
+#include "common/CommonRoutines.h"
 #include "filelist/AddFolder.h"
 
 #include <QFileInfo>
 #include <QTextStream>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-const QString NotUtf8Reason =
-    QStringLiteral("the name is not valid UTF-8 text; rename the file to join it");
-
-// Why an input cannot be read, in the system's words; "" when it can. Only a regular
-// file is a document: opening a FIFO would wait for a writer forever, and a device
-// never ends.
-QString unreadableReason(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status = {};
-    if (::stat(name.constData(), &status) != 0) {
-        const int error = errno;
-        // Such a name was changed on its way in, so the file it named cannot be found.
-        if (error == ENOENT && path.contains(QChar::ReplacementCharacter))
-            return NotUtf8Reason;
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-    if (!S_ISREG(status.st_mode))
-        return QStringLiteral("not a regular file");
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    ::close(fd);
-    return {};
-}
-
 bool isHidden(const QString& file) {
     return QFileInfo(file).fileName().startsWith(QLatin1Char('.'));
 }
@@ -99,7 +71,7 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension
         for (const QString& file : std::as_const(undecodable)) {
             if (isHidden(file) || QFileInfo(file).fileName().startsWith(QLatin1Char('~')))
                 continue;
-            err << "orrindale: " << file << ": " << NotUtf8Reason << "\n";
+            err << "orrindale: " << file << ": " << NotUtf8Reason() << "\n";
             ++failures;
         }
         for (const QString& folder : std::as_const(unreadable)) {
@@ -114,7 +86,7 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension
 QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures) {
     QStringList readable;
     for (const QString& file : files) {
-        const QString reason = unreadableReason(file);
+        const QString reason = UnreadableReason(file);
         if (reason.isEmpty()) {
             readable.append(file);
         } else {

@@ -10,7 +10,12 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 RandomSource& randomSource() {
@@ -94,4 +99,26 @@ void DeleteFileQuietly(const QString& path) {
     if (info.isDir())
         return;
     QFile::remove(path);
+}
+
+QString NotUtf8Reason() {
+    return QStringLiteral("the name is not valid UTF-8 text; rename the file to join it");
+}
+
+QString UnreadableReason(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT && path.contains(QChar::ReplacementCharacter))
+            return NotUtf8Reason();
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("not a regular file");
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return {};
 }

@@ -7,6 +7,15 @@
 // None keeps state; none shows anything to the user.
 
 bool FileExists(const QString& path);
+
+// Why a file cannot be read as an input, in the system's words ("No such file or
+// directory", "Permission denied", "not a regular file"); "" when it can. Only a
+// regular file is a document: opening a FIFO would wait for a writer forever, and a
+// device never ends. Nothing is opened that could block.
+QString UnreadableReason(const QString& path);
+// What UnreadableReason says of a name whose bytes were not UTF-8 (it was changed on
+// its way in, so the file it named cannot be found).
+QString NotUtf8Reason();
 QString FileNameOf(const QString& path);
 // Throws OrrindaleError("Invalid procedure call or argument") when name holds no ".".
 QString StripExtension(const QString& name);

@@ -12,18 +12,15 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 // A file that is gone or cannot be read is told in the system's words: the office's
 // ("type detection failed") mislead.
 void throwIfUnreadable(const QString& path) {
-    if (::access(QFile::encodeName(path).constData(), R_OK) == 0)
-        return;
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    throw UnusableInputError(QStringLiteral("%1 cannot be read: %2.").arg(path, reason), reason);
+    const QString reason = UnreadableReason(path);
+    if (!reason.isEmpty())
+        throw UnusableInputError(QStringLiteral("%1 cannot be read: %2.").arg(path, reason),
+                                 reason);
 }
 
 std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString& path,
