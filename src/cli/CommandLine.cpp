@@ -247,6 +247,12 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     JoinJob job(office, prompts);
     job.setReaderOffices(readerOffice);
     job.setOptions(options);
+    // A CSV file of the plain one-sheet join is written by the join itself: the office
+    // makes no document and stores nothing.
+    const bool csvWrittenByJoin =
+        format && format->filter == QString::fromUtf8(CsvFilterName) && !options.keepTypes;
+    if (csvWrittenByJoin)
+        job.setCsvResult(CsvResultPath());
     QEventLoop loop;
     JoinDriver::Result result;
     QObject::connect(&job, &JoinJob::progressed, &loop, [&](const JoinProgress& p) {
@@ -272,8 +278,12 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         // A signal that came while the office stored ends the store before the rename.
         const auto stopped = [&onExitSignal] { return onExitSignal.signalled(); };
         if (stopped() || !WorthStoring(result, *format, console.err) ||
-            !StoreResult(*result.document, outputFile, *format, console.err, stopped))
+            !(result.csvWritten
+                  ? PlaceCsvResult(outputFile, console.err, stopped)
+                  : StoreResult(*result.document, outputFile, *format, console.err, stopped)))
             ++failures;
+        if (csvWrittenByJoin)
+            QFile::remove(CsvResultPath()); // when it was not placed
         if (result.document) {
             try {
                 result.document->close();

@@ -90,7 +90,7 @@ QString OutputFolderProblem(const QString& output) {
 }
 
 bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, QTextStream& err) {
-    if (result.stopped || result.officeLost || !result.document)
+    if (result.stopped || result.officeLost || (!result.document && !result.csvWritten))
         return false;
     if (result.extent.cellsWritten == 0) {
         err << "orrindale: no input contributed a cell; nothing was stored.\n";
@@ -104,24 +104,25 @@ bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, 
     return true;
 }
 
-bool StoreResult(Calc::Document& document, const QString& output, const OutputFormat& format,
+QString CsvResultPath() {
+    return PrivateFolder() + QStringLiteral("/result.part");
+}
+
+namespace {
+// Has the result stored into `stored`, in the private folder, then copies it beside
+// output and renames the copy over it.
+bool placeResult(const std::function<void(const QString& stored)>& store, const QString& output,
                  QTextStream& err, const std::function<bool()>& stopped) {
     const QFileInfo target(output);
     const bool existed = target.exists() || target.isSymLink();
-    const QString stored = PrivateFolder() + QStringLiteral("/result.part");
+    const QString stored = CsvResultPath();
     const QString staging =
         target.absolutePath() + QStringLiteral("/.orrindale-%1.part").arg(::getpid());
     // After a kill, the watcher removes the copy beside the output.
     RemoveOnExit(staging);
     bool done = false;
     try {
-        Calc::PropertyList arguments{
-            Calc::NewPropertyValue(QStringLiteral("FilterName"), format.filter),
-            Calc::NewPropertyValue(QStringLiteral("Overwrite"), true)};
-        if (!format.options.isEmpty())
-            arguments.append(
-                Calc::NewPropertyValue(QStringLiteral("FilterOptions"), format.options));
-        document.storeToURL(Calc::FileUrl(stored), arguments);
+        store(stored);
         copyFile(stored, staging, stopped);
         if (stopped())
             throw StoreStopped();
@@ -142,4 +143,24 @@ bool StoreResult(Calc::Document& document, const QString& output, const OutputFo
         QFile::remove(staging);
     ForgetRemoveOnExit(staging);
     return done;
+}
+} // namespace
+
+bool StoreResult(Calc::Document& document, const QString& output, const OutputFormat& format,
+                 QTextStream& err, const std::function<bool()>& stopped) {
+    return placeResult(
+        [&](const QString& stored) {
+            Calc::PropertyList arguments{
+                Calc::NewPropertyValue(QStringLiteral("FilterName"), format.filter),
+                Calc::NewPropertyValue(QStringLiteral("Overwrite"), true)};
+            if (!format.options.isEmpty())
+                arguments.append(
+                    Calc::NewPropertyValue(QStringLiteral("FilterOptions"), format.options));
+            document.storeToURL(Calc::FileUrl(stored), arguments);
+        },
+        output, err, stopped);
+}
+
+bool PlaceCsvResult(const QString& output, QTextStream& err, const std::function<bool()>& stopped) {
+    return placeResult([](const QString&) {}, output, err, stopped);
 }

@@ -25,3 +25,8 @@ bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, 
 // says so, nothing more is written and false is returned without a word.
 bool StoreResult(Calc::Document& document, const QString& output, const OutputFormat& format,
                  QTextStream& err, const std::function<bool()>& stopped);
+
+// Where the join writes a CSV result itself (see JoinDriver::setCsvResult): the file
+// PlaceCsvResult copies beside output and renames over it, as StoreResult does.
+QString CsvResultPath();
+bool PlaceCsvResult(const QString& output, QTextStream& err, const std::function<bool()>& stopped);

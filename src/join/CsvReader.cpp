@@ -53,29 +53,6 @@ QString ReadCsvExport(const QString& path) {
     return text;
 }
 
-QString MarkSeparators(QString text) {
-    bool quoted = false;
-    for (QChar& c : text) {
-        if (c == Quote)
-            quoted = !quoted; // a doubled quote toggles twice and stays inside
-        else if (c == QLatin1Char(',') && !quoted)
-            c = CellSeparator;
-    }
-    return text;
-}
-
-qint64 CountCsvRows(QStringView text) {
-    qint64 rows = 0;
-    bool quoted = false;
-    for (const QChar c : text) {
-        if (c == Quote)
-            quoted = !quoted;
-        else if (c == LineFeed && !quoted)
-            ++rows;
-    }
-    return rows;
-}
-
 QStringList CsvRowCursor::nextRow() {
     QStringList cells;
     if (m_done)
@@ -102,7 +79,7 @@ QStringList CsvRowCursor::nextRow() {
         if (c == Quote) {
             quoted = true;
             rowHasContent = true;
-        } else if (c == CellSeparator) {
+        } else if (c == QLatin1Char(',')) {
             cells.append(cell);
             cell.clear();
             rowHasContent = true;

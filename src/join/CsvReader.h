@@ -7,26 +7,20 @@
 
 // Reading the office's CSV export back into rows and cells.
 //
-// The office writes fields separated by ",", text in double quotes with inner
-// quotes doubled, and line breaks inside a quoted cell kept inside the quotes.
-// The separating commas become the cell separator U+00B8 before the text is
-// staged; quoted fields stay quoted, so a value may hold commas, the separator,
-// quotes and line breaks and still come back unchanged.
-
-inline constexpr QChar CellSeparator = QChar(0x00B8);
+// The office writes fields separated by ",", a text holding a comma, a quote or a
+// line break in double quotes with inner quotes doubled, and line breaks inside a
+// quoted cell kept inside the quotes; so a value may hold any of them and still come
+// back unchanged.
 
 // The text of the office's CSV export of a sheet, read as ReadTextFile reads, without
 // the empty fields at the end of each row: a sheet's export holds every column of its
 // used area in every row, so one far cell would otherwise fill memory with commas.
 QString ReadCsvExport(const QString& path);
 
-// Turns the separating commas (those outside quoted fields) into CellSeparator.
-QString MarkSeparators(QString text);
-
-// Cuts a staged text into rows and cells. Line ends outside quotes end a row (a
-// text ending with a line end gives an empty last row; an empty text no row);
-// CellSeparator outside quotes ends a cell; quoted fields lose their enclosing
-// quotes and "" inside them becomes ".
+// Cuts an exported text into rows and cells. Line ends outside quotes end a row (a
+// text ending with a line end gives an empty last row; an empty text no row); a
+// comma outside quotes ends a cell; quoted fields lose their enclosing quotes and ""
+// inside them becomes ".
 CsvRows SplitRowsAndCells(QStringView text);
 
 // The same cut, a row at a time, so a large text can be written in blocks.
@@ -34,6 +28,8 @@ class CsvRowCursor {
 public:
     explicit CsvRowCursor(QStringView text) : m_text(text), m_done(text.isEmpty()) {}
     bool atEnd() const { return m_done; }
+    // Whether a line follows: unlike !atEnd(), false after a line end that ends the text.
+    bool lineFollows() const { return !m_done && m_pos < m_text.size(); }
     QStringList nextRow();
     // How far the cut has come: the characters of the text behind it.
     qsizetype position() const { return m_pos; }
@@ -44,12 +40,9 @@ private:
     bool m_done;
 };
 
-// Rows as CSV text that SplitRowsAndCells (after MarkSeparators) cuts back into the
-// same rows: every cell quoted, inner quotes doubled, a line feed after each row.
+// Rows as CSV text that SplitRowsAndCells cuts back into the same rows: every cell quoted, inner
+// quotes doubled, a line feed after each row.
 QString CsvText(const CsvRows& rows);
-
-// How many rows a text of whole lines holds: its line ends outside quotes.
-qint64 CountCsvRows(QStringView text);
 
 // The export of an empty sheet is exactly one line end.
 bool IsEmptySheetText(const QString& text);

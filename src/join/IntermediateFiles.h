@@ -12,8 +12,8 @@ public:
     const QString& folder() const { return m_folder; }
     // Where the office writes the CSV export of one sheet; read and removed at once.
     QString exportPath() const { return m_folder + QStringLiteral("/export.csv"); }
-    // Where the join stages the text it writes into the result.
-    QString stagingPath() const { return m_folder + QStringLiteral("/staging.txt"); }
+    // Where the rows of a CSV result wait until the last file's are written.
+    QString csvRowsPath() const { return m_folder + QStringLiteral("/rows.csv"); }
 
 private:
     QString m_folder;

@@ -2,8 +2,8 @@
 
 #include "common/MousePointer.h"
 #include "common/StopFlag.h"
+#include "join/JoinExtent.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -38,16 +38,6 @@ struct JoinProgress {
 };
 using ProgressSink = std::function<void(const JoinProgress&)>;
 
-// What the join wrote into the result: enough to tell whether any input contributed
-// and whether a file format can hold it all.
-struct JoinExtent {
-    qint64 cellsWritten = 0;    // cells that hold something
-    QList<int> sheetRows;       // per sheet written: its last row holding a cell
-    QList<int> sheetColumns;    // per sheet written: its widest row
-    QList<qsizetype> longCells; // lengths of the cells longer than LongCellLength
-    static constexpr qsizetype LongCellLength = 32767;
-};
-
 // The join: exports each listed file through the office and writes the cells into
 // one new spreadsheet document, which is left open in the office. Every step that
 // fails is reported with its line number and the join goes on. Intermediate files
@@ -64,6 +54,10 @@ public:
 
     // For the joins to come.
     void setOptions(const JoinOptions& options) { m_options = options; }
+    // For the one-sheet joins to come that keep no types: no result document is made;
+    // the join writes the rows into this CSV file itself, as the office's CSV filter
+    // would store them. "" (the default): into a new document.
+    void setCsvResult(const QString& path) { m_csvResult = path; }
 
     struct Result {
         std::shared_ptr<Calc::Document> document; // the new document, if one was made
@@ -72,6 +66,9 @@ public:
         int filesDone = 0;       // the files whose rows were all read (and, per file, written)
         bool officeLost = false; // the office went away and could not be reached again
         JoinExtent extent;
+        // No document was made: the result is whole in the CSV result file (which is not
+        // written when no input gave a cell).
+        bool csvWritten = false;
     };
 
     // paths: the list as it stands when the join starts. Ignored (an empty result)
@@ -92,11 +89,11 @@ public:
     static constexpr int MinCellsPerBlock = 2000;
 
 private:
-    class Run;
     Calc::Office& m_office;
     Prompts& m_prompts;
     OfficeFactory m_makeReader;
     JoinOptions m_options;
+    QString m_csvResult;
     std::atomic_bool m_running{false};
     StopFlag m_stop;
 };

@@ -26,6 +26,8 @@ public:
     }
     // For the joins to come (see JoinDriver::setOptions).
     void setOptions(const JoinOptions& options) { m_driver.setOptions(options); }
+    // For the joins to come (see JoinDriver::setCsvResult).
+    void setCsvResult(const QString& path) { m_driver.setCsvResult(path); }
     // Starts a join of paths; false (nothing started) when one is running.
     bool start(const QStringList& paths, JoinMode mode);
     bool isRunning() const;

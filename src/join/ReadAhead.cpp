@@ -9,14 +9,14 @@
 #include <QDir>
 #include <QThread>
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 // Files a reader may run ahead of the join, per reader.
 constexpr int AheadPerReader = 2;
-// Below this many files no reader is started.
-constexpr int FilesForAReader = 12;
+// Below this many files no reader is started: a reader's office takes seconds to start,
+// which a join of fewer small files does not win back (20 files of 400 rows were slower
+// with a reader than without).
+constexpr int FilesForAReader = 30;
 constexpr int MostReaders = 3;
 // However many are asked for: each reader is an office of a few hundred MiB.
 constexpr int MostChosenReaders = 8;
@@ -39,22 +39,20 @@ public:
 };
 } // namespace
 
-int ReadAhead::ReadersFor(int files) {
+int ReadAhead::ReadersFor(int files, int cores) {
+    cores = std::max(1, cores);
     bool given = false;
     const int chosen = qEnvironmentVariableIntValue("ORRINDALE_READERS", &given);
     if (given) {
         // More readers than files, or than cores to run them, only cost their start.
-        const int cores = std::max(1, QThread::idealThreadCount());
         return std::clamp(chosen, 0, std::min({files, cores, MostChosenReaders}));
     }
     if (files < FilesForAReader)
         return 0;
-    double load = 0;
-    if (::getloadavg(&load, 1) != 1)
-        load = 0;
-    // The join's own office reads too: a reader needs a core of its own besides it.
-    const int free = QThread::idealThreadCount() - static_cast<int>(std::lround(load));
-    return std::clamp(free - 1, 0, std::min(MostReaders, files / FilesForAReader));
+    // The join's own office reads too and writes the result: a reader needs a core of
+    // its own besides it. What ran a minute ago says nothing of the minute to come, so
+    // the machine's load does not count.
+    return std::clamp(cores - 1, 0, std::min(MostReaders, files / FilesForAReader));
 }
 
 ReadAhead::ReadAhead(const QStringList& paths, int readers, const OfficeFactory& makeOffice,

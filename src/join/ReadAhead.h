@@ -7,12 +7,12 @@
 #include <QList>
 #include <QMutex>
 #include <QStringList>
+#include <QThread>
 #include <QWaitCondition>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QThread;
 class StopFlag;
 namespace Calc {
 class Office;
@@ -54,11 +54,11 @@ public:
     // took it, or the reader's office died).
     std::optional<ReadFile> take(int index);
 
-    // How many readers the join should start for this many files: none for a few
-    // files, where starting an office costs more than it saves, and no more than the
-    // cores left free (by the load of the machine) allow. ORRINDALE_READERS sets it,
+    // How many readers the join should start for this many files on a machine of this
+    // many cores: none for a few files, where starting an office costs more than it
+    // saves, and one core left to the join's own office. ORRINDALE_READERS sets it,
     // within the files, the cores and a small maximum.
-    static int ReadersFor(int files);
+    static int ReadersFor(int files, int cores = QThread::idealThreadCount());
 
 private:
     enum class State { Waiting, Reading, Done, HandedBack, Taken };

@@ -3,12 +3,13 @@
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
+#include "common/Logging.h"
 #include "common/StopFlag.h"
 #include "join/Calc.h"
 #include "join/CsvFilter.h"
 #include "join/CsvReader.h"
 #include "join/IntermediateFiles.h"
-#include "join/SheetWriting.h"
+#include "join/RowPlacer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,6 +127,14 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     steps.step(GetController, [&] { Need(document, noDocument).getCurrentController(); });
     steps.step(GetFrame, [&] { frame = Need(document, noDocument).getFrame(); });
     steps.step(CheckDocument, [&] { Need(document, noDocument); });
+    if (document) {
+        // For a result written without the office, which still holds what a sheet holds.
+        try {
+            outcome.limits = LimitsOf(*document->getByIndex(0));
+        } catch (const OrrindaleError& e) {
+            qCInfo(lcJoin) << "the sheet's limits were not read:" << e.description();
+        }
+    }
 
     // The sheet names are read before the loop: each sheet is moved to the front to be
     // exported, which changes the order of the rest.

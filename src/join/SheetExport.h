@@ -1,5 +1,6 @@
 #pragma once
 
+#include "join/Calc.h"
 #include "join/TextInput.h"
 
 #include <QList>
@@ -11,11 +12,6 @@ class IntermediateFiles;
 class StopFlag;
 class Prompts;
 class StepRunner;
-namespace Calc {
-class Office;
-class Desktop;
-class Document;
-} // namespace Calc
 
 // One sheet's CSV export.
 struct SheetText {
@@ -25,10 +21,11 @@ struct SheetText {
 
 struct ExportOutcome {
     int failedSteps = 0;
-    bool officeLost = false; // the office went away; later steps were not tried
-    bool stopped = false;    // asked to stop: the sheets after it were not exported
-    QList<SheetText> sheets; // every sheet that is not empty, in sheet order
-    QString lastSheetText;   // the last sheet's, empty or not ("" when it was not read)
+    bool officeLost = false;    // the office went away; later steps were not tried
+    bool stopped = false;       // asked to stop: the sheets after it were not exported
+    QList<SheetText> sheets;    // every sheet that is not empty, in sheet order
+    QString lastSheetText;      // the last sheet's, empty or not ("" when it was not read)
+    Calc::Sheet::Limits limits; // what a sheet of the office holds; 0 when it was not read
 
     // The texts of the sheets that are not empty, one after the other.
     QString text() const;

@@ -130,6 +130,20 @@ public:
              std::shared_ptr<NumberFormatKeys> formats)
         : m_sheet(std::move(sheet)), m_textFormat(textFormat), m_formats(std::move(formats)) {}
 
+    // Writes the cells with the office fitting each row's height to its text only when
+    // a cell holds a line break: the fitting costs more than half of the writing, and a
+    // row of single lines keeps the height it has. Rows are written once, so no row
+    // written without the fitting is ever written again with it (which costs minutes).
+    template <typename Write> void withHeightsFittedIf(bool lineBreaks, Write&& write) {
+        if (lineBreaks)
+            write();
+        else
+            m_formats->withoutFittingHeights(write);
+    }
+    static bool holdsLineBreak(const QString& text) {
+        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    }
+
     QString name() override {
         return officeCall(QStringLiteral("The sheet's name could not be read"), [&] {
             return toQString(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
@@ -144,12 +158,19 @@ public:
             return;
         uno::Sequence<uno::Sequence<uno::Any>> data(static_cast<sal_Int32>(rows.size()));
         uno::Sequence<uno::Any>* outRows = data.getArray();
+        bool lineBreaks = false;
         for (qsizetype r = 0; r < rows.size(); ++r) {
             uno::Sequence<uno::Any> cells(static_cast<sal_Int32>(width));
             uno::Any* out = cells.getArray();
             const QStringList& row = rows[r];
-            for (qsizetype c = 0; c < width; ++c)
-                out[c] <<= (c < row.size() ? toOUString(row[c]) : rtl::OUString());
+            for (qsizetype c = 0; c < width; ++c) {
+                if (c < row.size()) {
+                    lineBreaks = lineBreaks || holdsLineBreak(row[c]);
+                    out[c] <<= toOUString(row[c]);
+                } else {
+                    out[c] <<= rtl::OUString();
+                }
+            }
             outRows[r] = std::move(cells);
         }
         const QString what = QStringLiteral("Rows %1 to %2 could not be written into the sheet")
@@ -159,12 +180,14 @@ public:
             Reference<table::XCellRange> range =
                 m_sheet->getCellRangeByPosition(0, firstRow, static_cast<sal_Int32>(width - 1),
                                                 static_cast<sal_Int32>(firstRow + rows.size() - 1));
-            // Text-formatted cells take text values as they are; otherwise the office
-            // tests every value for a number and formats the number-like ones as text
-            // one by one, which costs more than the writing itself.
-            Reference<beans::XPropertySet>(range, UNO_QUERY_THROW)
-                ->setPropertyValue(rtl::OUString("NumberFormat"), uno::Any(m_textFormat));
-            Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+            withHeightsFittedIf(lineBreaks, [&] {
+                // Text-formatted cells take text values as they are; otherwise the office
+                // tests every value for a number and formats the number-like ones as text
+                // one by one, which costs more than the writing itself.
+                Reference<beans::XPropertySet>(range, UNO_QUERY_THROW)
+                    ->setPropertyValue(rtl::OUString("NumberFormat"), uno::Any(m_textFormat));
+                Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+            });
         });
     }
 
@@ -262,6 +285,7 @@ public:
         if (width == 0)
             return;
         const Calc::TypedCells& cells = inThisDocumentsDates(given);
+        bool lineBreaks = false;
         uno::Sequence<uno::Sequence<uno::Any>> data(static_cast<sal_Int32>(cells.rows.size()));
         uno::Sequence<uno::Any>* outRows = data.getArray();
         for (qsizetype r = 0; r < cells.rows.size(); ++r) {
@@ -270,10 +294,13 @@ public:
             const QVariantList& row = cells.rows[r];
             for (qsizetype c = 0; c < width; ++c) {
                 const QVariant value = row.value(c);
-                if (value.typeId() == QMetaType::Double)
+                if (value.typeId() == QMetaType::Double) {
                     out[c] <<= value.toDouble();
-                else // an empty text makes an empty cell, an empty value "#N/A"
-                    out[c] <<= toOUString(value.toString());
+                } else { // an empty text makes an empty cell, an empty value "#N/A"
+                    const QString text = value.toString();
+                    lineBreaks = lineBreaks || holdsLineBreak(text);
+                    out[c] <<= toOUString(text);
+                }
             }
             outRows[r] = std::move(values);
         }
@@ -284,7 +311,9 @@ public:
             Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(
                 firstColumn, firstRow, static_cast<sal_Int32>(firstColumn + width - 1),
                 static_cast<sal_Int32>(firstRow + cells.rows.size() - 1));
-            Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+            withHeightsFittedIf(lineBreaks, [&] {
+                Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+            });
             if (!cells.formats.isEmpty())
                 m_formats->withoutFittingHeights(
                     [&] { setNumberFormats(firstRow, firstColumn, cells.formats); });

@@ -340,7 +340,18 @@ private slots:
         const Run r = run(office, QStringList{"--sheet", "--force", "--output", target} + options +
                                       QStringList{a, b});
         QCOMPARE(r.status, 0);
-        QCOMPARE(QString::fromUtf8(TestFiles::read(target)), CsvText(rows));
+        QString stored = CsvText(rows); // as the fake office stores a typed result
+        if (!options.contains("--keep-types")) {
+            // Written by the join as the office's CSV filter stores a sheet: every row as
+            // wide as the widest, an empty cell as nothing.
+            qsizetype widest = 0;
+            for (const QStringList& row : std::as_const(rows))
+                widest = std::max(widest, row.size());
+            for (QStringList& row : rows)
+                row.resize(widest);
+            stored = CsvText(rows).replace("\"\"", "");
+        }
+        QCOMPARE(QString::fromUtf8(TestFiles::read(target)), stored);
     }
 
     void failedStoreKeepsTheOutput() {

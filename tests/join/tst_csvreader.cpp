@@ -6,7 +6,7 @@
 #include <QTest>
 
 namespace {
-const QString Sep = QString(CellSeparator);
+const QString Cedilla = QString(QChar(0x00B8));
 }
 
 class TestCsvReader : public QObject {
@@ -33,9 +33,9 @@ private slots:
                                                           "a\0\xb8\0"
                                                           "b\0",
                                                           8)
-                                            << "a" + Sep + "b";
+                                            << "a" + Cedilla + "b";
         QTest::newRow("utf-16be with mark")
-            << QByteArray("\xfe\xff\0a\0\xb8\0b", 8) << "a" + Sep + "b";
+            << QByteArray("\xfe\xff\0a\0\xb8\0b", 8) << "a" + Cedilla + "b";
         QTest::newRow("windows-1252 fallback")
             << QByteArray("caf\xe9 \x80 \xb8") << QString::fromUtf8("café € ¸");
     }
@@ -85,8 +85,8 @@ private slots:
             }
             return kept;
         };
-        QCOMPARE(filled(SplitRowsAndCells(MarkSeparators(ReadCsvExport(path)))),
-                 filled(SplitRowsAndCells(MarkSeparators(ReadTextFile(path)))));
+        QCOMPARE(filled(SplitRowsAndCells(ReadCsvExport(path))),
+                 filled(SplitRowsAndCells(ReadTextFile(path))));
     }
 
     void farCornerExportStaysSmall() {
@@ -99,20 +99,8 @@ private slots:
         TestFiles::write(path, exported);
         const QString text = ReadCsvExport(path);
         QCOMPARE(text.size(), qsizetype(3 + 1 + 10 + 100000 + 3 + 1));
-        QCOMPARE(CountCsvRows(text), qint64(12));
-    }
-
-    void countCsvRows_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<qint64>("rows");
-        QTest::newRow("empty") << "" << qint64(0);
-        QTest::newRow("two lines") << "a\r\nb\r\n" << qint64(2);
-        QTest::newRow("line break in quotes") << "\"a\nb\",c\n\"\"\"\n\"\n" << qint64(2);
-    }
-    void countCsvRows() {
-        QFETCH(QString, text);
-        QFETCH(qint64, rows);
-        QCOMPARE(CountCsvRows(text), rows);
+        QCOMPARE(SplitRowsAndCells(text).size(),
+                 12 + 1); // and the empty one after the last line end
     }
 
     void largeTextsSurviveSlicing_data() {
@@ -132,24 +120,6 @@ private slots:
         QCOMPARE(ReadTextFile(path), text);
     }
 
-    void markSeparators_data() {
-        QTest::addColumn<QString>("csv");
-        QTest::addColumn<QString>("marked");
-        QTest::newRow("plain") << "a,,b"
-                               << "a" + Sep + Sep + "b";
-        QTest::newRow("comma in quotes") << "\"Smith, John\",1"
-                                         << "\"Smith, John\"" + Sep + "1";
-        QTest::newRow("doubled quotes") << "\"say \"\"hi\"\", ok\",x"
-                                        << "\"say \"\"hi\"\", ok\"" + Sep + "x";
-        QTest::newRow("line break in quotes") << "\"a,\nb\",c\n"
-                                              << "\"a,\nb\"" + Sep + "c\n";
-    }
-    void markSeparators() {
-        QFETCH(QString, csv);
-        QFETCH(QString, marked);
-        QCOMPARE(MarkSeparators(csv), marked);
-    }
-
     void splitRowsAndCells_data() {
         QTest::addColumn<QString>("csv");
         QTest::addColumn<CsvRows>("rows");
@@ -159,8 +129,9 @@ private slots:
         QTest::newRow("trailing line end") << "a\n" << CsvRows{{"a"}, {}};
         QTest::newRow("comma inside quotes") << "Name,\"Smith, John\",\"say \"\"hi\"\"\"\r\n"
                                              << CsvRows{{"Name", "Smith, John", "say \"hi\""}, {}};
-        QTest::newRow("separator in data")
-            << "\"x" + Sep + "y\",z" << CsvRows{{"x" + Sep + "y", "z"}};
+        QTest::newRow("cedilla is data")
+            << "x" + Cedilla + "y,z" << CsvRows{{"x" + Cedilla + "y", "z"}};
+        QTest::newRow("line feed ends a row") << "a\nb" << CsvRows{{"a"}, {"b"}};
         QTest::newRow("line break in a cell")
             << "\"two\nlines\",b\nc" << CsvRows{{"two\nlines", "b"}, {"c"}};
         QTest::newRow("cr inside quotes kept") << "\"a\r\nb\"\r\n" << CsvRows{{"a\r\nb"}, {}};
@@ -172,17 +143,16 @@ private slots:
     void splitRowsAndCells() {
         QFETCH(QString, csv);
         QFETCH(CsvRows, rows);
-        QCOMPARE(SplitRowsAndCells(MarkSeparators(csv)), rows);
+        QCOMPARE(SplitRowsAndCells(csv), rows);
     }
 
     // The rows a rearranged sheet is written back as come out of the reader unchanged.
     void csvTextCutsBackIntoTheSameRows() {
         const CsvRows rows{
             {"Smith, John", "say \"hi\"", "two\nlines"}, {}, {"", "¸x", "\r\n"}, {"\"", ""}};
-        CsvRows back = SplitRowsAndCells(MarkSeparators(CsvText(rows)));
+        CsvRows back = SplitRowsAndCells(CsvText(rows));
         QCOMPARE(back.takeLast(), QStringList()); // after the last line feed
         QCOMPARE(back, rows);
-        QCOMPARE(CountCsvRows(CsvText(rows)), 4);
     }
 
     void emptySheetText() {

@@ -1,4 +1,5 @@
 // The join end to end against a real headless LibreOffice.
+#include "join/CsvFilter.h"
 #include "join/JoinDriver.h"
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"
@@ -62,6 +63,9 @@ private slots:
         MakeSpreadsheet(in("y/Report.ods"), {{"R", {{"from y"}}}});
         MakeSpreadsheet(in("$$$.ods"), {{"D", {{"dollars"}}}});
         MakeSpreadsheet(in("lines.ods"), {{"L", {{"one"}, {"two\nlines", "x"}, {"three"}}}});
+        // Rows of every width, empty rows and an empty first row and column.
+        MakeSpreadsheet(in("ragged.ods"), {{"R1", {{}, {"", "b", "", "d"}, {}, {"one"}}},
+                                           {"R2", {{"", "", "", "", "e"}}}});
         MakeSpreadsheet(in("awkward #1 50% Łódź.ods"),
                         {{"W",
                           {{"Smith, John", "say \"hi\"", "two\nlines"},
@@ -205,6 +209,55 @@ private slots:
                 QStringLiteral("%1 against %2").arg(sheet->rowHeight(1)).arg(sheet->rowHeight(0))));
         QCOMPARE(sheet->rowHeight(2), sheet->rowHeight(0));
         result.document->close();
+    }
+
+    void csvResultIsWhatTheOfficeStores_data() {
+        QTest::addColumn<bool>("headerOnce");
+        QTest::addColumn<bool>("sourceColumns");
+        QTest::newRow("every row as it is") << false << false;
+        QTest::newRow("one header row") << true << false;
+        QTest::newRow("source columns") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void csvResultIsWhatTheOfficeStores() {
+        // The CSV file the join writes without a document is, byte for byte, the one the
+        // office stores from the document the same join makes.
+        QFETCH(bool, headerOnce);
+        QFETCH(bool, sourceColumns);
+        const QStringList inputs{in("awkward #1 50% Łódź.ods"),
+                                 in("ragged.ods"),
+                                 in("values.csv"),
+                                 in("three.ods"),
+                                 in("lines.ods"),
+                                 in("x/Report.ods"),
+                                 in("y/Report.ods")};
+        const JoinOptions options{false, headerOnce, sourceColumns};
+        ScriptedPrompts prompts;
+        JoinDriver driver(TestOffice(), prompts);
+        driver.setOptions(options);
+        const JoinDriver::Result made = driver.run(inputs, JoinMode::OneSheet, {}, {});
+        QVERIFY(made.document);
+        const QString stored = m_temp.filePath("stored.csv");
+        made.document->storeToURL(
+            Calc::FileUrl(stored),
+            {Calc::NewPropertyValue("FilterName", QString::fromUtf8(CsvFilterName)),
+             Calc::NewPropertyValue("FilterOptions", QString::fromUtf8(CsvFilterOptions))});
+        made.document->close();
+
+        const QString written = m_temp.filePath("written.csv");
+        driver.setCsvResult(written);
+        const JoinDriver::Result direct = driver.run(inputs, JoinMode::OneSheet, {}, {});
+        QVERIFY(direct.csvWritten);
+        QVERIFY(!direct.document);
+        QCOMPARE(direct.extent.cellsWritten, made.extent.cellsWritten);
+        QCOMPARE(direct.extent.sheetRows, made.extent.sheetRows);
+        QCOMPARE(direct.extent.sheetColumns, made.extent.sheetColumns);
+        QCOMPARE(prompts.reports, QStringList());
+        const QByteArray expected = TestFiles::read(stored);
+        QVERIFY(expected.contains("\"two\nlines\"") && expected.contains(",,"));
+        QCOMPARE(TestFiles::read(written), expected);
+        QFile::remove(stored);
+        QFile::remove(written);
     }
 
     void officeKilledMidJoin() {

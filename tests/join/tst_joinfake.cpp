@@ -468,11 +468,11 @@ private slots:
         QTest::addColumn<int>("inputsOpened");
         QTest::addColumn<bool>("keepTypes");
         QTest::newRow("reading, one sheet")
-            << "reading" << int(JoinMode::OneSheet) << 0 << false << 1 << false;
+            << "reading" << int(JoinMode::OneSheet) << 0 << true << 1 << false;
         QTest::newRow("reading, workbook")
             << "reading" << int(JoinMode::Workbook) << 0 << true << 1 << false;
         QTest::newRow("writing, one sheet")
-            << "writing" << int(JoinMode::OneSheet) << 2 << true << 2 << false;
+            << "writing" << int(JoinMode::OneSheet) << 0 << true << 1 << false;
         QTest::newRow("writing, workbook")
             << "writing" << int(JoinMode::Workbook) << 0 << true << 1 << false;
         QTest::newRow("waiting for the office")
@@ -491,7 +491,7 @@ private slots:
         QFETCH(bool, keepTypes);
         FakeOffice office;
         CsvRows many;
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < JoinDriver::MaxCellsPerBlock + 5000; ++i) // more than a block
             many.append({QString::number(i)});
         office.addFile("/in/a.ods", {Sheet{"s", many}});
         office.addFile("/in/b.ods", {Sheet{"s", {{"b"}}}});
@@ -499,7 +499,6 @@ private slots:
         JoinDriver driver(office, prompts);
         driver.setOptions({keepTypes});
         qsizetype rowsWritten = 0;
-        int loads = 0;
         if (phase == "reading") {
             office.onLoad = [&] {
                 if (office.documents.last()->url == Calc::FileUrl("/in/a.ods"))
@@ -513,7 +512,7 @@ private slots:
         } else {
             // The office dies while a.ods is read and is waited for: the stop ends the wait.
             office.onLoad = [&] {
-                if (++loads == 1)
+                if (office.documents.last()->url == Calc::FileUrl("/in/a.ods"))
                     office.lost = true;
             };
             office.onConnect = [&] {

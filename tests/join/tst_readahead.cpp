@@ -12,6 +12,7 @@
 #include "support/TypedCorpus.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -101,29 +102,30 @@ private slots:
     void readersChosenByFilesAndCores_data() {
         QTest::addColumn<QByteArray>("chosen"); // ORRINDALE_READERS, "" when unset
         QTest::addColumn<int>("files");
-        QTest::addColumn<int>("most");
-        const int cores = QThread::idealThreadCount();
-        QTest::newRow("as chosen") << QByteArray("2") << 3 << std::min(2, cores);
-        QTest::newRow("none chosen") << QByteArray("0") << 100 << 0;
-        QTest::newRow("below none") << QByteArray("-3") << 100 << 0;
-        QTest::newRow("more than files") << QByteArray("40") << 2 << std::min(2, cores);
-        QTest::newRow("far more than cores") << QByteArray("999999") << 13 << std::min(cores, 8);
-        QTest::newRow("a handful of files") << QByteArray() << 3 << 0;
-        QTest::newRow("many files") << QByteArray() << 1000 << std::min(3, cores);
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("readers");
+        QTest::newRow("as chosen") << QByteArray("2") << 3 << 4 << 2;
+        QTest::newRow("none chosen") << QByteArray("0") << 100 << 4 << 0;
+        QTest::newRow("below none") << QByteArray("-3") << 100 << 4 << 0;
+        QTest::newRow("more than files") << QByteArray("40") << 2 << 4 << 2;
+        QTest::newRow("more than cores") << QByteArray("3") << 100 << 2 << 2;
+        QTest::newRow("far more than cores") << QByteArray("999999") << 13 << 64 << 8;
+        QTest::newRow("a handful of files") << QByteArray() << 20 << 8 << 0;
+        QTest::newRow("enough files, two cores") << QByteArray() << 100 << 2 << 1;
+        QTest::newRow("enough files, one core") << QByteArray() << 100 << 1 << 0;
+        QTest::newRow("no core said") << QByteArray() << 100 << 0 << 0;
+        QTest::newRow("a reader per 30 files") << QByteArray() << 60 << 8 << 2;
+        QTest::newRow("many files, many cores") << QByteArray() << 1000 << 16 << 3;
     }
     void readersChosenByFilesAndCores() {
         QFETCH(QByteArray, chosen);
         QFETCH(int, files);
-        QFETCH(int, most);
+        QFETCH(int, cores);
+        QFETCH(int, readers);
         if (!chosen.isEmpty())
             qputenv("ORRINDALE_READERS", chosen);
-        const int readers = ReadAhead::ReadersFor(files);
-        qunsetenv("ORRINDALE_READERS");
-        // A choice is kept within its bounds; without one the machine's load decides.
-        if (chosen.isEmpty() && most > 0)
-            QVERIFY(readers >= 0 && readers <= most);
-        else
-            QCOMPARE(readers, most);
+        const auto unset = qScopeGuard([] { qunsetenv("ORRINDALE_READERS"); });
+        QCOMPARE(ReadAhead::ReadersFor(files, cores), readers);
     }
 
     void fakeReadersKeepTheReportsInTheirPlace() {

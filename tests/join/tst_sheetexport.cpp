@@ -61,7 +61,7 @@ private slots:
         ScriptedPrompts prompts;
         const QString text = exportText(path, prompts);
         QCOMPARE(prompts.reports, QStringList());
-        QCOMPARE(SplitRowsAndCells(MarkSeparators(text)), CsvRows(rows) << QStringList());
+        QCOMPARE(SplitRowsAndCells(text), CsvRows(rows) << QStringList());
     }
 
     void userFilesBesideTheInputAreUntouched() {

@@ -1,42 +1,16 @@
 #pragma once
 
 #include "join/Calc.h"
+#include "join/RowPlacer.h"
 #include "join/SheetLayout.h"
 #include "join/TypedRead.h"
 
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 #include <functional>
 #include <memory>
 
 class StepRunner;
-struct JoinExtent;
-
-// Rows and cells that did not fit their sheet: reported once each, after the writing,
-// naming where the loss starts.
-struct SheetLosses {
-    qint64 rowsLeftOut = 0;
-    QString firstBeyond; // "row N of FILE"
-    qint64 cutRows = 0;
-    QString firstCut;
-    qint64 emptyRowsBeyond = 0; // lost only if a row with cells follows them
-
-    // A row past the sheet's last; where() names it, asked only for the first.
-    void noteRowBeyond(bool empty, const std::function<QString()>& where);
-    // A row cut to the sheet's columns.
-    void noteRowCut(const std::function<QString()>& where);
-};
-void ReportLosses(StepRunner& steps, int line, const Calc::Sheet::Limits& limits,
-                  const SheetLosses& losses);
-
-// What a sheet can hold; the office is asked, and its well-known sizes stand in when
-// it cannot say.
-Calc::Sheet::Limits LimitsOf(Calc::Sheet& sheet);
-
-// Counts what a row brings into the result (see JoinExtent).
-void NoteCells(JoinExtent& extent, const QStringList& cells);
-void NoteCells(JoinExtent& extent, const QVariantList& cells);
 
 // Writes sheets read with their types into one sheet of the result, each below the
 // one before, placed by the layout: the values a block of rows at a time, each block
@@ -66,14 +40,9 @@ private:
 
     StepRunner& m_steps;
     SheetLayout& m_layout;
-    JoinExtent& m_extent;
     std::shared_ptr<Calc::Sheet> m_sheet;
     Lines m_lines;
     std::function<bool()> m_stopped;
-    Calc::Sheet::Limits m_limits;
-    int m_nextRow;
-    int m_lastRow;
-    int m_widest = 0;
+    RowPlacer m_placer;
     bool m_widthsSet = false;
-    SheetLosses m_losses;
 };

@@ -1,0 +1,124 @@
+#include "join/CsvResult.h"
+
+#include "common/Errors.h"
+
+#include <QSaveFile>
+
+namespace {
+constexpr qint64 CopyChunk = 1 << 20;
+
+[[noreturn]] void fail(const QFileDevice& file) {
+    throw OrrindaleError(QStringLiteral("The CSV file %1 could not be written: %2")
+                             .arg(file.fileName(), file.errorString()));
+}
+
+void put(QFileDevice& to, const QByteArray& bytes) {
+    if (to.write(bytes) != bytes.size())
+        fail(to);
+}
+
+// One row's fields, without the padding and the line end.
+QByteArray CsvLine(const QStringList& cells) {
+    QString line;
+    for (qsizetype column = 0; column < cells.size(); ++column) {
+        if (column > 0)
+            line += QLatin1Char(',');
+        if (!cells[column].isEmpty()) {
+            QString cell = cells[column];
+            line += QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                    QLatin1Char('"');
+        }
+    }
+    return line.toUtf8();
+}
+} // namespace
+
+CsvResult::CsvResult(const QString& rowsPath) : m_rows(rowsPath) {}
+
+CsvResult::~CsvResult() {
+    m_rows.close();
+    m_rows.remove();
+}
+
+void CsvResult::writeLine(QFileDevice& to, const QStringList& cells) {
+    put(to, CsvLine(cells) + '\n');
+    m_widest = std::max(m_widest, cells.size());
+}
+
+void CsvResult::write(int firstRow, const CsvRows& rows) {
+    if (m_rowsFrom < 0) {
+        if (!m_rows.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            fail(m_rows);
+        m_rowsFrom = firstRow;
+        m_nextRow = firstRow;
+    }
+    if (firstRow < m_rowsFrom) {
+        // Rows above the others, written once they are known: they wait in memory.
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            if (firstRow + row >= m_rowsFrom)
+                throw OrrindaleError(
+                    QStringLiteral("Row %1 was written twice").arg(firstRow + row));
+            m_above.insert(firstRow + row, rows[row]);
+            m_widest = std::max(m_widest, rows[row].size());
+        }
+        return;
+    }
+    if (firstRow < m_nextRow)
+        throw OrrindaleError(QStringLiteral("Row %1 was written twice").arg(firstRow + 1));
+    for (; m_nextRow < firstRow; ++m_nextRow)
+        writeLine(m_rows, {});
+    for (const QStringList& row : rows)
+        writeLine(m_rows, row);
+    m_nextRow += rows.size();
+}
+
+void CsvResult::finish(const QString& path) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(out);
+    // Every row as wide as the widest: the commas of its empty cells at the end.
+    const auto pad = [&](qsizetype fields) {
+        if (fields < m_widest)
+            put(out, QByteArray(m_widest - fields, ','));
+    };
+    const qint64 top =
+        m_rowsFrom < 0 ? (m_above.isEmpty() ? 0 : m_above.lastKey() + 1) : m_rowsFrom;
+    for (qint64 row = 0; row < top; ++row) {
+        const QStringList cells = m_above.value(row);
+        put(out, CsvLine(cells));
+        pad(std::max<qsizetype>(cells.size(), 1));
+        put(out, "\n");
+    }
+    if (m_rowsFrom >= 0) {
+        if (!m_rows.flush())
+            fail(m_rows);
+        m_rows.close();
+        if (!m_rows.open(QIODevice::ReadOnly))
+            fail(m_rows);
+        bool quoted = false;
+        qsizetype fields = 1;
+        while (!m_rows.atEnd()) {
+            const QByteArray chunk = m_rows.read(CopyChunk);
+            if (chunk.isEmpty())
+                fail(m_rows);
+            qsizetype from = 0;
+            for (qsizetype at = 0; at < chunk.size(); ++at) {
+                const char c = chunk[at];
+                if (c == '"') {
+                    quoted = !quoted; // a doubled quote toggles twice and stays inside
+                } else if (!quoted && c == ',') {
+                    ++fields;
+                } else if (!quoted && c == '\n') {
+                    put(out, chunk.mid(from, at - from));
+                    pad(fields);
+                    fields = 1;
+                    from = at; // the line feed goes out with what follows
+                }
+            }
+            put(out, chunk.mid(from));
+        }
+        m_rows.close();
+    }
+    if (!out.commit())
+        fail(out);
+}

@@ -1,0 +1,198 @@
+#include "join/JoinRun.h"
+
+#include "common/CommonRoutines.h"
+#include "common/Errors.h"
+#include "common/PrivateFolder.h"
+#include "common/Prompts.h"
+#include "common/StopFlag.h"
+#include "join/Calc.h"
+
+#include <algorithm>
+
+using namespace Calc;
+using namespace JoinSteps;
+
+namespace {
+// How long the join waits for an office that went away to be back.
+constexpr int OfficeReturnMs = 60000;
+} // namespace
+
+JoinRun::JoinRun(Office& office, Prompts& prompts, StopFlag& stop, const JoinOptions& options,
+                 const QString& csvResult, const JoinDriver::OfficeFactory& makeReader,
+                 const QStringList& paths, const ProgressSink& progress, const PointerSink& pointer)
+    : m_office(office), m_prompts(prompts), m_stop(stop), m_makeReader(makeReader), m_paths(paths),
+      m_progress(progress), m_pointer(pointer), m_steps(prompts, Origin), m_options(options),
+      m_csvResult(csvResult), m_layout(options.headerOnce, options.sourceColumns) {
+    m_layout.nameSources(paths);
+}
+
+JoinDriver::Result JoinRun::execute(JoinMode mode) {
+    m_steps.step(BusyPointer, [&] { m_pointer(PointerBusy); });
+    if (m_paths.isEmpty()) {
+        m_steps.step(NoFiles, [&] { m_prompts.showMessage(QStringLiteral("No files added.")); });
+        m_pointer(PointerDefault);
+        return finish();
+    }
+    m_steps.step(BusyPointerAgain, [&] { m_pointer(PointerBusy); });
+    m_steps.step(MakePrivateFolder, [&] {
+        m_folder.emplace(PrivateFolder() + QStringLiteral("/join-XXXXXX"));
+        m_files.emplace(m_folder->path());
+        if (!m_folder->isValid())
+            throw OrrindaleError(
+                QStringLiteral("No private temporary folder could be made in %1: %2")
+                    .arg(PrivateFolder(), m_folder->errorString()));
+    });
+    if (m_folder && m_folder->isValid()) {
+        startReaders(mode);
+        if (mode == JoinMode::Workbook) {
+            m_layout = SheetLayout(false, false); // a sheet per file, as it is
+            joinIntoWorkbook();
+        } else if (m_options.keepTypes) {
+            joinTypedIntoOneSheet();
+        } else if (!m_csvResult.isEmpty()) {
+            joinIntoCsvResult();
+        } else {
+            joinIntoOneSheet();
+        }
+        undoAgain();
+    }
+    if (m_result.stopped || m_steps.stopped()) {
+        m_result.stopped = true;
+        m_pointer(PointerDefault);
+        return finish();
+    }
+    if (officeGone() || m_result.officeLost) {
+        // The result went with the office; the join still ends as every join does.
+        m_result.officeLost = true;
+        m_result.document.reset();
+        m_steps.officeReached();
+        m_officeGone = false;
+    }
+    m_steps.step(Done, [&] { m_prompts.showWorkDone(QStringLiteral("Done.")); });
+    m_steps.step(ResetProgress, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
+    m_steps.step(DefaultPointer, [&] { m_pointer(PointerDefault); });
+    return finish();
+}
+
+JoinDriver::Result JoinRun::finish() {
+    m_result.failedSteps = m_steps.failureCount() + m_exportFailures;
+    return m_result;
+}
+
+void JoinRun::report(const JoinProgress& progress) {
+    if (m_progress)
+        m_progress(progress);
+}
+
+void JoinRun::reportFileDone(int index) {
+    m_result.filesDone = index;
+    const double percent = std::min(100.0, 100.0 * index / fileCount());
+    report(JoinProgress{index, fileCount(), m_paths[index - 1], percent});
+}
+
+// Rows of file `index` are being written: they fill the file's share of the bar.
+void JoinRun::reportWriting(int index, double share) {
+    const double percent = std::min(100.0, 100.0 * (index - 1 + share) / fileCount());
+    report(JoinProgress{index, fileCount(), m_paths[index - 1], percent, true});
+}
+
+// Whether the join was asked to stop (a wait for the office given up counts too).
+bool JoinRun::stopNow() {
+    if (m_stop.requested() || m_steps.stopped())
+        m_result.stopped = true;
+    return m_result.stopped;
+}
+
+// The office went away (the loss was reported once, where it happened). It is
+// reached or started again once, and the join goes on with the next file; when it
+// cannot be reached, the join ends with what was done.
+bool JoinRun::officeBack(int line) {
+    m_officeGone = false;
+    m_steps.officeReached();
+    const bool back = m_steps.step(line, [&] {
+        try {
+            m_office.connect(OfficeReturnMs);
+        } catch (const StopRequestedError&) {
+            throw; // asked to stop while waiting: nothing to report
+        } catch (const OrrindaleError& e) {
+            throw OrrindaleError(
+                QStringLiteral("LibreOffice could not be reached again (%1). The join ends "
+                               "with the files joined so far.")
+                    .arg(e.description()));
+        }
+    });
+    if (!back && !stopNow())
+        m_result.officeLost = true;
+    return back;
+}
+
+// Checks the input's name as the join always has (a name without extension is
+// reported) and gives the name its sheet is made from: the intermediate file's
+// name, base and ".csv", or the input's own name when it has no extension.
+QString JoinRun::sheetNameSource(int line, const QString& input) {
+    QString source = input;
+    m_steps.step(line, [&] { source = StripExtension(input) + QStringLiteral(".csv"); });
+    return source;
+}
+
+// Reader offices read the files ahead, in parallel, when there are enough of them.
+void JoinRun::startReaders(JoinMode mode) {
+    if (!m_makeReader)
+        return;
+    const int readers = ReadAhead::ReadersFor(fileCount());
+    const ReadAhead::Reading reading{m_options.keepTypes, mode == JoinMode::OneSheet
+                                                              ? SheetChoice::Every
+                                                              : SheetChoice::LastCounted};
+    if (readers > 0)
+        m_readAhead.emplace(m_paths, readers, m_makeReader, m_folder->path(), m_stop, reading);
+}
+
+// A reader may have read file `index` (1-based) already: its reports are shown in
+// their place, and what it read is handed over.
+std::optional<ReadAhead::ReadFile> JoinRun::readAhead(int index) {
+    if (!m_readAhead)
+        return std::nullopt;
+    std::optional<ReadAhead::ReadFile> read = m_readAhead->take(index - 1);
+    if (read) {
+        for (const StepFailure& failure : std::as_const(read->failures))
+            m_prompts.reportStepFailure(failure);
+    }
+    return read;
+}
+
+// One input read, as a reader read it already or here under step `line`; its
+// failures, a stop and a lost office count for the join. `read` picks what a reader
+// hands over (the export or the typed reading).
+template <typename Outcome>
+Outcome JoinRun::readInput(int line, int index, Outcome ReadAhead::ReadFile::*read,
+                           const std::function<Outcome()>& readHere) {
+    if (std::optional<ReadAhead::ReadFile> ahead = readAhead(index)) {
+        m_exportFailures += ((*ahead).*read).failedSteps;
+        return std::move((*ahead).*read);
+    }
+    Outcome outcome;
+    if (m_readAhead && stopNow()) {
+        outcome.stopped = true;
+        return outcome;
+    }
+    m_steps.step(line, [&] { outcome = readHere(); });
+    if (outcome.stopped)
+        m_result.stopped = true;
+    m_exportFailures += outcome.failedSteps;
+    m_officeGone = m_officeGone || outcome.officeLost;
+    return outcome;
+}
+
+// Exports one input and hands over its text. index: the file's place in the list, 1-based.
+ExportOutcome JoinRun::exportFile(int line, int index, const QString& path) {
+    return readInput<ExportOutcome>(line, index, &ReadAhead::ReadFile::outcome, [&] {
+        return SaveCalcToCSV(m_office, m_prompts, *m_files, path, &m_stop);
+    });
+}
+
+// Reads one input's cells as the office holds them.
+TypedReadOutcome JoinRun::readTyped(int line, int index, SheetChoice sheets) {
+    return readInput<TypedReadOutcome>(line, index, &ReadAhead::ReadFile::typed, [&] {
+        return ReadCalcCells(m_office, m_prompts, m_paths[index - 1], sheets, &m_stop);
+    });
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "common/ErrorReport.h"
+#include "common/ReportOrigins.h"
+#include "join/IntermediateFiles.h"
+#include "join/JoinDriver.h"
+#include "join/ReadAhead.h"
+#include "join/SheetLayout.h"
+#include "join/TypedWriter.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One join from start to end: its steps and the state they share. Its parts live in
+// files of their own: the run and the reading of inputs (JoinRun.cpp), the result
+// document (ResultDocument.cpp), the one-sheet joins (OneSheetJoin.cpp) and the
+// workbook joins (WorkbookJoin.cpp).
+class JoinRun {
+public:
+    JoinRun(Calc::Office& office, Prompts& prompts, StopFlag& stop, const JoinOptions& options,
+            const QString& csvResult, const JoinDriver::OfficeFactory& makeReader,
+            const QStringList& paths, const ProgressSink& progress, const PointerSink& pointer);
+
+    JoinDriver::Result execute(JoinMode mode);
+
+private:
+    // The run: JoinRun.cpp
+    int fileCount() const { return static_cast<int>(m_paths.size()); }
+    JoinDriver::Result finish();
+    void report(const JoinProgress& progress);
+    void reportFileDone(int index);
+    void reportWriting(int index, double share);
+    bool stopNow();
+    bool keepGoing() { return !stopNow() && !m_result.officeLost; }
+    bool officeGone() const { return m_officeGone || m_steps.officeLost(); }
+    bool officeBack(int line);
+    QString sheetNameSource(int line, const QString& input);
+
+    // Reading the inputs, here or by reader offices: JoinRun.cpp
+    void startReaders(JoinMode mode);
+    std::optional<ReadAhead::ReadFile> readAhead(int index);
+    template <typename Outcome>
+    Outcome readInput(int line, int index, Outcome ReadAhead::ReadFile::*read,
+                      const std::function<Outcome()>& readHere);
+    ExportOutcome exportFile(int line, int index, const QString& path);
+    TypedReadOutcome readTyped(int line, int index, SheetChoice sheets);
+
+    // The result document: ResultDocument.cpp
+    void createResultDocument(const JoinSteps::ResultDocumentSteps& lines);
+    void undoAgain();
+    void removeDefaultSheet(int line, int index);
+    void removeOtherDefaultSheets(); // of a one-sheet join: all but the first
+    bool startNewDocument(int index, int line, const JoinSteps::ResultDocumentSteps& lines,
+                          const char* written);
+    std::shared_ptr<Calc::Sheet> firstSheet();
+    QString freeSheetName(const QString& wanted);
+    QString sheetNameFor(const QString& sheetSource);
+
+    // The one-sheet joins: OneSheetJoin.cpp
+    void joinIntoOneSheet();
+    void joinIntoCsvResult();
+    void joinTypedIntoOneSheet();
+    std::unique_ptr<TypedWriter> firstSheetWriter();
+
+    // The workbook joins: WorkbookJoin.cpp
+    void joinIntoWorkbook();
+    void joinFileIntoWorkbook(int index, const QString& input);
+    void copyLastSheetIntoWorkbook(int index, const QString& input);
+
+    Calc::Office& m_office;
+    Prompts& m_prompts;
+    StopFlag& m_stop;
+    const JoinDriver::OfficeFactory& m_makeReader;
+    const QStringList m_paths;
+    const ProgressSink& m_progress;
+    const PointerSink& m_pointer;
+    StepRunner m_steps;
+    std::optional<QTemporaryDir> m_folder;
+    std::optional<IntermediateFiles> m_files;
+    std::optional<ReadAhead> m_readAhead; // ends before the folder its readers write in
+    QStringList m_defaultSheets;
+    const JoinOptions m_options;
+    const QString m_csvResult;
+    SheetLayout m_layout;
+    int m_exportFailures = 0;
+    bool m_officeGone = false;
+    JoinDriver::Result m_result;
+};

@@ -1,0 +1,161 @@
+// The one-sheet joins: every sheet of every file, each file's rows below the previous
+// file's, written as soon as the file is read while readers read the files after it.
+
+#include "join/JoinRun.h"
+
+#include "join/Calc.h"
+#include "join/CsvResult.h"
+#include "join/TextWriter.h"
+
+using namespace Calc;
+using namespace JoinSteps;
+
+namespace {
+// A text writer and the sheet it writes into.
+struct SheetWriter {
+    SheetWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
+                std::shared_ptr<Sheet> sheet, const std::function<bool()>& stopped,
+                const std::function<void(double)>& progress)
+        : rows(sheet), writer(steps, layout, extent, rows,
+                              {OneSheetWriteRows, LimitsOf(*sheet), layout.headerOnce() ? 1 : 0},
+                              stopped, progress) {}
+    SheetRows rows;
+    TextWriter writer;
+};
+} // namespace
+
+void JoinRun::joinIntoOneSheet() {
+    int current = 1; // the file whose rows are being written
+    const auto stopped = [this] { return stopNow() || m_steps.officeLost(); };
+    const auto progress = [&](double share) { reportWriting(current, share); };
+    createResultDocument(OneSheetResult);
+    const auto newWriter = [&]() -> std::unique_ptr<SheetWriter> {
+        std::shared_ptr<Sheet> sheet = firstSheet();
+        if (!sheet)
+            return nullptr;
+        return std::make_unique<SheetWriter>(m_steps, m_layout, m_result.extent, sheet, stopped,
+                                             progress);
+    };
+    std::unique_ptr<SheetWriter> target = newWriter();
+    for (int index = 1; index <= fileCount() && keepGoing(); ++index) {
+        current = index;
+        const QString input = m_paths[index - 1];
+        m_steps.setSubject(input);
+        const ExportOutcome outcome = exportFile(OneSheetExport, index, input);
+        if (m_result.stopped)
+            break;
+        // Only its report is wanted: the one sheet is not named after a file.
+        sheetNameSource(OneSheetCheckName, input);
+        if (target && !officeGone())
+            target->writer.write(input, outcome.sheets);
+        if (stopNow())
+            break; // the file's rows are not all written
+        reportFileDone(index);
+        m_steps.setSubject(QString());
+        if (officeGone()) {
+            if (!startNewDocument(index, OneSheetExport, OneSheetResult, "rows"))
+                return;
+            target = newWriter();
+        }
+    }
+    if (!target || officeGone())
+        return;
+    // Stopped or not, the rows read so far are written whole, under their header.
+    target->writer.flush();
+    if (m_layout.headerOnce())
+        target->writer.writeHeader(OneSheetWriteHeader, m_layout.header());
+    if (stopNow())
+        return;
+    target->writer.finish();
+    removeOtherDefaultSheets();
+}
+
+// The same join without a result document: the rows go into a CSV file.
+void JoinRun::joinIntoCsvResult() {
+    int current = 1;
+    const auto stopped = [this] { return stopNow(); };
+    const auto progress = [&](double share) { reportWriting(current, share); };
+    CsvResult csv(m_files->csvRowsPath());
+    std::optional<TextWriter> writer;
+    for (int index = 1; index <= fileCount() && keepGoing(); ++index) {
+        current = index;
+        const QString input = m_paths[index - 1];
+        m_steps.setSubject(input);
+        const ExportOutcome outcome = exportFile(OneSheetExport, index, input);
+        if (m_result.stopped)
+            return;
+        sheetNameSource(OneSheetCheckName, input);
+        if (!writer && !outcome.sheets.isEmpty()) {
+            // The sheet the office would have written into holds what the input's did.
+            const Sheet::Limits limits = outcome.limits.rows > 0 ? outcome.limits : KnownLimits;
+            writer.emplace(
+                m_steps, m_layout, m_result.extent, csv,
+                TextWriter::Settings{OneSheetWriteRows, limits, m_layout.headerOnce() ? 1 : 0},
+                stopped, progress);
+        }
+        if (writer)
+            writer->write(input, outcome.sheets);
+        if (stopNow())
+            return;
+        reportFileDone(index);
+        m_steps.setSubject(QString());
+        if (officeGone() && !officeBack(OneSheetExport))
+            return;
+    }
+    if (stopNow())
+        return;
+    if (!writer) {
+        m_result.csvWritten = true; // as whole as it can be: no input gave a cell
+        return;
+    }
+    if (m_layout.headerOnce())
+        writer->writeHeader(OneSheetWriteHeader, m_layout.header());
+    writer->finish();
+    m_steps.step(OneSheetWriteRows, [&] {
+        csv.finish(m_csvResult);
+        m_result.csvWritten = true;
+    });
+}
+
+// Keeping the cells' types, each file is read as the office holds it and written
+// at once below the rows before it, with its number formats.
+void JoinRun::joinTypedIntoOneSheet() {
+    createResultDocument(OneSheetResult);
+    std::unique_ptr<TypedWriter> writer = firstSheetWriter();
+    for (int index = 1; index <= fileCount() && keepGoing(); ++index) {
+        const QString input = m_paths[index - 1];
+        m_steps.setSubject(input);
+        const TypedReadOutcome read = readTyped(OneSheetExport, index, SheetChoice::Every);
+        if (stopNow())
+            break;
+        sheetNameSource(OneSheetCheckName, input);
+        for (const TypedSheet& sheet : read.sheets) {
+            if (!officeGone())
+                writer->write(input, sheet);
+        }
+        reportFileDone(index);
+        m_steps.setSubject(QString());
+        if (officeGone()) {
+            if (!startNewDocument(index, OneSheetExport, OneSheetResult, "rows"))
+                return;
+            writer = firstSheetWriter();
+        }
+    }
+    if (m_result.officeLost)
+        return;
+    // Stopped or not, the rows written so far stand under their header.
+    if (m_layout.headerOnce() && !officeGone())
+        writer->writeHeader(OneSheetWriteHeader, m_layout.header());
+    if (stopNow())
+        return;
+    writer->finish();
+    removeOtherDefaultSheets();
+}
+
+// The first sheet of a new result document, below the header row when there is one.
+std::unique_ptr<TypedWriter> JoinRun::firstSheetWriter() {
+    return std::make_unique<TypedWriter>(
+        m_steps, m_layout, m_result.extent, firstSheet(), m_layout.headerOnce() ? 1 : 0,
+        TypedWriter::Lines{OneSheetWriteRows, OneSheetColumnWidths},
+        [this] { return stopNow() || m_steps.officeLost(); });
+}

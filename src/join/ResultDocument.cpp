@@ -1,0 +1,107 @@
+// The result document of a join: its making, its default sheets, the names of the
+// sheets made in it, and a new one when the office that held it went away.
+
+#include "join/JoinRun.h"
+
+#include "common/CommonRoutines.h"
+#include "common/Errors.h"
+#include "common/Logging.h"
+#include "join/Calc.h"
+
+#include <algorithm>
+
+using namespace Calc;
+using namespace JoinSteps;
+
+namespace {
+constexpr const char* NoResult = "The new document could not be created.";
+} // namespace
+
+void JoinRun::createResultDocument(const ResultDocumentSteps& lines) {
+    std::shared_ptr<ServiceManager> manager;
+    std::shared_ptr<Desktop> desktop;
+    m_steps.step(lines.reachOffice, [&] { manager = m_office.serviceManager(); });
+    m_steps.step(lines.createDesktop, [&] { desktop = Need(manager, NoOffice).createDesktop(); });
+    m_steps.step(lines.createDocument, [&] {
+        PropertyList arguments;
+        // A headless office cannot show a window; there the result stays hidden.
+        if (m_office.isHeadless())
+            arguments.append(NewPropertyValue(QStringLiteral("Hidden"), true));
+        m_result.document = Need(desktop, NoOffice)
+                                .loadComponentFromURL(QStringLiteral("private:factory/scalc"),
+                                                      QStringLiteral("_blank"), 0, arguments);
+        // Read now, so they are removed by their real names whatever the office calls them.
+        m_defaultSheets = Need(m_result.document, NoResult).getElementNames();
+        if (m_options.keepTypes)
+            m_result.document->setUndoEnabled(false);
+    });
+}
+
+// A typed join writes without undo (see Calc::Document::setUndoEnabled); the
+// document the user gets, complete or stopped, has it again.
+void JoinRun::undoAgain() {
+    if (m_options.keepTypes && m_result.document && !officeGone() && !m_result.officeLost) {
+        try {
+            m_result.document->setUndoEnabled(true);
+        } catch (const OrrindaleError& e) {
+            qCInfo(lcJoin) << "undo stays off in the result:" << e.description();
+        }
+    }
+}
+
+void JoinRun::removeDefaultSheet(int line, int index) {
+    if (index >= m_defaultSheets.size())
+        return;
+    m_steps.step(line,
+                 [&] { Need(m_result.document, NoResult).removeByName(m_defaultSheets[index]); });
+}
+
+void JoinRun::removeOtherDefaultSheets() {
+    removeDefaultSheet(OneSheetRemoveSecondDefault, 1);
+    for (int index = 2; index < m_defaultSheets.size(); ++index)
+        removeDefaultSheet(OneSheetRemoveOtherDefaults, index);
+}
+
+// After the office went away during file `index`, the rows or sheets written so
+// far went with it: once the office is back the join goes on in a new document.
+bool JoinRun::startNewDocument(int index, int line, const ResultDocumentSteps& lines,
+                               const char* written) {
+    m_result.document.reset(); // it went with the office
+    if (!officeBack(line))
+        return false;
+    createResultDocument(lines);
+    m_steps.step(line, [&] {
+        throw OrrindaleError(
+            QStringLiteral("LibreOffice ended during the join: the %1 of the files up to "
+                           "%2 went with it. The join goes on in a new document.")
+                .arg(QLatin1String(written), m_paths[index - 1]));
+    });
+    return true;
+}
+
+// The first sheet of the result, which a one-sheet join writes into.
+std::shared_ptr<Sheet> JoinRun::firstSheet() {
+    std::shared_ptr<Sheet> sheet;
+    m_steps.step(OneSheetFirstSheet,
+                 [&] { sheet = Need(m_result.document, NoResult).getByIndex(0); });
+    return sheet;
+}
+
+QString JoinRun::freeSheetName(const QString& wanted) {
+    QString name = wanted;
+    Document& document = Need(m_result.document, NoResult);
+    // The suffixed name is tried again too, and a name differing only in letter case
+    // counts as taken (the office refuses it): a sheet of another file is never reused.
+    while (SheetNameTaken(document, name))
+        name = wanted + QString::number(RandomUpTo(8000));
+    return name;
+}
+
+// The free name of the sheet made for a file.
+QString JoinRun::sheetNameFor(const QString& sheetSource) {
+    QString sheetName = KeepAlphanumeric(FileNameOf(sheetSource));
+    if (sheetName.isEmpty())
+        sheetName = QStringLiteral("csv"); // the office refuses an empty name
+    m_steps.step(WorkbookFreeSheetName, [&] { sheetName = freeSheetName(sheetName); });
+    return sheetName;
+}

@@ -1,0 +1,79 @@
+#include "join/TypedWriter.h"
+
+#include "common/CommonRoutines.h"
+#include "common/ErrorReport.h"
+#include "common/Errors.h"
+#include "common/Logging.h"
+#include "join/JoinDriver.h"
+
+#include <algorithm>
+
+using namespace Calc;
+
+TypedWriter::TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
+                         std::shared_ptr<Sheet> sheet, int firstRow, Lines lines,
+                         std::function<bool()> stopped)
+    : m_steps(steps), m_layout(layout), m_sheet(std::move(sheet)), m_lines(lines),
+      m_stopped(std::move(stopped)),
+      m_placer(extent, m_sheet ? LimitsOf(*m_sheet) : Sheet::Limits{}, firstRow) {}
+
+void TypedWriter::setWidths(const QList<int>& columns, const TypedCells& cells) {
+    m_widthsSet = true;
+    QList<int> widths(m_layout.leadingColumns());
+    for (qsizetype column = 0; column < columns.size(); ++column) {
+        if (widths.size() <= columns[column])
+            widths.resize(columns[column] + 1);
+        widths[columns[column]] = cells.columnWidths.value(column);
+    }
+    m_steps.step(m_lines.widths, [&] { m_sheet->setColumnWidths(widths); });
+}
+
+void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
+    if (!m_sheet)
+        return;
+    const TypedCells& cells = sheet.cells;
+    qsizetype width = 0;
+    for (const QVariantList& row : cells.rows)
+        width = std::max(width, row.size());
+    const QList<int> columns = m_layout.columnsOf(cells.firstRowTexts, width);
+    if (!m_widthsSet)
+        setWidths(columns, cells);
+    const QList<NumberFormatRange> formats = PlaceFormats(cells.formats, columns);
+    const qsizetype rowsPerBlock =
+        std::max<qsizetype>(1, JoinDriver::MaxCellsPerBlock /
+                                   std::max<qsizetype>(1, width + m_layout.leadingColumns()));
+    const QString file = m_layout.sourceName(input);
+    qsizetype from = m_layout.headerOnce() ? 1 : 0;
+    while (from < cells.rows.size() && !m_stopped()) {
+        const qsizetype to = std::min(cells.rows.size(), from + rowsPerBlock);
+        TypedCells block;
+        int firstRow = -1;
+        for (qsizetype row = from; row < to; ++row) {
+            QVariantList placed = m_layout.arrange(cells.rows[row], columns, file, sheet.name);
+            const int at = m_placer.place(
+                placed, [&] { return QStringLiteral("row %1 of %2").arg(row + 1).arg(input); });
+            if (at < 0)
+                continue;
+            if (firstRow < 0)
+                firstRow = at;
+            block.rows.append(std::move(placed));
+        }
+        block.formats = FormatsOfRows(formats, static_cast<int>(from),
+                                      static_cast<int>(from + block.rows.size() - 1),
+                                      m_placer.limits().columns);
+        if (!block.rows.isEmpty())
+            m_steps.step(m_lines.rows, [&] { m_sheet->setTypedCells(firstRow, 0, block); });
+        from = to;
+    }
+}
+
+void TypedWriter::writeHeader(int line, const QStringList& header) {
+    if (!m_sheet)
+        return;
+    m_placer.noteHeader(header);
+    m_steps.step(line, [&] { m_sheet->setCellTexts(0, {header}); });
+}
+
+void TypedWriter::finish() {
+    m_placer.finish(m_steps, m_lines.rows);
+}

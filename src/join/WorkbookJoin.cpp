@@ -1,0 +1,96 @@
+// The workbook joins: a sheet per file, named after it, holding the file's last sheet.
+
+#include "join/JoinRun.h"
+
+#include "join/Calc.h"
+#include "join/TextWriter.h"
+
+using namespace Calc;
+using namespace JoinSteps;
+
+namespace {
+constexpr const char* NoResult = "The new document could not be created.";
+} // namespace
+
+void JoinRun::joinIntoWorkbook() {
+    createResultDocument(WorkbookResult);
+    for (int index = 1; index <= fileCount(); ++index) {
+        if (!keepGoing())
+            return;
+        const QString input = m_paths[index - 1];
+        m_steps.setSubject(input);
+        joinFileIntoWorkbook(index, input);
+        m_steps.setSubject(QString());
+        if (stopNow())
+            return;
+        reportFileDone(index);
+        if (officeGone() && !startNewDocument(index, WorkbookExport, WorkbookResult, "sheets"))
+            return;
+    }
+    for (int index = 0; index < m_defaultSheets.size(); ++index)
+        removeDefaultSheet(WorkbookRemoveDefault[std::min(index, 2)], index);
+}
+
+// A new sheet for a file; nullptr when it could not be made. Rows only ever go into
+// the sheet made for the file, found by its name.
+static std::shared_ptr<Sheet> insertSheet(StepRunner& steps,
+                                          const std::shared_ptr<Document>& document,
+                                          const QString& sheetName) {
+    std::shared_ptr<Sheet> sheet;
+    if (steps.step(WorkbookInsertSheet,
+                   [&] { Need(document, NoResult).insertNewByName(sheetName, 0); }))
+        steps.step(WorkbookFindSheet,
+                   [&] { sheet = Need(document, NoResult).getByName(sheetName); });
+    return sheet;
+}
+
+void JoinRun::joinFileIntoWorkbook(int index, const QString& input) {
+    if (m_options.keepTypes) {
+        copyLastSheetIntoWorkbook(index, input);
+        return;
+    }
+    // The file's sheet holds its last sheet, empty or not.
+    const ExportOutcome outcome = exportFile(WorkbookExport, index, input);
+    if (officeGone() || m_result.stopped)
+        return;
+    const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
+    const std::shared_ptr<Sheet> sheet = insertSheet(m_steps, m_result.document, sheetName);
+    if (!sheet)
+        return;
+    SheetRows rows(sheet);
+    TextWriter writer(
+        m_steps, m_layout, m_result.extent, rows, {WorkbookWriteRows, LimitsOf(*sheet), 0},
+        [this] { return stopNow() || m_steps.officeLost(); },
+        [&](double share) { reportWriting(index, share); });
+    writer.write(input, {SheetText{sheetName, outcome.lastSheetText}});
+    writer.finish();
+}
+
+// Keeping the cells' types: the office copies the file's last sheet whole into the
+// file's sheet (column widths and row heights too), values in place of formulas.
+// The sheet was only counted when it was read, for the result's extent: its cells
+// never travel through the join.
+void JoinRun::copyLastSheetIntoWorkbook(int index, const QString& input) {
+    const TypedReadOutcome read = readTyped(WorkbookExport, index, SheetChoice::LastCounted);
+    if (officeGone() || m_result.stopped)
+        return;
+    const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
+    const std::shared_ptr<Sheet> sheet = insertSheet(m_steps, m_result.document, sheetName);
+    if (!sheet)
+        return;
+    for (const TypedSheet& last : read.sheets) {
+        const Sheet::FileSheet source{FileUrl(input),
+                                      last.name,
+                                      read.filterName,
+                                      read.filterOptions,
+                                      last.content.formulaFormats,
+                                      last.content.dateOrigin};
+        if (!m_steps.step(WorkbookCopySheet, [&] { sheet->copyValuesOf(source); }))
+            continue;
+        JoinExtent& extent = m_result.extent;
+        extent.cellsWritten += last.content.cells;
+        extent.longCells += last.content.longTexts;
+        extent.sheetRows.append(last.content.rows);
+        extent.sheetColumns.append(last.content.columns);
+    }
+}
