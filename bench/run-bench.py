@@ -8,7 +8,9 @@ csvkit's csvstack over the office's export, and Gnumeric's ssconvert.
 
 usage: bench/run-bench.py [BUILD_DIR]       (default: build)
 Each figure is the median of BENCH_REPEATS runs (default 3). BENCH_MODES, modes
-separated by commas ("--sheet --keep-types,--workbook"), times only those.
+separated by commas ("--sheet --keep-types,--workbook"), times only those. Each mode is
+timed as a user runs it ("default": reader offices as the machine's cores allow) and
+without reader offices; the plain one-sheet join also with a .csv result.
 """
 import glob
 import os
@@ -156,14 +158,22 @@ def main():
                   % (csv_bytes / 2**20, 4 * csv_bytes / 2**20 + idle))
             peers(profile, floor, floor_dir, inputs, work)
             results = {}
-            for mode in MODES:
-                for readers in ("0", "1"):
-                    label = "%s --output .ods, %s reader%s" % (
-                        mode, readers, "" if readers == "1" else "s")
+            # As a user runs it (readers as the machine's cores allow), and without readers.
+            runs = [(mode, ".ods") for mode in MODES]
+            if "--sheet" in MODES:
+                runs.insert(0, ("--sheet", ".csv"))
+            for mode, suffix in runs:
+                for readers in (None, "0"):
+                    label = "%s --output %s, %s" % (
+                        mode, suffix, "default" if readers is None else "no readers")
+                    run_env = dict(env)
+                    run_env.pop("ORRINDALE_READERS", None)
+                    if readers is not None:
+                        run_env["ORRINDALE_READERS"] = readers
                     results[label] = timed(
                         [ORRINDALE] + mode.split()
-                        + ["--force", "--output", os.path.join(work, "joined.ods")]
-                        + inputs, env=dict(env, ORRINDALE_READERS=readers))
+                        + ["--force", "--output", os.path.join(work, "joined" + suffix)]
+                        + inputs, env=run_env)
             for label, (seconds, mem, offices) in results.items():
                 print("%-56s %7.2f s  %5.2fx floor  ours %4.0f MiB  offices %5.0f MiB"
                       % (label, seconds, seconds / floor, mem, offices))

@@ -253,6 +253,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         format && format->filter == QString::fromUtf8(CsvFilterName) && !options.keepTypes;
     if (csvWrittenByJoin)
         job.setCsvResult(CsvResultPath());
+    job.setResultStoredOnly(format.has_value());
     QEventLoop loop;
     JoinDriver::Result result;
     QObject::connect(&job, &JoinJob::progressed, &loop, [&](const JoinProgress& p) {

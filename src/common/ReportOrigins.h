@@ -114,28 +114,25 @@ enum : int {
     BusyPointerAgain = 106,
     MakePrivateFolder = 110,
 
-    // One new sheet: every file exported, then all rows written at once.
+    // One new sheet: the result document (OneSheetResult), then each file exported
+    // and its rows written below the previous file's. Lines 140, 146 and 160 were the
+    // steps of a staging file the rows no longer pass through: they stay unused, so no
+    // report ever names another step by their number.
     OneSheetExport = 122, // also reaching the office again after it went away
     OneSheetCheckName = 124,
-    OneSheetMarkSeparators = 140,
-    OneSheetStage = 146,
     OneSheetFirstSheet = 158,
-    OneSheetReadStaged = 160,
-    OneSheetWriteRows = 176,
+    OneSheetWriteRows = 176,    // and writing a CSV result
     OneSheetWriteHeader = 178,  // keeping one header row
     OneSheetColumnWidths = 180, // keeping the cells' types
     OneSheetRemoveSecondDefault = 184,
     OneSheetRemoveOtherDefaults = 186,
 
-    // One new workbook, a sheet per file.
+    // One new workbook, a sheet per file. Lines 218, 224 and 242 stay unused, as above.
     WorkbookExport = 204, // also reaching the office again, and the new document then
     WorkbookCheckName = 206,
-    WorkbookMarkSeparators = 218,
-    WorkbookStage = 224,
     WorkbookFreeSheetName = 232,
     WorkbookInsertSheet = 236,
     WorkbookFindSheet = 238,
-    WorkbookReadStaged = 242,
     WorkbookCopySheet = 246, // keeping the cells' types
     WorkbookWriteRows = 256,
 

@@ -144,6 +144,10 @@ public:
     virtual void setUndoEnabled(bool enabled) = 0;
     virtual void storeToURL(const QString& url, const PropertyList& arguments) = 0;
     virtual void close() = 0;
+    // Makes the first sheet the one the document opens on, stored or shown.
+    virtual void activateFirstSheet() = 0;
+    // Shows the window of a document made hidden, on top of the others.
+    virtual void show() = 0;
 };
 
 class DispatchHelper {

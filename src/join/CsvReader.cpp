@@ -62,20 +62,25 @@ QStringList CsvRowCursor::nextRow() {
     bool quoted = false;
     bool rowHasContent = false;
     while (m_pos < size) {
-        const QChar c = m_text[m_pos++];
         if (quoted) {
-            if (c == Quote) {
-                if (m_pos < size && m_text[m_pos] == Quote) {
-                    cell.append(Quote);
-                    ++m_pos;
-                } else {
-                    quoted = false;
-                }
+            // Up to the next quote the text is the cell's as it is: taken in one piece,
+            // so a long text is copied once.
+            const qsizetype quote = m_text.indexOf(Quote, m_pos);
+            const qsizetype end = quote < 0 ? size : quote;
+            cell.append(m_text.sliced(m_pos, end - m_pos));
+            m_pos = end;
+            if (m_pos == size)
+                break;
+            ++m_pos;
+            if (m_pos < size && m_text[m_pos] == Quote) {
+                cell.append(Quote);
+                ++m_pos;
             } else {
-                cell.append(c);
+                quoted = false;
             }
             continue;
         }
+        const QChar c = m_text[m_pos++];
         if (c == Quote) {
             quoted = true;
             rowHasContent = true;

@@ -58,6 +58,9 @@ public:
     // the join writes the rows into this CSV file itself, as the office's CSV filter
     // would store them. "" (the default): into a new document.
     void setCsvResult(const QString& path) { m_csvResult = path; }
+    // The result document is made only to be stored: it is never shown, not even by an
+    // office with windows. By default it is shown when the join ends.
+    void setResultStoredOnly(bool storedOnly) { m_resultStoredOnly = storedOnly; }
 
     struct Result {
         std::shared_ptr<Calc::Document> document; // the new document, if one was made
@@ -94,6 +97,7 @@ private:
     OfficeFactory m_makeReader;
     JoinOptions m_options;
     QString m_csvResult;
+    bool m_resultStoredOnly = false;
     std::atomic_bool m_running{false};
     StopFlag m_stop;
 };

@@ -28,6 +28,8 @@ public:
     void setOptions(const JoinOptions& options) { m_driver.setOptions(options); }
     // For the joins to come (see JoinDriver::setCsvResult).
     void setCsvResult(const QString& path) { m_driver.setCsvResult(path); }
+    // For the joins to come (see JoinDriver::setResultStoredOnly).
+    void setResultStoredOnly(bool storedOnly) { m_driver.setResultStoredOnly(storedOnly); }
     // Starts a join of paths; false (nothing started) when one is running.
     bool start(const QStringList& paths, JoinMode mode);
     bool isRunning() const;

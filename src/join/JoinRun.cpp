@@ -18,11 +18,13 @@ constexpr int OfficeReturnMs = 60000;
 } // namespace
 
 JoinRun::JoinRun(Office& office, Prompts& prompts, StopFlag& stop, const JoinOptions& options,
-                 const QString& csvResult, const JoinDriver::OfficeFactory& makeReader,
-                 const QStringList& paths, const ProgressSink& progress, const PointerSink& pointer)
+                 const QString& csvResult, bool keepHidden,
+                 const JoinDriver::OfficeFactory& makeReader, const QStringList& paths,
+                 const ProgressSink& progress, const PointerSink& pointer)
     : m_office(office), m_prompts(prompts), m_stop(stop), m_makeReader(makeReader), m_paths(paths),
       m_progress(progress), m_pointer(pointer), m_steps(prompts, Origin), m_options(options),
-      m_csvResult(csvResult), m_layout(options.headerOnce, options.sourceColumns) {
+      m_csvResult(csvResult), m_keepHidden(keepHidden),
+      m_layout(options.headerOnce, options.sourceColumns) {
     m_layout.nameSources(paths);
 }
 
@@ -55,6 +57,7 @@ JoinDriver::Result JoinRun::execute(JoinMode mode) {
             joinIntoOneSheet();
         }
         undoAgain();
+        presentResult();
     }
     if (m_result.stopped || m_steps.stopped()) {
         m_result.stopped = true;

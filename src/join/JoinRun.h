@@ -20,7 +20,7 @@
 class JoinRun {
 public:
     JoinRun(Calc::Office& office, Prompts& prompts, StopFlag& stop, const JoinOptions& options,
-            const QString& csvResult, const JoinDriver::OfficeFactory& makeReader,
+            const QString& csvResult, bool keepHidden, const JoinDriver::OfficeFactory& makeReader,
             const QStringList& paths, const ProgressSink& progress, const PointerSink& pointer);
 
     JoinDriver::Result execute(JoinMode mode);
@@ -50,6 +50,7 @@ private:
     // The result document: ResultDocument.cpp
     void createResultDocument(const JoinSteps::ResultDocumentSteps& lines);
     void undoAgain();
+    void presentResult();
     void removeDefaultSheet(int line, int index);
     void removeOtherDefaultSheets(); // of a one-sheet join: all but the first
     bool startNewDocument(int index, int line, const JoinSteps::ResultDocumentSteps& lines,
@@ -83,6 +84,7 @@ private:
     QStringList m_defaultSheets;
     const JoinOptions m_options;
     const QString m_csvResult;
+    const bool m_keepHidden;
     SheetLayout m_layout;
     int m_exportFailures = 0;
     bool m_officeGone = false;

@@ -41,13 +41,13 @@ void JoinRun::joinIntoOneSheet() {
         current = index;
         const QString input = m_paths[index - 1];
         m_steps.setSubject(input);
-        const ExportOutcome outcome = exportFile(OneSheetExport, index, input);
+        ExportOutcome outcome = exportFile(OneSheetExport, index, input);
         if (m_result.stopped)
             break;
         // Only its report is wanted: the one sheet is not named after a file.
         sheetNameSource(OneSheetCheckName, input);
         if (target && !officeGone())
-            target->writer.write(input, outcome.sheets);
+            target->writer.write(input, std::move(outcome.sheets));
         if (stopNow())
             break; // the file's rows are not all written
         reportFileDone(index);
@@ -81,7 +81,7 @@ void JoinRun::joinIntoCsvResult() {
         current = index;
         const QString input = m_paths[index - 1];
         m_steps.setSubject(input);
-        const ExportOutcome outcome = exportFile(OneSheetExport, index, input);
+        ExportOutcome outcome = exportFile(OneSheetExport, index, input);
         if (m_result.stopped)
             return;
         sheetNameSource(OneSheetCheckName, input);
@@ -94,7 +94,7 @@ void JoinRun::joinIntoCsvResult() {
                 stopped, progress);
         }
         if (writer)
-            writer->write(input, outcome.sheets);
+            writer->write(input, std::move(outcome.sheets));
         if (stopNow())
             return;
         reportFileDone(index);

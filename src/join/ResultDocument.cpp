@@ -23,10 +23,9 @@ void JoinRun::createResultDocument(const ResultDocumentSteps& lines) {
     m_steps.step(lines.reachOffice, [&] { manager = m_office.serviceManager(); });
     m_steps.step(lines.createDesktop, [&] { desktop = Need(manager, NoOffice).createDesktop(); });
     m_steps.step(lines.createDocument, [&] {
-        PropertyList arguments;
-        // A headless office cannot show a window; there the result stays hidden.
-        if (m_office.isHeadless())
-            arguments.append(NewPropertyValue(QStringLiteral("Hidden"), true));
+        // Made hidden, so the office's window does not cover ours while the join runs;
+        // shown when the join ends (see presentResult).
+        const PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true)};
         m_result.document = Need(desktop, NoOffice)
                                 .loadComponentFromURL(QStringLiteral("private:factory/scalc"),
                                                       QStringLiteral("_blank"), 0, arguments);
@@ -104,4 +103,18 @@ QString JoinRun::sheetNameFor(const QString& sheetSource) {
         sheetName = QStringLiteral("csv"); // the office refuses an empty name
     m_steps.step(WorkbookFreeSheetName, [&] { sheetName = freeSheetName(sheetName); });
     return sheetName;
+}
+
+// The result, complete or as far as the join came, opens on its first sheet; in an
+// office with windows it is shown now, filled, unless it is only made to be stored.
+void JoinRun::presentResult() {
+    if (!m_result.document || officeGone() || m_result.officeLost)
+        return;
+    try {
+        m_result.document->activateFirstSheet();
+        if (!m_office.isHeadless() && !m_keepHidden)
+            m_result.document->show();
+    } catch (const OrrindaleError& e) {
+        qCInfo(lcJoin) << "the result could not be shown:" << e.description();
+    }
 }

@@ -13,7 +13,7 @@ TextWriter::TextWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& exten
       m_stopped(std::move(stopped)), m_progress(std::move(progress)),
       m_placer(extent, settings.limits, settings.firstRow) {}
 
-void TextWriter::write(const QString& input, const QList<SheetText>& sheets) {
+void TextWriter::write(const QString& input, QList<SheetText> sheets) {
     m_share = 0;
     qsizetype fileChars = 0;
     for (const SheetText& sheet : sheets)
@@ -25,7 +25,7 @@ void TextWriter::write(const QString& input, const QList<SheetText>& sheets) {
     qint64 fileRow = 0;        // the rows of this file so far, for the reports
     const auto where = [&] { return QStringLiteral("row %1 of %2").arg(fileRow).arg(input); };
     const QString file = m_layout.sourceName(input);
-    for (const SheetText& sheet : sheets) {
+    for (SheetText& sheet : sheets) {
         if (!m_layout.rearranges()) {
             CsvRowCursor cursor(sheet.text);
             while (cursor.lineFollows() && !m_stopped()) {
@@ -50,6 +50,7 @@ void TextWriter::write(const QString& input, const QList<SheetText>& sheets) {
             }
         }
         charsBefore += sheet.text.size();
+        sheet.text = QString(); // its rows hold what is needed of it: a long text goes now
         if (m_stopped())
             return;
     }

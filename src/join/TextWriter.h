@@ -53,7 +53,7 @@ public:
 
     // The sheets of one file, as exported. The file's last rows may wait in the block
     // for the next file's: see flush().
-    void write(const QString& input, const QList<SheetText>& sheets);
+    void write(const QString& input, QList<SheetText> sheets);
     // Hands the rows waiting to the sink: after the last file, or before the join stops
     // or loses its office, so every file written so far is whole.
     void flush();

@@ -50,7 +50,7 @@ void JoinRun::joinFileIntoWorkbook(int index, const QString& input) {
         return;
     }
     // The file's sheet holds its last sheet, empty or not.
-    const ExportOutcome outcome = exportFile(WorkbookExport, index, input);
+    ExportOutcome outcome = exportFile(WorkbookExport, index, input);
     if (officeGone() || m_result.stopped)
         return;
     const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
@@ -62,7 +62,8 @@ void JoinRun::joinFileIntoWorkbook(int index, const QString& input) {
         m_steps, m_layout, m_result.extent, rows, {WorkbookWriteRows, LimitsOf(*sheet), 0},
         [this] { return stopNow() || m_steps.officeLost(); },
         [&](double share) { reportWriting(index, share); });
-    writer.write(input, {SheetText{sheetName, outcome.lastSheetText}});
+    outcome.sheets.clear(); // they share the last sheet's text, which goes once written
+    writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheetText)}});
     writer.finish();
 }
 

@@ -7,6 +7,8 @@
 
 #include <QUrl>
 
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -34,6 +36,7 @@
 #include <com/sun/star/sheet/XSheetLinkable.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
@@ -670,6 +673,27 @@ private:
             m_numberFormats = std::make_shared<NumberFormatKeys>(
                 Reference<util::XNumberFormatsSupplier>(m_component, UNO_QUERY_THROW));
         return m_numberFormats;
+    }
+
+    void activateFirstSheet() override {
+        Reference<frame::XController> current = controller();
+        officeCall(QStringLiteral("The first sheet could not be made the active one"), [&] {
+            Reference<sheet::XSpreadsheet> first(
+                Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getByIndex(0),
+                UNO_QUERY_THROW);
+            Reference<sheet::XSpreadsheetView>(current, UNO_QUERY_THROW)->setActiveSheet(first);
+        });
+    }
+
+    void show() override {
+        Reference<frame::XController> current = controller();
+        officeCall(QStringLiteral("The document's window could not be shown"), [&] {
+            Reference<awt::XWindow> window = current->getFrame()->getContainerWindow();
+            window->setVisible(true);
+            // Shown hidden first, a window does not always come to the front by itself.
+            if (Reference<awt::XTopWindow> top{window, UNO_QUERY}; top.is())
+                top->toFront();
+        });
     }
 
     Reference<frame::XController> controller() {

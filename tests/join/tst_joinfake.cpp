@@ -362,6 +362,54 @@ private slots:
         QCOMPARE(outcome.result.failedSteps, 1);
     }
 
+    void resultIsShownOnlyWhenTheJoinEnds_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("keepTypes");
+        QTest::addColumn<bool>("headless");
+        QTest::addColumn<bool>("storedOnly");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("firstSheet");
+        const int one = int(JoinMode::OneSheet), book = int(JoinMode::Workbook);
+        QTest::newRow("one sheet") << one << false << false << false << false << "Sheet1";
+        QTest::newRow("one sheet, typed") << one << true << false << false << false << "Sheet1";
+        QTest::newRow("workbook") << book << false << false << false << false << "bcsv";
+        QTest::newRow("workbook, typed") << book << true << false << false << false << "bcsv";
+        QTest::newRow("stopped") << book << false << false << false << true << "acsv";
+        QTest::newRow("headless office") << one << false << true << false << false << "Sheet1";
+        QTest::newRow("only to be stored") << book << false << false << true << false << "bcsv";
+    }
+    void resultIsShownOnlyWhenTheJoinEnds() {
+        QFETCH(int, mode);
+        QFETCH(bool, keepTypes);
+        QFETCH(bool, headless);
+        QFETCH(bool, storedOnly);
+        QFETCH(bool, stop);
+        QFETCH(QString, firstSheet);
+        FakeOffice office;
+        office.headless = headless;
+        office.addFile("/in/a.ods", {Sheet{"s", {{"a"}}}});
+        office.addFile("/in/b.ods", {Sheet{"s", {{"b"}}}});
+        ScriptedPrompts prompts;
+        JoinDriver driver(office, prompts);
+        driver.setOptions({keepTypes});
+        driver.setResultStoredOnly(storedOnly);
+        int shownWhileJoining = 0;
+        office.onLoad = [&] {
+            for (const auto& doc : office.documents)
+                shownWhileJoining += doc->shown;
+            if (stop && office.documents.last()->url == Calc::FileUrl("/in/b.ods"))
+                driver.requestStop();
+        };
+        const auto result = driver.run({"/in/a.ods", "/in/b.ods"}, JoinMode(mode), {}, {});
+        QCOMPARE(result.stopped, stop);
+        const auto& made = resultOf(office);
+        QVERIFY(made.hidden);
+        QCOMPARE(shownWhileJoining, 0);
+        QCOMPARE(made.shown, headless || storedOnly ? 0 : 1);
+        // Sheets go in front of the others: the first is the last file's.
+        QCOMPARE(made.activeSheet, firstSheet);
+    }
+
     void oneWideRowDoesNotWidenTheOthers() {
         FakeOffice office;
         QStringList wide;

@@ -60,6 +60,21 @@ class TestForm1 : public QObject {
 
     std::atomic_bool m_held{false};
 
+    // The documents the office opened from input files, and the join's result.
+    QList<std::shared_ptr<FakeOffice::FakeDocument>> inputsOpened() const {
+        QList<std::shared_ptr<FakeOffice::FakeDocument>> inputs;
+        for (const auto& doc : m_office->documents)
+            if (doc->url != "private:factory/scalc")
+                inputs.append(doc);
+        return inputs;
+    }
+    const FakeOffice::FakeDocument& result() const {
+        for (const auto& doc : m_office->documents)
+            if (doc->url == "private:factory/scalc")
+                return *doc;
+        qFatal("no result document");
+    }
+
     // A join held while its first input is read, until it is asked to stop.
     void holdTheFirstFileUntilStopped(Form1& form, int files) {
         m_held = false;
@@ -70,7 +85,8 @@ class TestForm1 : public QObject {
         }
         m_office->documents.clear();
         m_office->onLoad = [this] {
-            if (m_office->documents.size() != 1)
+            if (m_office->documents.last()->url == "private:factory/scalc" ||
+                inputsOpened().size() != 1)
                 return;
             m_held = true;
             QDeadlineTimer deadline(20000);
@@ -359,8 +375,7 @@ private slots:
         QCOMPARE(m_prompts.messages, (QStringList{"No files added.", "Done."}));
         QCOMPARE(form->findChild<QProgressBar*>("ProgressBar1")->value(), 0);
         QCOMPARE(form->mousePointer(), 0);
-        const auto& result = workbook ? *m_office->documents.first() : *m_office->documents.last();
-        QCOMPARE(result.sheets.size(), workbook ? 2 : 1);
+        QCOMPARE(result().sheets.size(), workbook ? 2 : 1);
     }
 
     // Off at first; the header and source boxes only in the one-sheet mode; what is
@@ -389,7 +404,7 @@ private slots:
         m_office->documents.clear();
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
         settle(*form);
-        QCOMPARE(m_office->documents.last()->sheets.first().rows,
+        QCOMPARE(result().sheets.first().rows,
                  (CsvRows{{"File", "Sheet", "h"}, {"a.ods", "s", "a"}, {"b.ods", "t", "b"}}));
 
         auto again = makeForm();
@@ -421,6 +436,8 @@ private slots:
         // The user closes the window while the first file is being exported; the file is
         // read until the close has asked the join to stop.
         m_office->onLoad = [this, &form] {
+            if (m_office->documents.last()->url == "private:factory/scalc")
+                return; // the result, made first
             QMetaObject::invokeMethod(form.get(), "close", Qt::QueuedConnection);
             QDeadlineTimer deadline(20000);
             while (!m_office->stopAsked() && !deadline.hasExpired())
@@ -431,8 +448,8 @@ private slots:
         QVERIFY(!form->joinRunning()); // closing waited for the join to end
         m_office->onLoad = {};
         QCOMPARE(m_prompts.messages, QStringList()); // no "Done.": the join ended early
-        QCOMPARE(m_office->documents.size(), 1);     // no further file was opened
-        QVERIFY(m_office->documents.first()->closed);
+        QCOMPARE(inputsOpened().size(), 1);          // no further file was opened
+        QVERIFY(inputsOpened().first()->closed);
         QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
     }
 
@@ -467,8 +484,8 @@ private slots:
         QCOMPARE(m_prompts.messages, QStringList{"The join was stopped after file 0 of 3."});
         QCOMPARE(button->text(), QStringLiteral("Start Joining"));
         QCOMPARE(form->mousePointer(), 0);
-        QCOMPARE(m_office->documents.size(), 1); // no file after the first was opened
-        QVERIFY(m_office->documents.first()->closed);
+        QCOMPARE(inputsOpened().size(), 1); // no file after the first was opened
+        QVERIFY(inputsOpened().first()->closed);
         QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
 
         // The next join runs to its end.

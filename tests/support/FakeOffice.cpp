@@ -218,6 +218,14 @@ public:
         check();
         m_doc->closed = true;
     }
+    void activateFirstSheet() override {
+        check();
+        m_doc->activeSheet = m_doc->sheets.value(0).name;
+    }
+    void show() override {
+        check();
+        ++m_doc->shown;
+    }
 
 private:
     std::shared_ptr<FakeOffice::FakeDocument> m_doc;
@@ -227,10 +235,12 @@ class FakeDesktop : public Desktop, Alive {
 public:
     explicit FakeDesktop(FakeOffice& office) : Alive(office) {}
     std::shared_ptr<Document> loadComponentFromURL(const QString& url, const QString&, int,
-                                                   const PropertyList&) override {
+                                                   const PropertyList& arguments) override {
         check();
         auto doc = std::make_shared<FakeOffice::FakeDocument>();
         doc->url = url;
+        for (const PropertyValue& argument : arguments)
+            doc->hidden = doc->hidden || (argument.name == "Hidden" && argument.value.toBool());
         if (url == QStringLiteral("private:factory/scalc")) {
             for (const QString& name : m_office.newDocumentSheets)
                 doc->sheets.append({name, {}});

@@ -41,7 +41,8 @@ public:
 
     std::shared_ptr<Calc::ServiceManager> serviceManager() override;
     void connect(int timeoutMs) override;
-    bool isHeadless() const override { return true; }
+    bool isHeadless() const override { return headless; }
+    bool headless = true;
     // Whether a wait for this office would now give up: the join watched was asked to
     // stop, or the program is ending.
     bool stopAsked() const { return stopRequested(); }
@@ -52,6 +53,9 @@ struct FakeOffice::FakeDocument {
     QList<FakeSheet> sheets;
     bool closed = false;
     bool undoEnabled = true;
+    bool hidden = false; // made with "Hidden"
+    int shown = 0;       // times shown
+    QString activeSheet; // made active by the join, "" for none
     // By sheet name: the number formats and column widths a typed join wrote.
     QMap<QString, QList<Calc::NumberFormatRange>> formats;
     QMap<QString, QList<int>> columnWidths;
