@@ -3,6 +3,7 @@
 #include "cli/ConsolePrompts.h"
 #include "cli/InputFiles.h"
 #include "cli/ResultStore.h"
+#include "common/CommonRoutines.h"
 #include "common/Errors.h"
 #include "common/ExitSignals.h"
 #include "common/Logging.h"
@@ -69,6 +70,30 @@ int usageError(QTextStream& err, const QString& message) {
         << "Try 'orrindale --help' for more information.\n";
     err.flush();
     return BadUsage;
+}
+
+// The last line of a join that joined anything: how many files of those listed, how
+// many rows or sheets, and which files gave nothing, and why.
+void PrintSummary(QTextStream& err, const JoinDriver::Result& result, JoinMode mode,
+                  const QList<NotJoined>& unreadable, qsizetype listed) {
+    const QList<NotJoined> notJoined = unreadable + result.notJoined;
+    const qsizetype joined = result.filesDone - result.notJoined.size();
+    if (joined <= 0)
+        return;
+    qint64 rows = 0;
+    for (const int sheetRows : result.extent.sheetRows)
+        rows += sheetRows;
+    err << "orrindale: joined " << joined << " of " << listed << " files, "
+        << (mode == JoinMode::OneSheet
+                ? QStringLiteral("%1 rows").arg(rows)
+                : QStringLiteral("%1 sheets").arg(result.extent.sheetRows.size()));
+    if (!notJoined.isEmpty()) {
+        QStringList names;
+        for (const NotJoined& file : notJoined)
+            names.append(QStringLiteral("%1 (%2)").arg(FileNameOf(file.path), file.reason));
+        err << "; not joined: " << names.join(QStringLiteral(", "));
+    }
+    err << "\n";
 }
 
 class ProgressPrinter {
@@ -224,7 +249,8 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
                                       .arg(outputFile, input));
         }
     }
-    const QStringList files = ReadableInputs(collected.files, console.err, failures);
+    QList<NotJoined> unreadable;
+    const QStringList files = ReadableInputs(collected.files, console.err, failures, unreadable);
     if (files.isEmpty()) {
         console.err << "orrindale: no files to join.\n";
         console.err.flush();
@@ -295,6 +321,8 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         }
     }
     interrupted = interrupted || onExitSignal.signalled();
+    if (!interrupted && !result.stopped)
+        PrintSummary(console.err, result, mode, unreadable, collected.files.size());
     if (interrupted)
         console.err << "orrindale: interrupted; the join was not finished.\n";
     console.err.flush();

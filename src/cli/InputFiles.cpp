@@ -83,7 +83,8 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension
     return collected;
 }
 
-QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures) {
+QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures,
+                           QList<NotJoined>& unreadable) {
     QStringList readable;
     for (const QString& file : files) {
         const QString reason = UnreadableReason(file);
@@ -91,6 +92,7 @@ QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& fail
             readable.append(file);
         } else {
             err << "orrindale: " << file << ": " << reason << "\n";
+            unreadable.append(NotJoined{file, reason});
             ++failures;
         }
     }

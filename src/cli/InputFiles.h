@@ -1,5 +1,7 @@
 #pragma once
 
+#include "join/JoinAccount.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -35,5 +37,6 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension
 
 // The inputs that can be read, regular files all; each one that cannot gets one line
 // on err naming it with the system's reason (or "not a regular file"), and counts as a
-// failure.
-QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures);
+// failure, and is added to unreadable.
+QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures,
+                           QList<NotJoined>& unreadable);

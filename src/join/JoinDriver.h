@@ -2,6 +2,7 @@
 
 #include "common/MousePointer.h"
 #include "common/StopFlag.h"
+#include "join/JoinAccount.h"
 #include "join/JoinExtent.h"
 
 #include <QString>
@@ -72,6 +73,8 @@ public:
         // No document was made: the result is whole in the CSV result file (which is not
         // written when no input gave a cell).
         bool csvWritten = false;
+        // The files read whole that gave the result nothing, in list order.
+        QList<NotJoined> notJoined;
     };
 
     // paths: the list as it stands when the join starts. Ignored (an empty result)

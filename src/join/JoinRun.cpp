@@ -22,7 +22,7 @@ JoinRun::JoinRun(Office& office, Prompts& prompts, StopFlag& stop, const JoinOpt
                  const JoinDriver::OfficeFactory& makeReader, const QStringList& paths,
                  const ProgressSink& progress, const PointerSink& pointer)
     : m_office(office), m_prompts(prompts), m_stop(stop), m_makeReader(makeReader), m_paths(paths),
-      m_progress(progress), m_pointer(pointer), m_steps(prompts, Origin), m_options(options),
+      m_progress(progress), m_pointer(pointer), m_steps(m_prompts, Origin), m_options(options),
       m_csvResult(csvResult), m_keepHidden(keepHidden),
       m_layout(options.headerOnce, options.sourceColumns) {
     m_layout.nameSources(paths);
@@ -71,7 +71,8 @@ JoinDriver::Result JoinRun::execute(JoinMode mode) {
         m_steps.officeReached();
         m_officeGone = false;
     }
-    m_steps.step(Done, [&] { m_prompts.showWorkDone(QStringLiteral("Done.")); });
+    m_steps.step(Done,
+                 [&] { m_prompts.showWorkDone(EndMessage(m_result.notJoined, fileCount())); });
     m_steps.step(ResetProgress, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
     m_steps.step(DefaultPointer, [&] { m_pointer(PointerDefault); });
     return finish();
@@ -91,6 +92,18 @@ void JoinRun::reportFileDone(int index) {
     m_result.filesDone = index;
     const double percent = std::min(100.0, 100.0 * index / fileCount());
     report(JoinProgress{index, fileCount(), m_paths[index - 1], percent});
+}
+
+// File `index` was read and written whole: whether it gave the result anything is
+// counted for the account at the end.
+void JoinRun::fileDone(int index, bool contributed) {
+    if (!contributed) {
+        const QString path = m_paths[index - 1];
+        const QString failure = m_prompts.firstFailure(path);
+        m_result.notJoined.append(
+            NotJoined{path, failure.isEmpty() ? QStringLiteral("empty") : failure});
+    }
+    reportFileDone(index);
 }
 
 // Rows of file `index` are being written: they fill the file's share of the bar.

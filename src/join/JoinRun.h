@@ -3,6 +3,7 @@
 #include "common/ErrorReport.h"
 #include "common/ReportOrigins.h"
 #include "join/IntermediateFiles.h"
+#include "join/JoinAccount.h"
 #include "join/JoinDriver.h"
 #include "join/ReadAhead.h"
 #include "join/SheetLayout.h"
@@ -31,6 +32,7 @@ private:
     JoinDriver::Result finish();
     void report(const JoinProgress& progress);
     void reportFileDone(int index);
+    void fileDone(int index, bool contributed);
     void reportWriting(int index, double share);
     bool stopNow();
     bool keepGoing() { return !stopNow() && !m_result.officeLost; }
@@ -71,7 +73,7 @@ private:
     void copyLastSheetIntoWorkbook(int index, const QString& input);
 
     Calc::Office& m_office;
-    Prompts& m_prompts;
+    FailureRecorder m_prompts; // the join's prompts, whose failures make the account
     StopFlag& m_stop;
     const JoinDriver::OfficeFactory& m_makeReader;
     const QStringList m_paths;

@@ -46,11 +46,12 @@ void JoinRun::joinIntoOneSheet() {
             break;
         // Only its report is wanted: the one sheet is not named after a file.
         sheetNameSource(OneSheetCheckName, input);
+        const bool contributed = !outcome.sheets.isEmpty();
         if (target && !officeGone())
             target->writer.write(input, std::move(outcome.sheets));
         if (stopNow())
             break; // the file's rows are not all written
-        reportFileDone(index);
+        fileDone(index, contributed);
         m_steps.setSubject(QString());
         if (officeGone()) {
             if (!startNewDocument(index, OneSheetExport, OneSheetResult, "rows"))
@@ -93,11 +94,12 @@ void JoinRun::joinIntoCsvResult() {
                 TextWriter::Settings{OneSheetWriteRows, limits, m_layout.headerOnce() ? 1 : 0},
                 stopped, progress);
         }
+        const bool contributed = !outcome.sheets.isEmpty();
         if (writer)
             writer->write(input, std::move(outcome.sheets));
         if (stopNow())
             return;
-        reportFileDone(index);
+        fileDone(index, contributed);
         m_steps.setSubject(QString());
         if (officeGone() && !officeBack(OneSheetExport))
             return;
@@ -129,11 +131,13 @@ void JoinRun::joinTypedIntoOneSheet() {
         if (stopNow())
             break;
         sheetNameSource(OneSheetCheckName, input);
+        bool contributed = false;
         for (const TypedSheet& sheet : read.sheets) {
+            contributed = contributed || !sheet.cells.rows.isEmpty();
             if (!officeGone())
                 writer->write(input, sheet);
         }
-        reportFileDone(index);
+        fileDone(index, contributed);
         m_steps.setSubject(QString());
         if (officeGone()) {
             if (!startNewDocument(index, OneSheetExport, OneSheetResult, "rows"))

@@ -19,11 +19,12 @@ void JoinRun::joinIntoWorkbook() {
             return;
         const QString input = m_paths[index - 1];
         m_steps.setSubject(input);
+        const qint64 cellsBefore = m_result.extent.cellsWritten;
         joinFileIntoWorkbook(index, input);
         m_steps.setSubject(QString());
         if (stopNow())
             return;
-        reportFileDone(index);
+        fileDone(index, m_result.extent.cellsWritten > cellsBefore);
         if (officeGone() && !startNewDocument(index, WorkbookExport, WorkbookResult, "sheets"))
             return;
     }

@@ -64,8 +64,8 @@ Form1::Form1(Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_services(services), m_join(services.office, services.prompts),
-      m_background(new BackgroundTasks(this)) {
+      m_services(services), m_joinPrompts(services.prompts, [this] { showJoinIdle(); }),
+      m_join(services.office, m_joinPrompts), m_background(new BackgroundTasks(this)) {
     setObjectName(QStringLiteral("Form1"));
     ResumeFolderWalks();
     buildControls();
@@ -305,11 +305,16 @@ void Form1::startJoin() {
     }
 }
 
-void Form1::joinEnded(const JoinDriver::Result& result) {
+// The window as it is between joins: what a join changed of it is back.
+void Form1::showJoinIdle() {
     findChild<QPushButton*>(QStringLiteral("PushButton2"))
         ->setText(QStringLiteral("Start Joining"));
     m_joinOptions->setJoinRunning(false);
     setMousePointer(PointerDefault);
+}
+
+void Form1::joinEnded(const JoinDriver::Result& result) {
+    showJoinIdle();
     // What was made so far stays open in the office: it is the user's to keep or close.
     if (result.stopped && !m_closing) {
         m_progress->setValue(0);

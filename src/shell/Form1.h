@@ -2,6 +2,7 @@
 
 #include "filelist/FileListModel.h"
 #include "join/JoinJob.h"
+#include "shell/WorkDonePrompts.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -82,6 +83,7 @@ private:
     // For the window's end: whatever runs in the background is stopped and the join
     // waited for.
     void stopBackgroundWork();
+    void showJoinIdle();
     void ApplySkin();
     void LoadHandPointer();
     void MaybeOpenHomePage();
@@ -89,6 +91,7 @@ private:
 
     Services m_services;
     FileListModel m_list;
+    WorkDonePrompts m_joinPrompts; // before m_join, which asks them
     JoinJob m_join;
     int m_joinFileCount = 0;
     bool m_closing = false;

@@ -309,6 +309,36 @@ private slots:
         QCOMPARE(TestFiles::read(target), QByteArray("\"b\"\n"));
     }
 
+    void summaryLineAccountsForEveryFile_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("one sheet") << "--sheet"
+                                   << "3 rows";
+        // A file the office could not open still has its (empty) sheet.
+        QTest::newRow("workbook") << "--workbook"
+                                  << "4 sheets";
+    }
+    void summaryLineAccountsForEveryFile() {
+        QFETCH(QString, mode);
+        QFETCH(QString, written);
+        FakeOffice office;
+        const QString a = input(office, "summary/a.ods", {Sheet{"s", {{"a"}, {"a2"}}}});
+        const QString b = input(office, "summary/b.ods", {Sheet{"s", {{"b"}}}});
+        const QString blank = input(office, "summary/blank.ods", {Sheet{"s", {}}});
+        const QString empty = in("summary/empty.ods");
+        TestFiles::write(empty, "");
+        const Run r = run(office, {mode, "--force", "--output", out("summary.ods"), a, empty,
+                                   in("summary/gone.ods"), b, blank});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.endsWith("orrindale: joined 2 of 5 files, " + written +
+                                "; not joined: gone.ods (No such file or directory), empty.ods "
+                                "(empty), blank.ods (empty)\n"),
+                 qPrintable(r.err));
+        // Nothing joined, nothing summed up.
+        const Run none = run(office, {mode, "--force", "--output", out("none.ods"), blank});
+        QVERIFY2(!none.err.contains("joined"), qPrintable(none.err));
+    }
+
     void joinOptions_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<CsvRows>("rows");

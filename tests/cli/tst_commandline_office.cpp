@@ -194,7 +194,10 @@ private slots:
                  (QStringList{"orrindale: " + in("missing.ods") + ": No such file or directory",
                               "orrindale: " + in("tree/notes.txt") + ": not a spreadsheet",
                               "orrindale: " + in("locked.ods") + ": password-protected",
-                              "orrindale: " + in("empty.xlsx") + ": empty"}));
+                              "orrindale: " + in("empty.xlsx") + ": empty",
+                              "orrindale: joined 1 of 5 files, 1 rows; not joined: missing.ods "
+                              "(No such file or directory), notes.txt (not a spreadsheet), "
+                              "locked.ods (password-protected), empty.xlsx (empty)"}));
         QVERIFY2(!r.err.contains(".cxx") && !r.err.contains("Tolvane"), qPrintable(r.err));
 
         const Run verbose = run({"--sheet", "--verbose", "--output", out("verbose.ods"),

@@ -175,7 +175,8 @@ private slots:
         ScriptedPrompts prompts;
         const Outcome outcome =
             join(prompts, {in("A.ods"), in("gone.ods"), in("B.ods")}, JoinMode::OneSheet);
-        QCOMPARE(prompts.messages, QStringList{"Done."});
+        QCOMPARE(prompts.messages, QStringList{"Done.\n\nNot joined: 1 of 3 files\n"
+                                               "gone.ods — No such file or directory"});
         QVERIFY(!prompts.reports.isEmpty());
         QCOMPARE(prompts.reportLines().first(), 104);
         QVERIFY(prompts.reports.first().contains("gone.ods"));
@@ -268,7 +269,10 @@ private slots:
                     KillTestOffice();
             });
         QVERIFY(!prompts.reports.isEmpty());
-        QCOMPARE(prompts.messages, QStringList{"Done."});
+        // B.ods was read as the office died: the account says so.
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages.first().startsWith("Done.\n\nNot joined: 1 of 2 files\nB.ods — "),
+                 qPrintable(prompts.messages.first()));
         // The next join reaches a new office and succeeds.
         ScriptedPrompts again;
         const Outcome next = join(again, {in("B.ods")}, JoinMode::OneSheet);

@@ -93,7 +93,10 @@ private slots:
         QCOMPARE(exportReports, 2 * exportLines.size());
         QCOMPARE(joinOnly, joinLines);
         QCOMPARE(outcome.result.failedSteps, prompts.reports.size());
-        QCOMPARE(prompts.messages, QStringList{"Done."});
+        QCOMPARE(prompts.messages,
+                 QStringList{"Done.\n\nNot joined: 2 of 2 files\n"
+                             "a.ods — LibreOffice did not answer within 60 seconds\n"
+                             "b.ods — LibreOffice did not answer within 60 seconds"});
         QCOMPARE(outcome.progress.last(), 0.0);
         QCOMPARE(outcome.pointers.last(), 0);
     }

@@ -140,7 +140,8 @@ private slots:
         const ScriptedPrompts read = fakeJoin(2, office, paths);
         QCOMPARE(read.reportLines(), alone.reportLines());
         QVERIFY(!alone.reportLines().isEmpty());
-        QCOMPARE(read.messages, QStringList{"Done."});
+        QCOMPARE(read.messages, QStringList{"Done.\n\nNot joined: 1 of 9 files\n"
+                                            "unknown.ods — No such file or directory"});
     }
 
     void fakeReaderThatDiesHandsItsFileBack() {
@@ -178,7 +179,13 @@ private slots:
         const QStringList inputs = m_inputs + QStringList{m_typed};
         const Joined alone = joinWithReaders(0, inputs, JoinMode(mode), {}, options);
         const Joined read = joinWithReaders(2, inputs, JoinMode(mode), {}, options);
-        QCOMPARE(read.messages, QStringList{"Done."});
+        // The account at the end is the same too.
+        QCOMPARE(read.messages,
+                 QStringList{QStringLiteral("Done.\n\nNot joined: 2 of %1 files\n"
+                                            "missing.ods — No such file or directory\n"
+                                            "notes.txt — not a spreadsheet")
+                                 .arg(inputs.size())});
+        QCOMPARE(read.messages, alone.messages);
         QCOMPARE(read.reportLines, alone.reportLines);
         QCOMPARE(read.sheets.size(), alone.sheets.size());
         for (int s = 0; s < alone.sheets.size(); ++s) {
@@ -216,7 +223,7 @@ private slots:
             },
             options);
         QVERIFY(killed);
-        QCOMPARE(read.messages, QStringList{"Done."});
+        QCOMPARE(read.messages, alone.messages); // no file more is missing from the account
         QCOMPARE(read.sheets.first().rows, alone.sheets.first().rows);
     }
 };

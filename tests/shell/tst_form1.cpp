@@ -4,6 +4,7 @@
 #include "common/ProgramFolder.h"
 #include "shell/Form1.h"
 #include "shell/Splash.h"
+#include "shell/WidgetPrompts.h"
 #include "support/FakeOffice.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -13,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QMutex>
 #include <QProgressBar>
 #include <QPushButton>
@@ -370,12 +372,81 @@ private slots:
         if (workbook)
             QTest::mouseClick(form->findChild<QRadioButton*>("Option6"), Qt::LeftButton);
         m_office->documents.clear();
-        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        auto* button = form->findChild<QPushButton*>("PushButton2");
+        auto* bar = form->findChild<QProgressBar*>("ProgressBar1");
+        QList<int> values;
+        connect(bar, &QProgressBar::valueChanged, this, [&](int value) { values.append(value); });
+        QString buttonBehindDone;
+        m_prompts.onMessage = [&](const QString&) { buttonBehindDone = button->text(); };
+        QTest::mouseClick(button, Qt::LeftButton);
         settle(*form);
+        m_prompts.onMessage = {};
         QCOMPARE(m_prompts.messages, (QStringList{"No files added.", "Done."}));
-        QCOMPARE(form->findChild<QProgressBar*>("ProgressBar1")->value(), 0);
+        QCOMPARE(buttonBehindDone, QStringLiteral("Start Joining"));
+        QCOMPARE(bar->value(), 0);
+        // Forward only while the join runs, full at its end, then empty again.
+        QVERIFY(values.size() >= 3);
+        QCOMPARE(values.takeLast(), 0);
+        QCOMPARE(values.last(), 100);
+        QStringList shown;
+        for (const int value : std::as_const(values))
+            shown.append(QString::number(value));
+        QVERIFY2(std::is_sorted(values.cbegin(), values.cend()), qPrintable(shown.join(' ')));
         QCOMPARE(form->mousePointer(), 0);
         QCOMPARE(result().sheets.size(), workbook ? 2 : 1);
+    }
+
+    void endMessageAccountsForEveryFile_data() {
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("one sheet") << false;
+        QTest::newRow("workbook") << true;
+    }
+    void endMessageAccountsForEveryFile() {
+        QFETCH(bool, workbook);
+        auto form = makeForm();
+        settle(*form);
+        if (workbook)
+            QTest::mouseClick(form->findChild<QRadioButton*>("Option6"), Qt::LeftButton);
+        QTemporaryDir folder;
+        const QString empty = folder.filePath("empty.ods");
+        const QString notes = folder.filePath("notes.txt");
+        TestFiles::write(empty, "");
+        TestFiles::write(notes, "a shopping list, not a spreadsheet");
+        m_office->addFile("/in/a.ods", {FakeOffice::FakeSheet{"s", {{"a"}}}});
+        m_office->addFile("/in/blank.ods", {FakeOffice::FakeSheet{"s", {}}});
+        for (const QString& path : {QStringLiteral("/in/a.ods"), empty, folder.filePath("gone.ods"),
+                                    notes, QStringLiteral("/in/blank.ods")})
+            form->fileList().AddEntry(path);
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
+        QCOMPARE(m_prompts.messages, QStringList{"Done.\n\n"
+                                                 "Not joined: 4 of 5 files\n"
+                                                 "empty.ods — empty\n"
+                                                 "gone.ods — No such file or directory\n"
+                                                 "notes.txt — type detection failed\n"
+                                                 "blank.ods — empty"});
+        // Each failed file was reported as it was read, too.
+        for (const char* said :
+             {"empty.ods is empty", "gone.ods cannot be read", "type detection failed"})
+            QVERIFY2(!m_prompts.reports.filter(said).isEmpty(), said);
+    }
+
+    void messageBoxesShowTheirTitle() {
+        // However short the text, the box is wide enough for its title to be read.
+        WidgetPrompts prompts;
+        int width = 0;
+        QString title;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            title = box->windowTitle();
+            box->accept();
+        });
+        prompts.showMessage("Done.");
+        QCOMPARE(title, QStringLiteral("Orrindale"));
+        QVERIFY2(width >= QFontMetrics(QApplication::font()).horizontalAdvance(title) + 100,
+                 qPrintable(QString::number(width)));
     }
 
     // Off at first; the header and source boxes only in the one-sheet mode; what is

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QUrl>
+#include <functional>
 
 // Answers every prompt from a script and records what was shown, in order, so
 // tests never block on a dialog.
@@ -14,6 +15,8 @@ public:
         shown.append(text);
     }
     void showMessage(const QString& text) override {
+        if (onMessage)
+            onMessage(text);
         messages.append(text);
         shown.append(text);
     }
@@ -44,6 +47,7 @@ public:
     QString nextText;
     QStringList nextFileNames;
     QString nextFolder;
+    std::function<void(const QString&)> onMessage; // sees each message as it is shown
 
     QStringList reports;
     QStringList messages;

@@ -1,0 +1,39 @@
+#include "join/JoinAccount.h"
+
+#include "common/CommonRoutines.h"
+#include "common/ErrorReport.h"
+
+void FailureRecorder::reportStepFailure(const StepFailure& failure) {
+    if (!failure.subject.isEmpty() && !m_first.contains(failure.subject)) {
+        QString reason = failure.plainReason;
+        if (reason.isEmpty()) {
+            // A description is a sentence; in a list it reads as a reason.
+            reason = failure.description.trimmed();
+            if (reason.endsWith(QLatin1Char('.')))
+                reason.chop(1);
+        }
+        m_first.insert(failure.subject, reason);
+    }
+    ForwardingPrompts::reportStepFailure(failure);
+}
+
+QStringList NotJoinedLines(const QList<NotJoined>& notJoined, int most) {
+    QStringList lines;
+    for (const NotJoined& file : notJoined) {
+        if (lines.size() == most) {
+            lines.append(QStringLiteral("… and %1 more").arg(notJoined.size() - most));
+            break;
+        }
+        lines.append(QStringLiteral("%1 — %2").arg(FileNameOf(file.path), file.reason));
+    }
+    return lines;
+}
+
+QString EndMessage(const QList<NotJoined>& notJoined, int files) {
+    const QString done = QStringLiteral("Done.");
+    if (notJoined.isEmpty())
+        return done;
+    return done +
+           QStringLiteral("\n\nNot joined: %1 of %2 files\n").arg(notJoined.size()).arg(files) +
+           NotJoinedLines(notJoined, 10).join(QLatin1Char('\n'));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "common/ForwardingPrompts.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// An input file that gave the join nothing, and why, in plain words.
+struct NotJoined {
+    QString path;
+    QString reason; // "No such file or directory", "not a spreadsheet", "empty", ...
+};
+
+// The prompts of a join: every prompt goes on to the user's, and the first failure
+// that each input file met is kept, to say at the end why it gave nothing.
+class FailureRecorder : public ForwardingPrompts {
+public:
+    using ForwardingPrompts::ForwardingPrompts;
+    void reportStepFailure(const StepFailure& failure) override;
+    // The first failure of the file at path, in plain words; "" when it met none.
+    QString firstFailure(const QString& path) const { return m_first.value(path); }
+
+private:
+    QHash<QString, QString> m_first;
+};
+
+// "name — reason" for each file not joined, at most `most` of them and then
+// "… and K more".
+QStringList NotJoinedLines(const QList<NotJoined>& notJoined, int most);
+
+// The message a finished join ends with: "Done.", and when some file gave nothing,
+// after a blank line, "Not joined: N of M files" and a line for each (ten at most).
+QString EndMessage(const QList<NotJoined>& notJoined, int files);
