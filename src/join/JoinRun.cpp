@@ -156,9 +156,11 @@ void JoinRun::startReaders(JoinMode mode) {
     if (!m_makeReader)
         return;
     const int readers = ReadAhead::ReadersFor(fileCount());
-    const ReadAhead::Reading reading{m_options.keepTypes, mode == JoinMode::OneSheet
-                                                              ? SheetChoice::Every
-                                                              : SheetChoice::LastCounted};
+    const bool writesCsv =
+        mode == JoinMode::OneSheet && !m_options.keepTypes && !m_csvResult.isEmpty();
+    const ReadAhead::Reading reading{
+        m_options.keepTypes,
+        mode == JoinMode::OneSheet ? SheetChoice::Every : SheetChoice::LastCounted, writesCsv};
     if (readers > 0)
         m_readAhead.emplace(m_paths, readers, m_makeReader, m_folder->path(), m_stop, reading);
 }

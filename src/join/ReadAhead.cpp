@@ -97,13 +97,11 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
         int index = -1;
         {
             QMutexLocker lock(&m_mutex);
-            // Never more than a few files ahead of the join.
-            while (!m_ending && !m_stop.requested() && m_next < m_paths.size() &&
-                   m_next >= m_consumed + AheadPerReader * m_readers)
+            while (!m_ending && !m_stop.requested() && (index = nextForReader()) == NoFile &&
+                   m_consumed < m_paths.size())
                 m_changed.wait(&m_mutex, 100);
-            if (m_ending || m_stop.requested() || m_next >= m_paths.size())
+            if (m_ending || m_stop.requested() || index < 0)
                 break;
-            index = m_next++;
             m_states[index] = State::Reading;
         }
         RecordingPrompts recorded;
@@ -133,15 +131,30 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
     office->watchStopFlag(nullptr);
 }
 
+// The file a reader reads next: the first no one has taken, a few files ahead of the
+// join at most, and not one of the join's share when it reads one. NoFile when there
+// is none now; -1 when every file is taken.
+int ReadAhead::nextForReader() const {
+    const int end = std::min<int>(static_cast<int>(m_paths.size()),
+                                  m_consumed + AheadPerReader * m_readers + 1);
+    bool waiting = false;
+    for (int index = m_consumed; index < static_cast<int>(m_paths.size()); ++index) {
+        if (m_states[index] != State::Waiting)
+            continue;
+        waiting = true;
+        if (index < end && !(m_reading.joinReadsAShare && index % (m_readers + 1) == 0))
+            return index;
+    }
+    return waiting ? NoFile : -1;
+}
+
 std::optional<ReadAhead::ReadFile> ReadAhead::take(int index) {
     QMutexLocker lock(&m_mutex);
     m_consumed = std::max(m_consumed, index + 1);
     m_changed.wakeAll();
     // Not taken by a reader: the join's own office reads it (and the readers move on).
-    if (m_states[index] == State::Waiting && index >= m_next) {
+    if (m_states[index] == State::Waiting) {
         m_states[index] = State::Taken;
-        if (m_next == index)
-            ++m_next;
         return std::nullopt;
     }
     while (m_states[index] == State::Reading && !m_stop.requested())

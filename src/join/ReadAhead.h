@@ -22,8 +22,9 @@ class Office;
 // join, in parallel with each other and with the join's own office, each reader on a
 // thread of its own. The join takes the files in list order: a file a reader has
 // exported (with the reports of its failed steps, to be shown in their place), or
-// the right to export it itself. A reader never runs more than a few files ahead,
-// so the texts waiting stay few. A reader whose office dies hands its file back.
+// the right to export it itself (see Reading::joinReadsAShare). A reader never runs
+// more than a few files ahead, so the texts waiting stay few. A reader whose office
+// dies hands its file back.
 class ReadAhead {
 public:
     using OfficeFactory = std::function<std::unique_ptr<Calc::Office>()>;
@@ -33,6 +34,11 @@ public:
     struct Reading {
         bool typed = false;
         SheetChoice sheets = SheetChoice::Every;
+        // The join's own office has nothing to write (the join writes a CSV file itself):
+        // it reads its share of the files, every (readers + 1)th, while the readers read
+        // the others. Otherwise the readers read every file they can, and the join's
+        // office writes.
+        bool joinReadsAShare = false;
     };
 
     struct ReadFile {
@@ -63,6 +69,8 @@ public:
 private:
     enum class State { Waiting, Reading, Done, HandedBack, Taken };
     void readerLoop(int reader, const OfficeFactory& makeOffice);
+    static constexpr int NoFile = -2;
+    int nextForReader() const;
 
     const QStringList m_paths;
     const int m_readers;
@@ -73,7 +81,6 @@ private:
     QWaitCondition m_changed;
     QList<State> m_states;
     QList<ReadFile> m_files;
-    int m_next = 0;     // the first file nobody has taken yet
     int m_consumed = 0; // the files the join has taken so far
     bool m_ending = false;
     QList<QThread*> m_threads;

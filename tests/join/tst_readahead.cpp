@@ -144,6 +144,45 @@ private slots:
                                             "unknown.ods — No such file or directory"});
     }
 
+    void joinReadsItsShareWhenItWritesACsvFile() {
+        // With nothing to write into, the join's own office reads every second file
+        // (one reader) while the reader reads the others; the file is the same.
+        FakeOffice office;
+        QStringList paths;
+        for (int i = 0; i < 12; ++i) {
+            paths.append(QStringLiteral("/in/%1.ods").arg(i));
+            office.addFile(paths.last(), {Sheet{"s", {{QString::number(i), "x"}}}});
+        }
+        const auto joinToCsv = [&](int readers, const QString& csv) {
+            qputenv("ORRINDALE_READERS", QByteArray::number(readers));
+            ScriptedPrompts prompts;
+            JoinDriver driver(office, prompts);
+            driver.setReaderOffices([&office]() -> std::unique_ptr<Calc::Office> {
+                auto reader = std::make_unique<FakeOffice>();
+                reader->files = office.files;
+                return reader;
+            });
+            driver.setCsvResult(csv);
+            const JoinDriver::Result result = driver.run(paths, JoinMode::OneSheet, {}, {});
+            qunsetenv("ORRINDALE_READERS");
+            QVERIFY(result.csvWritten);
+            QCOMPARE(prompts.reports, QStringList());
+        };
+        const QString alone = m_temp.filePath("alone.csv"), read = m_temp.filePath("read.csv");
+        joinToCsv(0, alone);
+        office.documents.clear();
+        joinToCsv(1, read);
+        QStringList loadedHere;
+        for (const auto& doc : office.documents)
+            loadedHere.append(doc->url);
+        for (int i = 0; i < paths.size(); i += 2)
+            QVERIFY2(loadedHere.contains(Calc::FileUrl(paths[i])), qPrintable(paths[i]));
+        QCOMPARE(TestFiles::read(read), TestFiles::read(alone));
+        QCOMPARE(TestFiles::read(read).count('\n'), 12);
+        QFile::remove(alone);
+        QFile::remove(read);
+    }
+
     void fakeReaderThatDiesHandsItsFileBack() {
         FakeOffice office;
         QStringList paths;
