@@ -15,6 +15,8 @@ using namespace JoinSteps;
 namespace {
 // How long the join waits for an office that went away to be back.
 constexpr int OfficeReturnMs = 60000;
+// How much less the join's office reads when it writes the result too.
+constexpr int JoinReadsLessWriting = 3;
 } // namespace
 
 JoinRun::JoinRun(Office& office, Prompts& prompts, StopFlag& stop, const JoinOptions& options,
@@ -156,13 +158,17 @@ void JoinRun::startReaders(JoinMode mode) {
     if (!m_makeReader)
         return;
     const int readers = ReadAhead::ReadersFor(fileCount());
+    if (readers == 0)
+        return;
+    // The join's office reads a share of the files too: an equal one when it has nothing
+    // else to do (the join writes a CSV file), a smaller one when it writes the rows.
     const bool writesCsv =
         mode == JoinMode::OneSheet && !m_options.keepTypes && !m_csvResult.isEmpty();
-    const ReadAhead::Reading reading{
-        m_options.keepTypes,
-        mode == JoinMode::OneSheet ? SheetChoice::Every : SheetChoice::LastCounted, writesCsv};
-    if (readers > 0)
-        m_readAhead.emplace(m_paths, readers, m_makeReader, m_folder->path(), m_stop, reading);
+    const ReadAhead::Reading reading{m_options.keepTypes,
+                                     mode == JoinMode::OneSheet ? SheetChoice::Every
+                                                                : SheetChoice::LastCounted,
+                                     writesCsv ? readers + 1 : readers + JoinReadsLessWriting};
+    m_readAhead.emplace(m_paths, readers, m_makeReader, m_folder->path(), m_stop, reading);
 }
 
 // A reader may have read file `index` (1-based) already: its reports are shown in

@@ -142,7 +142,8 @@ int ReadAhead::nextForReader() const {
         if (m_states[index] != State::Waiting)
             continue;
         waiting = true;
-        if (index < end && !(m_reading.joinReadsAShare && index % (m_readers + 1) == 0))
+        const bool joins = m_reading.joinReadsEvery > 0 && index % m_reading.joinReadsEvery == 0;
+        if (index < end && !joins)
             return index;
     }
     return waiting ? NoFile : -1;

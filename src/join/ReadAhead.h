@@ -22,7 +22,7 @@ class Office;
 // join, in parallel with each other and with the join's own office, each reader on a
 // thread of its own. The join takes the files in list order: a file a reader has
 // exported (with the reports of its failed steps, to be shown in their place), or
-// the right to export it itself (see Reading::joinReadsAShare). A reader never runs
+// the right to export it itself (see Reading::joinReadsEvery). A reader never runs
 // more than a few files ahead, so the texts waiting stay few. A reader whose office
 // dies hands its file back.
 class ReadAhead {
@@ -34,11 +34,10 @@ public:
     struct Reading {
         bool typed = false;
         SheetChoice sheets = SheetChoice::Every;
-        // The join's own office has nothing to write (the join writes a CSV file itself):
-        // it reads its share of the files, every (readers + 1)th, while the readers read
-        // the others. Otherwise the readers read every file they can, and the join's
-        // office writes.
-        bool joinReadsAShare = false;
+        // The join's own office reads every joinReadsEvery-th file (the first, ...) while
+        // the readers read the others, so it reads rather than waits for them; 0: the
+        // readers read every file they can.
+        int joinReadsEvery = 0;
     };
 
     struct ReadFile {
