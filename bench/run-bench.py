@@ -10,7 +10,8 @@ usage: bench/run-bench.py [BUILD_DIR]       (default: build)
 Each figure is the median of BENCH_REPEATS runs (default 3). BENCH_MODES, modes
 separated by commas ("--sheet --keep-types,--workbook"), times only those. Each mode is
 timed as a user runs it ("default": reader offices as the machine's cores allow) and
-without reader offices; the plain one-sheet join also with a .csv result.
+without reader offices; the plain one-sheet join also with a .csv result. First, our peak
+memory joining one cell of 100 MiB of text (BENCH_LONG_CELL=0 leaves it out).
 """
 import glob
 import os
@@ -137,10 +138,59 @@ def peers(profile, floor, floor_dir, inputs, work):
               % (label, seconds, seconds / floor, mem, office))
 
 
+def long_cell_workbook(path, length):
+    """An .xlsx whose one sheet holds one text of `length` characters (and a number)."""
+    import zipfile
+    main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rels_ns = "http://schemas.openxmlformats.org/package/2006/relationships"
+    kind = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+    head = '<?xml version="1.0" encoding="UTF-8"?>'
+    parts = {
+        "[Content_Types].xml": head + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+        '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+        '</Types>',
+        "_rels/.rels": head + '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%sofficeDocument" '
+        'Target="xl/workbook.xml"/></Relationships>' % (rels_ns, kind),
+        "xl/workbook.xml": head + '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Big" sheetId="1" '
+        'r:id="rId1"/></sheets></workbook>' % (main_ns, kind[:-1]),
+        "xl/_rels/workbook.xml.rels": head + '<Relationships xmlns="%s"><Relationship Id="rId1" '
+        'Type="%sworksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" '
+        'Type="%ssharedStrings" Target="sharedStrings.xml"/></Relationships>' % (rels_ns, kind, kind),
+        "xl/worksheets/sheet1.xml": head + '<worksheet xmlns="%s"><sheetData><row r="1"><c r="A1" t="s">'
+        '<v>0</v></c><c r="B1"><v>5</v></c></row></sheetData></worksheet>' % main_ns,
+        "xl/sharedStrings.xml": head + '<sst xmlns="%s" count="1" uniqueCount="1"><si><t>%s</t></si></sst>'
+        % (main_ns, "x" * length),
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
+        for name, text in parts.items():
+            package.writestr(name, text)
+
+
+def long_cell_memory(env, idle):
+    """Our peak joining one file whose one cell holds 100 MiB of text, in each mode,
+    against the goal: four times the text, and what the program needs idle."""
+    length = 100 * 2**20
+    with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
+        source = os.path.join(work, "long.xlsx")
+        long_cell_workbook(source, length)
+        print("\n== one cell of %d MiB of text; memory goal: < %.0f MiB (4 x text + idle) =="
+              % (length // 2**20, 4 * length / 2**20 + idle))
+        for mode, suffix in (("--sheet", ".csv"), ("--sheet", ".ods"), ("--workbook", ".ods")):
+            seconds, mem, _ = timed_once([ORRINDALE, mode, "--force", "--output",
+                                          os.path.join(work, "joined" + suffix), source], env=env)
+            print("%-56s %7.2f s  ours %4.0f MiB" % ("%s --output %s" % (mode, suffix), seconds, mem))
+
+
 def main():
     env = dict(os.environ, ORRINDALE_OFFICE="headless")
     idle = idle_memory(env)
     print("Orrindale idle (joining one file of one cell): %.0f MiB peak" % idle)
+    if os.environ.get("BENCH_LONG_CELL", "1") != "0":
+        long_cell_memory(env, idle)
     for files, sheets, rows, cols in CONFIGS:
         inputs = corpus(files, sheets, rows, cols)
         print("\n== %d files x %d sheets x %d rows x %d columns ==" % (files, sheets, rows, cols))

@@ -77,7 +77,8 @@ public:
     // Writes rows as text cells from (0, firstRow) on, in one call: the same
     // cells one setString per value would give. Rows shorter than the longest
     // are filled with empty cells.
-    virtual void setCellTexts(int firstRow, const CsvRows& rows) = 0;
+    // The rows are let go of as they are handed over, so a long text is not held twice.
+    virtual void setCellTexts(int firstRow, CsvRows rows) = 0;
 
     // The used area's cells as text, and how many of them hold numbers rather than
     // text (used to check a result and to read stored files back).
@@ -96,7 +97,8 @@ public:
     // format range lies in the same coordinates as the rows. Numbers stay numbers, a
     // text is never read as a number, an invalid value leaves its cell empty.
     virtual void setTypedCells(int firstRow, int firstColumn, const TypedCells& cells) = 0;
-    // Sets the widths of the first columns, in hundredths of a millimetre.
+    // Sets the widths of the first columns, in hundredths of a millimetre; a column of
+    // width 0 keeps its own.
     virtual void setColumnWidths(const QList<int>& widths) = 0;
     // Makes this sheet a copy of a sheet of a file, whole (values with their formats,
     // cell styles, row heights, merged cells), with each formula's value in its place

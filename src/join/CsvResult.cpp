@@ -17,19 +17,21 @@ void put(QFileDevice& to, const QByteArray& bytes) {
         fail(to);
 }
 
-// One row's fields, without the padding and the line end.
-QByteArray CsvLine(const QStringList& cells) {
-    QString line;
+// One row's fields, without the padding and the line end, as they go to the file: a
+// long text is converted once and never copied into a line.
+void putFields(QFileDevice& to, const QStringList& cells) {
     for (qsizetype column = 0; column < cells.size(); ++column) {
         if (column > 0)
-            line += QLatin1Char(',');
-        if (!cells[column].isEmpty()) {
-            QString cell = cells[column];
-            line += QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                    QLatin1Char('"');
-        }
+            put(to, QByteArrayLiteral(","));
+        if (cells[column].isEmpty())
+            continue;
+        QByteArray text = cells[column].toUtf8();
+        if (text.contains('"'))
+            text.replace('"', QByteArrayLiteral("\"\""));
+        put(to, QByteArrayLiteral("\""));
+        put(to, text);
+        put(to, QByteArrayLiteral("\""));
     }
-    return line.toUtf8();
 }
 } // namespace
 
@@ -41,11 +43,12 @@ CsvResult::~CsvResult() {
 }
 
 void CsvResult::writeLine(QFileDevice& to, const QStringList& cells) {
-    put(to, CsvLine(cells) + '\n');
+    putFields(to, cells);
+    put(to, QByteArrayLiteral("\n"));
     m_widest = std::max(m_widest, cells.size());
 }
 
-void CsvResult::write(int firstRow, const CsvRows& rows) {
+void CsvResult::write(int firstRow, CsvRows rows) {
     if (m_rowsFrom < 0) {
         if (!m_rows.open(QIODevice::WriteOnly | QIODevice::Truncate))
             fail(m_rows);
@@ -67,8 +70,10 @@ void CsvResult::write(int firstRow, const CsvRows& rows) {
         throw OrrindaleError(QStringLiteral("Row %1 was written twice").arg(firstRow + 1));
     for (; m_nextRow < firstRow; ++m_nextRow)
         writeLine(m_rows, {});
-    for (const QStringList& row : rows)
+    for (QStringList& row : rows) {
         writeLine(m_rows, row);
+        row = QStringList();
+    }
     m_nextRow += rows.size();
 }
 
@@ -85,7 +90,7 @@ void CsvResult::finish(const QString& path) {
         m_rowsFrom < 0 ? (m_above.isEmpty() ? 0 : m_above.lastKey() + 1) : m_rowsFrom;
     for (qint64 row = 0; row < top; ++row) {
         const QStringList cells = m_above.value(row);
-        put(out, CsvLine(cells));
+        putFields(out, cells);
         pad(std::max<qsizetype>(cells.size(), 1));
         put(out, "\n");
     }

@@ -23,7 +23,7 @@ public:
 
     // Row 0 is the header's when a header is given to finish(); rows may come with
     // gaps between them, which are rows without cells.
-    void write(int firstRow, const CsvRows& rows) override;
+    void write(int firstRow, CsvRows rows) override;
 
     // Writes the result into path: the header in row 0 when there is one, and every
     // row padded to the widest. Throws OrrindaleError with the system's reason.

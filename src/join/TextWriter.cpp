@@ -85,7 +85,7 @@ void TextWriter::flush() {
         m_block.removeLast();
     if (m_block.isEmpty())
         return;
-    m_steps.step(m_settings.line, [&] { m_sink.write(m_blockFirstRow, m_block); });
+    m_steps.step(m_settings.line, [&] { m_sink.write(m_blockFirstRow, std::move(m_block)); });
     m_block.clear();
     m_blockWidth = 0;
     m_blockChars = 0;

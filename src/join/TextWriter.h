@@ -16,17 +16,18 @@ class StepRunner;
 class RowSink {
 public:
     virtual ~RowSink() = default;
-    // Rows from firstRow on, one below another, each no wider than it holds cells.
+    // Rows from firstRow on, one below another, each no wider than it holds cells; let
+    // go of as they are written.
     // Throws OrrindaleError when they cannot be written.
-    virtual void write(int firstRow, const CsvRows& rows) = 0;
+    virtual void write(int firstRow, CsvRows rows) = 0;
 };
 
 // A sheet of the result document, its rows written by the office.
 class SheetRows : public RowSink {
 public:
     explicit SheetRows(std::shared_ptr<Calc::Sheet> sheet) : m_sheet(std::move(sheet)) {}
-    void write(int firstRow, const CsvRows& rows) override {
-        m_sheet->setCellTexts(firstRow, rows);
+    void write(int firstRow, CsvRows rows) override {
+        m_sheet->setCellTexts(firstRow, std::move(rows));
     }
 
 private:

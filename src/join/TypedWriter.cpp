@@ -17,15 +17,22 @@ TypedWriter::TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& ext
       m_stopped(std::move(stopped)),
       m_placer(extent, m_sheet ? LimitsOf(*m_sheet) : Sheet::Limits{}, firstRow) {}
 
-void TypedWriter::setWidths(const QList<int>& columns, const TypedCells& cells) {
-    m_widthsSet = true;
-    QList<int> widths(m_layout.leadingColumns());
+// Each column is as wide as the widest any file gives it, so no value shows as "###"
+// for a later file's wider column.
+void TypedWriter::widenColumns(const QList<int>& columns, const TypedCells& cells) {
+    bool wider = false;
     for (qsizetype column = 0; column < columns.size(); ++column) {
-        if (widths.size() <= columns[column])
-            widths.resize(columns[column] + 1);
-        widths[columns[column]] = cells.columnWidths.value(column);
+        const int width = cells.columnWidths.value(column);
+        const int to = columns[column];
+        if (m_widths.size() <= to)
+            m_widths.resize(to + 1);
+        if (width > m_widths[to]) {
+            m_widths[to] = width;
+            wider = true;
+        }
     }
-    m_steps.step(m_lines.widths, [&] { m_sheet->setColumnWidths(widths); });
+    if (wider)
+        m_steps.step(m_lines.widths, [&] { m_sheet->setColumnWidths(m_widths); });
 }
 
 void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
@@ -36,8 +43,7 @@ void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
     for (const QVariantList& row : cells.rows)
         width = std::max(width, row.size());
     const QList<int> columns = m_layout.columnsOf(cells.firstRowTexts, width);
-    if (!m_widthsSet)
-        setWidths(columns, cells);
+    widenColumns(columns, cells);
     const QList<NumberFormatRange> formats = PlaceFormats(cells.formats, columns);
     const qsizetype rowsPerBlock =
         std::max<qsizetype>(1, JoinDriver::MaxCellsPerBlock /

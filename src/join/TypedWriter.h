@@ -14,7 +14,7 @@ class StepRunner;
 
 // Writes sheets read with their types into one sheet of the result, each below the
 // one before, placed by the layout: the values a block of rows at a time, each block
-// with its number formats; the first sheet gives the columns their widths. Rows and
+// with its number formats; each column is as wide as the widest of its sheets'. Rows and
 // cells past the sheet's limits are left out, and reported by finish().
 class TypedWriter {
 public:
@@ -36,7 +36,7 @@ public:
     void finish();
 
 private:
-    void setWidths(const QList<int>& columns, const Calc::TypedCells& cells);
+    void widenColumns(const QList<int>& columns, const Calc::TypedCells& cells);
 
     StepRunner& m_steps;
     SheetLayout& m_layout;
@@ -44,5 +44,5 @@ private:
     Lines m_lines;
     std::function<bool()> m_stopped;
     RowPlacer m_placer;
-    bool m_widthsSet = false;
+    QList<int> m_widths; // of the result's columns so far; 0: as the office makes it
 };

@@ -153,7 +153,7 @@ public:
         });
     }
 
-    void setCellTexts(int firstRow, const CsvRows& rows) override {
+    void setCellTexts(int firstRow, CsvRows rows) override {
         qsizetype width = 0;
         for (const QStringList& row : rows)
             width = std::max(width, row.size());
@@ -175,6 +175,7 @@ public:
                 }
             }
             outRows[r] = std::move(cells);
+            rows[r] = QStringList(); // its texts are in the office's form now
         }
         const QString what = QStringLiteral("Rows %1 to %2 could not be written into the sheet")
                                  .arg(firstRow + 1)
@@ -384,11 +385,14 @@ public:
                                                     0),
                     UNO_QUERY_THROW)
                     ->getColumns();
-            for (qsizetype c = 0; c < widths.size(); ++c)
+            for (qsizetype c = 0; c < widths.size(); ++c) {
+                if (widths[c] <= 0)
+                    continue; // no width given: a width of 0 would hide the column
                 Reference<beans::XPropertySet>(columns->getByIndex(static_cast<sal_Int32>(c)),
                                                UNO_QUERY_THROW)
                     ->setPropertyValue(rtl::OUString("Width"),
                                        uno::Any(static_cast<sal_Int32>(widths[c])));
+            }
         });
     }
 

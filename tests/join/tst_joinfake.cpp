@@ -413,6 +413,33 @@ private slots:
         QCOMPARE(made.activeSheet, firstSheet);
     }
 
+    void typedColumnsAreAsWideAsTheWidestFile_data() {
+        QTest::addColumn<bool>("sourceColumns");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("as they are") << false << QList<int>{3000, 4000, 1500};
+        // The File and Sheet columns are left as the office makes them.
+        QTest::newRow("source columns") << true << QList<int>{0, 0, 3000, 4000, 1500};
+    }
+    void typedColumnsAreAsWideAsTheWidestFile() {
+        QFETCH(bool, sourceColumns);
+        QFETCH(QList<int>, widths);
+        FakeOffice office;
+        office.addFile("/in/a.ods", {Sheet{"s", {{"a1", "a2"}}}});
+        office.addFile("/in/b.ods", {Sheet{"t", {{"b1", "b2", "b3"}}}});
+        office.onLoad = [&] {
+            auto& doc = *office.documents.last();
+            if (doc.url == Calc::FileUrl("/in/a.ods"))
+                doc.columnWidths.insert("s", {3000, 1000});
+            if (doc.url == Calc::FileUrl("/in/b.ods"))
+                doc.columnWidths.insert("t", {2000, 4000, 1500});
+        };
+        ScriptedPrompts prompts;
+        join(office, prompts, {"/in/a.ods", "/in/b.ods"}, JoinMode::OneSheet,
+             {true, false, sourceColumns});
+        QCOMPARE(prompts.reports, QStringList());
+        QCOMPARE(resultOf(office).columnWidths.value("Sheet1"), widths);
+    }
+
     void oneWideRowDoesNotWidenTheOthers() {
         FakeOffice office;
         QStringList wide;

@@ -42,7 +42,7 @@ public:
         throw OrrindaleError("the sheet is gone");
     }
     QString name() override { return m_name; }
-    void setCellTexts(int firstRow, const CsvRows& rows) override {
+    void setCellTexts(int firstRow, CsvRows rows) override {
         if (m_office.onWrite)
             m_office.onWrite(rows);
         CsvRows& target = sheet().rows;
