@@ -212,6 +212,52 @@ private slots:
         result.document->close();
     }
 
+    void stoppedJoinKeepsWhatItMadeWhole_data() {
+        QTest::addColumn<bool>("keepTypes");
+        QTest::addColumn<bool>("headerOnce");
+        QTest::addColumn<bool>("sourceColumns");
+        QTest::addColumn<CsvRows>("rows");
+        // A.ods has two sheets of one row each: with one header row, every row is a header.
+        const CsvRows plain{{"a", "1"}, {"a last", "2"}, {"b", "3"}};
+        const CsvRows header{{"a", "1", "a last", "2", "b", "3"}};
+        const CsvRows sources{
+            {"A.ods", "A1", "a", "1"}, {"A.ods", "A2", "a last", "2"}, {"B.ods", "B1", "b", "3"}};
+        const CsvRows both{{"File", "Sheet", "a", "1", "a last", "2", "b", "3"}};
+        for (const bool keepTypes : {false, true}) {
+            const char* kept = keepTypes ? ", types kept" : "";
+            QTest::addRow("plain%s", kept) << keepTypes << false << false << plain;
+            QTest::addRow("one header%s", kept) << keepTypes << true << false << header;
+            QTest::addRow("source columns%s", kept) << keepTypes << false << true << sources;
+            QTest::addRow("both%s", kept) << keepTypes << true << true << both;
+        }
+    }
+    void stoppedJoinKeepsWhatItMadeWhole() {
+        // Stopped after the second of three files: the document holds the two files'
+        // rows under their header, with their File and Sheet cells, and nothing of the
+        // third.
+        QFETCH(bool, keepTypes);
+        QFETCH(bool, headerOnce);
+        QFETCH(bool, sourceColumns);
+        QFETCH(CsvRows, rows);
+        ScriptedPrompts prompts;
+        JoinDriver driver(TestOffice(), prompts);
+        driver.setOptions({keepTypes, headerOnce, sourceColumns});
+        const JoinDriver::Result result =
+            driver.run({in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::OneSheet,
+                       [&](const JoinProgress& p) {
+                           if (p.fileIndex == 2 && !p.writing)
+                               driver.requestStop();
+                       },
+                       {});
+        QVERIFY(result.stopped);
+        QCOMPARE(result.filesDone, 2);
+        QVERIFY(result.document);
+        const QList<SheetContents> sheets = ReadDocument(*result.document);
+        result.document->close();
+        QCOMPARE(sheets.first().rows, rows);
+        QCOMPARE(prompts.shown, QStringList());
+    }
+
     void csvResultIsWhatTheOfficeStores_data() {
         QTest::addColumn<bool>("headerOnce");
         QTest::addColumn<bool>("sourceColumns");
