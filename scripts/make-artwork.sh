@@ -50,12 +50,13 @@ convert -size 32x32 xc:none -fill white -stroke black -strokewidth 1 \
   -fill black -draw 'polygon 16,0 21,6 11,6' -draw 'polygon 16,31 21,25 11,25' \
   "ico:$program/drag.ico"
 
-# The splash picture.
-convert -size 420x240 gradient:'#e8f5e9'-'#a5d6a7' \
+# The splash picture: its words on the left, clear of the drawing on the right; it
+# fades to white at the bottom, into the band of the "Hide this" box below it.
+convert -size 420x240 gradient:'#c8e6c9'-'#ffffff' \
   -fill none -stroke '#81c784' -strokewidth 1 \
-  -draw 'line 240,40 400,40' -draw 'line 240,80 400,80' -draw 'line 240,120 400,120' \
-  -draw 'line 240,160 400,160' -draw 'line 240,200 400,200' \
-  -draw 'line 240,40 240,200' -draw 'line 293,40 293,200' -draw 'line 346,40 346,200' \
+  -draw 'line 300,40 400,40' -draw 'line 300,80 400,80' -draw 'line 300,120 400,120' \
+  -draw 'line 300,160 400,160' -draw 'line 300,200 400,200' \
+  -draw 'line 300,40 300,200' -draw 'line 333,40 333,200' -draw 'line 366,40 366,200' \
   -draw 'line 400,40 400,200' \
   -stroke none -fill '#1b5e20' -font Liberation-Sans-Bold -pointsize 40 \
   -annotate +24+110 'Orrindale' \
