@@ -10,7 +10,7 @@ usage: bench/run-bench.py [BUILD_DIR]       (default: build)
 Each figure is the median of BENCH_REPEATS runs (default 3). BENCH_MODES, modes
 separated by commas ("--sheet --keep-types,--workbook"), times only those. Each mode is
 timed as a user runs it ("default": reader offices as the machine's cores allow) and
-without reader offices; the plain one-sheet join also with a .csv result. First, our peak
+without reader offices; the plain one-sheet join also with a .csv result. Last, our peak
 memory joining one cell of 100 MiB of text (BENCH_LONG_CELL=0 leaves it out).
 """
 import glob
@@ -177,20 +177,18 @@ def long_cell_memory(env, idle):
     with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
         source = os.path.join(work, "long.xlsx")
         long_cell_workbook(source, length)
-        print("\n== one cell of %d MiB of text; memory goal: < %.0f MiB (4 x text + idle) =="
+        print("\n== one cell of %d MiB of text; memory goal: <= %.1f MiB (4 x text + idle) =="
               % (length // 2**20, 4 * length / 2**20 + idle))
         for mode, suffix in (("--sheet", ".csv"), ("--sheet", ".ods"), ("--workbook", ".ods")):
             seconds, mem, _ = timed_once([ORRINDALE, mode, "--force", "--output",
                                           os.path.join(work, "joined" + suffix), source], env=env)
-            print("%-56s %7.2f s  ours %4.0f MiB" % ("%s --output %s" % (mode, suffix), seconds, mem))
+            print("%-56s %7.2f s  ours %6.1f MiB" % ("%s --output %s" % (mode, suffix), seconds, mem))
 
 
 def main():
     env = dict(os.environ, ORRINDALE_OFFICE="headless")
     idle = idle_memory(env)
     print("Orrindale idle (joining one file of one cell): %.0f MiB peak" % idle)
-    if os.environ.get("BENCH_LONG_CELL", "1") != "0":
-        long_cell_memory(env, idle)
     for files, sheets, rows, cols in CONFIGS:
         inputs = corpus(files, sheets, rows, cols)
         print("\n== %d files x %d sheets x %d rows x %d columns ==" % (files, sheets, rows, cols))
@@ -227,6 +225,9 @@ def main():
             for label, (seconds, mem, offices) in results.items():
                 print("%-56s %7.2f s  %5.2fx floor  ours %4.0f MiB  offices %5.0f MiB"
                       % (label, seconds, seconds / floor, mem, offices))
+    # Last, so the offices that held the long text weigh on no figure above.
+    if os.environ.get("BENCH_LONG_CELL", "1") != "0":
+        long_cell_memory(env, idle)
 
 
 if __name__ == "__main__":

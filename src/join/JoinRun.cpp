@@ -61,14 +61,14 @@ JoinDriver::Result JoinRun::execute(JoinMode mode) {
         undoAgain();
         presentResult();
     }
-    if (m_result.stopped || m_steps.stopped()) {
-        m_result.stopped = true;
+    if (stopped() || m_steps.stopped()) {
+        end(RunEnd::Stopped);
         m_pointer(PointerDefault);
         return finish();
     }
-    if (officeGone() || m_result.officeLost) {
+    if (officeGone() || officeLostForGood()) {
         // The result went with the office; the join still ends as every join does.
-        m_result.officeLost = true;
+        end(RunEnd::OfficeLost);
         m_result.document.reset();
         m_steps.officeReached();
         m_officeGone = false;
@@ -82,6 +82,8 @@ JoinDriver::Result JoinRun::execute(JoinMode mode) {
 
 JoinDriver::Result JoinRun::finish() {
     m_result.failedSteps = m_steps.failureCount() + m_exportFailures;
+    m_result.stopped = stopped();
+    m_result.officeLost = officeLostForGood();
     return m_result;
 }
 
@@ -117,8 +119,8 @@ void JoinRun::reportWriting(int index, double share) {
 // Whether the join was asked to stop (a wait for the office given up counts too).
 bool JoinRun::stopNow() {
     if (m_stop.requested() || m_steps.stopped())
-        m_result.stopped = true;
-    return m_result.stopped;
+        end(RunEnd::Stopped);
+    return stopped();
 }
 
 // The office went away (the loss was reported once, where it happened). It is
@@ -140,7 +142,7 @@ bool JoinRun::officeBack(int line) {
         }
     });
     if (!back && !stopNow())
-        m_result.officeLost = true;
+        end(RunEnd::OfficeLost);
     return back;
 }
 
@@ -184,15 +186,15 @@ std::optional<ReadAhead::ReadFile> JoinRun::readAhead(int index) {
     return read;
 }
 
-// One input read, as a reader read it already or here under step `line`; its
-// failures, a stop and a lost office count for the join. `read` picks what a reader
-// hands over (the export or the typed reading).
+// One input read, as a reader read it already (the kind of reading the readers were
+// given) or here under step `line`; its failures, a stop and a lost office count for
+// the join.
 template <typename Outcome>
-Outcome JoinRun::readInput(int line, int index, Outcome ReadAhead::ReadFile::*read,
-                           const std::function<Outcome()>& readHere) {
+Outcome JoinRun::readInput(int line, int index, const std::function<Outcome()>& readHere) {
     if (std::optional<ReadAhead::ReadFile> ahead = readAhead(index)) {
-        m_exportFailures += ((*ahead).*read).failedSteps;
-        return std::move((*ahead).*read);
+        Outcome read = std::get<Outcome>(std::move(ahead->outcome));
+        m_exportFailures += read.failedSteps;
+        return read;
     }
     Outcome outcome;
     if (m_readAhead && stopNow()) {
@@ -201,7 +203,7 @@ Outcome JoinRun::readInput(int line, int index, Outcome ReadAhead::ReadFile::*re
     }
     m_steps.step(line, [&] { outcome = readHere(); });
     if (outcome.stopped)
-        m_result.stopped = true;
+        end(RunEnd::Stopped);
     m_exportFailures += outcome.failedSteps;
     m_officeGone = m_officeGone || outcome.officeLost;
     return outcome;
@@ -209,14 +211,13 @@ Outcome JoinRun::readInput(int line, int index, Outcome ReadAhead::ReadFile::*re
 
 // Exports one input and hands over its text. index: the file's place in the list, 1-based.
 ExportOutcome JoinRun::exportFile(int line, int index, const QString& path) {
-    return readInput<ExportOutcome>(line, index, &ReadAhead::ReadFile::outcome, [&] {
-        return SaveCalcToCSV(m_office, m_prompts, *m_files, path, &m_stop);
-    });
+    return readInput<ExportOutcome>(
+        line, index, [&] { return SaveCalcToCSV(m_office, m_prompts, *m_files, path, &m_stop); });
 }
 
 // Reads one input's cells as the office holds them.
 TypedReadOutcome JoinRun::readTyped(int line, int index, SheetChoice sheets) {
-    return readInput<TypedReadOutcome>(line, index, &ReadAhead::ReadFile::typed, [&] {
+    return readInput<TypedReadOutcome>(line, index, [&] {
         return ReadCalcCells(m_office, m_prompts, m_paths[index - 1], sheets, &m_stop);
     });
 }

@@ -34,8 +34,17 @@ private:
     void reportFileDone(int index);
     void fileDone(int index, bool contributed);
     void reportWriting(int index, double share);
+    // How the run ends: it runs until it is asked to stop (which always counts) or its
+    // office is lost for good.
+    enum class RunEnd { Running, Stopped, OfficeLost };
+    void end(RunEnd how) {
+        if (how == RunEnd::Stopped || m_end == RunEnd::Running)
+            m_end = how;
+    }
+    bool stopped() const { return m_end == RunEnd::Stopped; }
+    bool officeLostForGood() const { return m_end == RunEnd::OfficeLost; }
     bool stopNow();
-    bool keepGoing() { return !stopNow() && !m_result.officeLost; }
+    bool keepGoing() { return !stopNow() && m_end == RunEnd::Running; }
     bool officeGone() const { return m_officeGone || m_steps.officeLost(); }
     bool officeBack(int line);
     QString sheetNameSource(int line, const QString& input);
@@ -44,8 +53,7 @@ private:
     void startReaders(JoinMode mode);
     std::optional<ReadAhead::ReadFile> readAhead(int index);
     template <typename Outcome>
-    Outcome readInput(int line, int index, Outcome ReadAhead::ReadFile::*read,
-                      const std::function<Outcome()>& readHere);
+    Outcome readInput(int line, int index, const std::function<Outcome()>& readHere);
     ExportOutcome exportFile(int line, int index, const QString& path);
     TypedReadOutcome readTyped(int line, int index, SheetChoice sheets);
 
@@ -89,6 +97,7 @@ private:
     const bool m_keepHidden;
     SheetLayout m_layout;
     int m_exportFailures = 0;
-    bool m_officeGone = false;
+    RunEnd m_end = RunEnd::Running;
+    bool m_officeGone = false; // during the file being read; the office may come back
     JoinDriver::Result m_result;
 };

@@ -14,11 +14,11 @@ namespace {
 // A text writer and the sheet it writes into.
 struct SheetWriter {
     SheetWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
-                std::shared_ptr<Sheet> sheet, const std::function<bool()>& stopped,
+                std::shared_ptr<Sheet> sheet, const std::function<bool()>& stopWriting,
                 const std::function<void(double)>& progress)
         : rows(sheet), writer(steps, layout, extent, rows,
                               {OneSheetWriteRows, LimitsOf(*sheet), layout.headerOnce() ? 1 : 0},
-                              stopped, progress) {}
+                              stopWriting, progress) {}
     SheetRows rows;
     TextWriter writer;
 };
@@ -26,14 +26,14 @@ struct SheetWriter {
 
 void JoinRun::joinIntoOneSheet() {
     int current = 1; // the file whose rows are being written
-    const auto stopped = [this] { return stopNow() || m_steps.officeLost(); };
+    const auto stopWriting = [this] { return stopNow() || m_steps.officeLost(); };
     const auto progress = [&](double share) { reportWriting(current, share); };
     createResultDocument(OneSheetResult);
     const auto newWriter = [&]() -> std::unique_ptr<SheetWriter> {
         std::shared_ptr<Sheet> sheet = firstSheet();
         if (!sheet)
             return nullptr;
-        return std::make_unique<SheetWriter>(m_steps, m_layout, m_result.extent, sheet, stopped,
+        return std::make_unique<SheetWriter>(m_steps, m_layout, m_result.extent, sheet, stopWriting,
                                              progress);
     };
     std::unique_ptr<SheetWriter> target = newWriter();
@@ -42,7 +42,7 @@ void JoinRun::joinIntoOneSheet() {
         const QString input = m_paths[index - 1];
         m_steps.setSubject(input);
         ExportOutcome outcome = exportFile(OneSheetExport, index, input);
-        if (m_result.stopped)
+        if (stopped())
             break;
         // Only its report is wanted: the one sheet is not named after a file.
         sheetNameSource(OneSheetCheckName, input);
@@ -74,7 +74,7 @@ void JoinRun::joinIntoOneSheet() {
 // The same join without a result document: the rows go into a CSV file.
 void JoinRun::joinIntoCsvResult() {
     int current = 1;
-    const auto stopped = [this] { return stopNow(); };
+    const auto stopWriting = [this] { return stopNow(); };
     const auto progress = [&](double share) { reportWriting(current, share); };
     CsvResult csv(m_files->csvRowsPath());
     std::optional<TextWriter> writer;
@@ -83,7 +83,7 @@ void JoinRun::joinIntoCsvResult() {
         const QString input = m_paths[index - 1];
         m_steps.setSubject(input);
         ExportOutcome outcome = exportFile(OneSheetExport, index, input);
-        if (m_result.stopped)
+        if (stopped())
             return;
         sheetNameSource(OneSheetCheckName, input);
         if (!writer && !outcome.sheets.isEmpty()) {
@@ -92,7 +92,7 @@ void JoinRun::joinIntoCsvResult() {
             writer.emplace(
                 m_steps, m_layout, m_result.extent, csv,
                 TextWriter::Settings{OneSheetWriteRows, limits, m_layout.headerOnce() ? 1 : 0},
-                stopped, progress);
+                stopWriting, progress);
         }
         const bool contributed = !outcome.sheets.isEmpty();
         if (writer)
@@ -145,7 +145,7 @@ void JoinRun::joinTypedIntoOneSheet() {
             writer = firstSheetWriter();
         }
     }
-    if (m_result.officeLost)
+    if (officeLostForGood())
         return;
     // Stopped or not, the rows written so far stand under their header.
     if (m_layout.headerOnce() && !officeGone())

@@ -107,12 +107,12 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
         RecordingPrompts recorded;
         ReadFile read;
         if (m_reading.typed)
-            read.typed =
+            read.outcome =
                 ReadCalcCells(*office, recorded, m_paths[index], m_reading.sheets, &m_stop);
         else
             read.outcome = SaveCalcToCSV(*office, recorded, files, m_paths[index], &m_stop);
-        const bool lost = read.outcome.officeLost || read.typed.officeLost;
-        const bool stopped = read.outcome.stopped || read.typed.stopped;
+        const bool lost = std::visit([](const auto& got) { return got.officeLost; }, read.outcome);
+        const bool stopped = std::visit([](const auto& got) { return got.stopped; }, read.outcome);
         const QMutexLocker lock(&m_mutex);
         if (lost || stopped) {
             // The file goes back to the join, which reads it itself; this reader is done.

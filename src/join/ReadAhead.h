@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class StopFlag;
 namespace Calc {
@@ -40,9 +41,10 @@ public:
         int joinReadsEvery = 0;
     };
 
+    // What reading a file gave: its export, or its cells read with their types.
+    using Outcome = std::variant<ExportOutcome, TypedReadOutcome>;
     struct ReadFile {
-        ExportOutcome outcome;       // when exported
-        TypedReadOutcome typed;      // when read typed
+        Outcome outcome;
         QList<StepFailure> failures; // in the order they happened
     };
 

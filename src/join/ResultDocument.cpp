@@ -39,7 +39,7 @@ void JoinRun::createResultDocument(const ResultDocumentSteps& lines) {
 // A typed join writes without undo (see Calc::Document::setUndoEnabled); the
 // document the user gets, complete or stopped, has it again.
 void JoinRun::undoAgain() {
-    if (m_options.keepTypes && m_result.document && !officeGone() && !m_result.officeLost) {
+    if (m_options.keepTypes && m_result.document && !officeGone() && !officeLostForGood()) {
         try {
             m_result.document->setUndoEnabled(true);
         } catch (const OrrindaleError& e) {
@@ -108,7 +108,7 @@ QString JoinRun::sheetNameFor(const QString& sheetSource) {
 // The result, complete or as far as the join came, opens on its first sheet; in an
 // office with windows it is shown now, filled, unless it is only made to be stored.
 void JoinRun::presentResult() {
-    if (!m_result.document || officeGone() || m_result.officeLost)
+    if (!m_result.document || officeGone() || officeLostForGood())
         return;
     try {
         m_result.document->activateFirstSheet();

@@ -52,7 +52,7 @@ void JoinRun::joinFileIntoWorkbook(int index, const QString& input) {
     }
     // The file's sheet holds its last sheet, empty or not.
     ExportOutcome outcome = exportFile(WorkbookExport, index, input);
-    if (officeGone() || m_result.stopped)
+    if (officeGone() || stopped())
         return;
     const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
     const std::shared_ptr<Sheet> sheet = insertSheet(m_steps, m_result.document, sheetName);
@@ -74,7 +74,7 @@ void JoinRun::joinFileIntoWorkbook(int index, const QString& input) {
 // never travel through the join.
 void JoinRun::copyLastSheetIntoWorkbook(int index, const QString& input) {
     const TypedReadOutcome read = readTyped(WorkbookExport, index, SheetChoice::LastCounted);
-    if (officeGone() || m_result.stopped)
+    if (officeGone() || stopped())
         return;
     const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
     const std::shared_ptr<Sheet> sheet = insertSheet(m_steps, m_result.document, sheetName);
