@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,9 @@ int runWindow(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // One malloc arena for every thread: the reader threads' short-lived texts would
+    // otherwise each grow an arena of their own, a few MiB of peak for no speed.
+    mallopt(M_ARENA_MAX, 1);
     const QStringList arguments = argumentsOf(argc, argv);
     int status = 0;
     if (WantsCommandLine(arguments)) {
