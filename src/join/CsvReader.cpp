@@ -60,6 +60,7 @@ QStringList CsvRowCursor::nextRow() {
     const qsizetype size = m_text.size();
     QString cell;
     bool quoted = false;
+    bool fieldStart = true; // a quote opens a quoted part only here
     bool rowHasContent = false;
     while (m_pos < size) {
         if (quoted) {
@@ -81,23 +82,27 @@ QStringList CsvRowCursor::nextRow() {
             continue;
         }
         const QChar c = m_text[m_pos++];
-        if (c == Quote) {
-            quoted = true;
-            rowHasContent = true;
-        } else if (c == QLatin1Char(',')) {
+        if (c == m_separator) {
             cells.append(cell);
             cell.clear();
             rowHasContent = true;
-        } else if (c == LineFeed) {
+            fieldStart = true;
+            continue;
+        }
+        if (c == LineFeed || c == CarriageReturn) {
+            // CR LF, LF and CR alone each end one row.
+            if (c == CarriageReturn && m_pos < size && m_text[m_pos] == LineFeed)
+                ++m_pos;
             if (rowHasContent || !cell.isEmpty())
                 cells.append(cell);
             return cells;
-        } else if (c == CarriageReturn) {
-            // Line ends may be CR LF; a carriage return outside quotes is never data.
-        } else {
-            cell.append(c);
-            rowHasContent = true;
         }
+        if (c == Quote && fieldStart)
+            quoted = true;
+        else
+            cell.append(c); // a quote inside a field is the field's own
+        rowHasContent = true;
+        fieldStart = false;
     }
     m_done = true;
     if (rowHasContent || !cell.isEmpty())
@@ -105,11 +110,11 @@ QStringList CsvRowCursor::nextRow() {
     return cells;
 }
 
-CsvRows SplitRowsAndCells(QStringView text) {
+CsvRows SplitRowsAndCells(QStringView text, QChar separator) {
     CsvRows rows;
     if (text.isEmpty())
         return rows;
-    CsvRowCursor cursor(text);
+    CsvRowCursor cursor(text, separator);
     while (!cursor.atEnd())
         rows.append(cursor.nextRow());
     return rows;

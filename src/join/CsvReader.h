@@ -17,16 +17,19 @@
 // used area in every row, so one far cell would otherwise fill memory with commas.
 QString ReadCsvExport(const QString& path);
 
-// Cuts an exported text into rows and cells. Line ends outside quotes end a row (a
-// text ending with a line end gives an empty last row; an empty text no row); a
-// comma outside quotes ends a cell; quoted fields lose their enclosing quotes and ""
-// inside them becomes ".
-CsvRows SplitRowsAndCells(QStringView text);
+// Cuts CSV text (an export, or a text input as its maker wrote it) into rows and
+// cells. A line end outside quotes (LF, CR LF or CR) ends a row (a text ending with a
+// line end gives an empty last row; an empty text no row); the separator outside
+// quotes ends a cell. A quote at the start of a field opens a quoted part, which loses
+// its enclosing quotes and in which "" becomes "; a quote elsewhere is the field's own.
+// Everything else, spaces included, is the cell's text as it is.
+CsvRows SplitRowsAndCells(QStringView text, QChar separator = QLatin1Char(','));
 
 // The same cut, a row at a time, so a large text can be written in blocks.
 class CsvRowCursor {
 public:
-    explicit CsvRowCursor(QStringView text) : m_text(text), m_done(text.isEmpty()) {}
+    explicit CsvRowCursor(QStringView text, QChar separator = QLatin1Char(','))
+        : m_text(text), m_separator(separator), m_done(text.isEmpty()) {}
     bool atEnd() const { return m_done; }
     // Whether a line follows: unlike !atEnd(), false after a line end that ends the text.
     bool lineFollows() const { return !m_done && m_pos < m_text.size(); }
@@ -36,6 +39,7 @@ public:
 
 private:
     QStringView m_text;
+    QChar m_separator;
     qsizetype m_pos = 0;
     bool m_done;
 };

@@ -7,6 +7,8 @@
 #include "join/CsvResult.h"
 #include "join/TextWriter.h"
 
+#include <limits>
+
 using namespace Calc;
 using namespace JoinSteps;
 
@@ -87,8 +89,9 @@ void JoinRun::joinIntoCsvResult() {
             return;
         sheetNameSource(OneSheetCheckName, input);
         if (!writer && !outcome.sheets.isEmpty()) {
-            // The sheet the office would have written into holds what the input's did.
-            const Sheet::Limits limits = outcome.limits.rows > 0 ? outcome.limits : KnownLimits;
+            // A CSV file holds every row and every field: nothing is cut to a sheet's size.
+            constexpr Sheet::Limits limits{std::numeric_limits<int>::max(),
+                                           std::numeric_limits<int>::max()};
             writer.emplace(
                 m_steps, m_layout, m_result.extent, csv,
                 TextWriter::Settings{OneSheetWriteRows, limits, m_layout.headerOnce() ? 1 : 0},

@@ -10,6 +10,7 @@
 #include "join/CsvReader.h"
 #include "join/IntermediateFiles.h"
 #include "join/RowPlacer.h"
+#include "join/TextInput.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,8 +25,7 @@ void throwIfUnreadable(const QString& path) {
                                  reason);
 }
 
-std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString& path,
-                                           const std::optional<TextInput>& text) {
+std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString& path) {
     using namespace Calc;
     // The office opens an empty file as an empty document, without a word.
     const QFileInfo file(path);
@@ -35,10 +35,6 @@ std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString
     // Read-only: a stale lock file of another office would otherwise stop a hidden load.
     PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
                            NewPropertyValue(QStringLiteral("ReadOnly"), true)};
-    // Only the filter the office detects is given options: a file named .csv that is
-    // really a workbook still opens as one.
-    if (text && !text->importOptions.isEmpty())
-        arguments.append(NewPropertyValue(QStringLiteral("FilterOptions"), text->importOptions));
     std::shared_ptr<Document> document;
     try {
         document =
@@ -62,23 +58,13 @@ std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString
     return document;
 }
 
-void reportWhatWasNotLoaded(StepRunner& steps, int line, Calc::Document& document,
-                            const std::optional<TextInput>& text, const QString& path) {
+// The office reads a damaged package as far as it can, without a word.
+void reportDamage(StepRunner& steps, int line, Calc::Document& document, const QString& path) {
     steps.step(line, [&] {
         if (!document.readWhole())
             throw OrrindaleError(
                 QStringLiteral("%1 is damaged; the office recovered what it could.").arg(path));
     });
-    if (!text)
-        return;
-    Calc::Sheet::Limits limits;
-    steps.step(line, [&] { limits = LimitsOf(*document.getByIndex(0)); });
-    if (limits.rows <= 0 || text->lastFilledRow <= limits.rows)
-        return;
-    SheetLosses losses;
-    losses.rowsLeftOut = text->lastFilledRow - limits.rows;
-    losses.firstBeyond = QStringLiteral("row %1 of %2").arg(limits.rows + 1).arg(path);
-    ReportLosses(steps, line, limits, losses);
 }
 } // namespace
 
@@ -86,14 +72,20 @@ std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, int loadLine, int c
                                           const std::shared_ptr<Calc::Desktop>& desktop,
                                           const QString& path) {
     std::shared_ptr<Calc::Document> document;
-    std::optional<TextInput> text;
-    steps.step(loadLine, [&] {
-        text = InspectTextInput(path);
-        document = loadHidden(Calc::Need(desktop, Calc::NoOffice), path, text);
-    });
+    steps.step(loadLine,
+               [&] { document = loadHidden(Calc::Need(desktop, Calc::NoOffice), path); });
     if (document)
-        reportWhatWasNotLoaded(steps, checkLine, *document, text, path);
+        reportDamage(steps, checkLine, *document, path);
     return document;
+}
+
+// A text input's one sheet, as written.
+static ExportOutcome TextExport(const TextInput& input) {
+    ExportOutcome outcome;
+    outcome.lastSheet = SheetText{input.sheetName, input.text, input.separator};
+    if (!input.text.isEmpty())
+        outcome.sheets.append(outcome.lastSheet);
+    return outcome;
 }
 
 QString ExportOutcome::text() const {
@@ -112,6 +104,14 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     steps.setOutfile(QString());
     steps.setSubject(path);
     constexpr const char* noDocument = "There is no document: the input file was not opened.";
+    std::optional<TextInput> text;
+    if (!steps.step(ExportSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
+        if (text)
+            outcome = TextExport(*text);
+        outcome.failedSteps = steps.failureCount();
+        outcome.stopped = steps.stopped();
+        return outcome;
+    }
 
     std::shared_ptr<ServiceManager> serviceManager;
     std::shared_ptr<Desktop> desktop;
@@ -127,15 +127,6 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     steps.step(GetController, [&] { Need(document, noDocument).getCurrentController(); });
     steps.step(GetFrame, [&] { frame = Need(document, noDocument).getFrame(); });
     steps.step(CheckDocument, [&] { Need(document, noDocument); });
-    if (document) {
-        // For a result written without the office, which still holds what a sheet holds.
-        try {
-            outcome.limits = LimitsOf(*document->getByIndex(0));
-        } catch (const OrrindaleError& e) {
-            qCInfo(lcJoin) << "the sheet's limits were not read:" << e.description();
-        }
-    }
-
     // The sheet names are read before the loop: each sheet is moved to the front to be
     // exported, which changes the order of the rest.
     QStringList names;
@@ -185,7 +176,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
         QString sheetText;
         steps.step(ReadSheetText, [&] { sheetText = ReadCsvExport(target); });
         DeleteFileQuietly(target);
-        outcome.lastSheetText = sheetText;
+        outcome.lastSheet = SheetText{names[number - 1], sheetText};
         steps.step(KeepSheetText, [&] {
             if (!IsEmptySheetText(sheetText))
                 outcome.sheets.append(SheetText{names[number - 1], sheetText});

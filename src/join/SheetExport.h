@@ -1,7 +1,6 @@
 #pragma once
 
 #include "join/Calc.h"
-#include "join/TextInput.h"
 
 #include <QList>
 #include <QString>
@@ -13,10 +12,11 @@ class StopFlag;
 class Prompts;
 class StepRunner;
 
-// One sheet's CSV export.
+// One sheet's cells as CSV text: the office's export of it, or a text input as written.
 struct SheetText {
     QString name;
     QString text;
+    QChar separator = QLatin1Char(','); // between the fields of a row
 };
 
 struct ExportOutcome {
@@ -24,8 +24,7 @@ struct ExportOutcome {
     bool officeLost = false;    // the office went away; later steps were not tried
     bool stopped = false;       // asked to stop: the sheets after it were not exported
     QList<SheetText> sheets;    // every sheet that is not empty, in sheet order
-    QString lastSheetText;      // the last sheet's, empty or not ("" when it was not read)
-    Calc::Sheet::Limits limits; // what a sheet of the office holds; 0 when it was not read
+    SheetText lastSheet;        // empty or not (its text "" when it was not read)
 
     // The texts of the sheets that are not empty, one after the other.
     QString text() const;
@@ -33,7 +32,8 @@ struct ExportOutcome {
 
 // Exports every sheet of the input file at path through the office's CSV filter,
 // one sheet at a time into the join's export file, and hands over the text of the
-// sheets. Failing steps are reported (with the file being written) and the export
+// sheets; a text input (see ReadTextInput) is handed over as its maker wrote it,
+// without the office. Failing steps are reported (with the file being written) and the export
 // goes on; the input document is always closed again and the export file removed.
 // The input file and its folder are never written. An input the office cannot open
 // as a spreadsheet is reported with a plain reason. When stop is set, no further sheet
@@ -41,10 +41,9 @@ struct ExportOutcome {
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
                             const QString& path, const StopFlag* stop = nullptr);
 
-// Opens an input file hidden and read-only, a CSV file in the encoding its text is in,
-// as the step at loadLine; an input the office cannot open as a spreadsheet fails it
-// with a plain reason. Then reports, at checkLine, what the office left out: a damaged
-// file read as far as it could, a CSV file's rows past a sheet's last. nullptr when
+// Opens an input file hidden and read-only as the step at loadLine; an input the office
+// cannot open as a spreadsheet fails it with a plain reason. Then reports, at
+// checkLine, a damaged file that the office read only as far as it could. nullptr when
 // nothing was opened; the caller closes what was.
 std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, int loadLine, int checkLine,
                                           const std::shared_ptr<Calc::Desktop>& desktop,

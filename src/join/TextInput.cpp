@@ -1,127 +1,188 @@
 #include "join/TextInput.h"
 
+#include "common/CommonRoutines.h"
+#include "common/Errors.h"
+#include "common/TextFiles.h"
+#include "join/CsvReader.h"
+
 #include <QFile>
-#include <QStringDecoder>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
 
 namespace {
-// The office's names for the encodings, in its import options.
-constexpr int Utf8Charset = 76;
-constexpr int Utf16Charset = 65535; // the byte order mark tells which UTF-16
-constexpr qint64 ChunkBytes = 1 << 20;
+constexpr QChar Quote = QLatin1Char('"');
+constexpr QChar Tab = QLatin1Char('\t');
+// How much of the text the separator is decided from.
+constexpr qsizetype SampleChars = 64 * 1024;
+constexpr int SampleLines = 200;
 
-QString OptionsFor(int charset) {
-    return QStringLiteral("44,34,%1,1,,0,false,false").arg(charset);
+bool isLineEnd(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+
+// Bytes that no text file starts with: a zip package (.xlsx, .ods), an OLE compound
+// file (.xls), an XML document (.fods), or zero bytes (binary data; UTF-16 text comes
+// with its byte order mark).
+bool looksLikeText(const QByteArray& head) {
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return true;
+    if (head.startsWith("PK\x03\x04") || head.startsWith("\xD0\xCF\x11\xE0") ||
+        head.startsWith("<?xml") || head.startsWith("\xEF\xBB\xBF<?xml"))
+        return false;
+    return !head.contains('\0');
 }
 
-// Whether bytes are valid UTF-8, handed over piece by piece; a sequence may be cut
-// between two pieces.
-class Utf8Check {
-public:
-    void add(QByteArrayView bytes) {
-        for (const char c : bytes) {
-            if (!m_valid)
-                return;
-            const auto byte = static_cast<unsigned char>(c);
-            if (m_pending > 0) {
-                m_valid = (byte & 0xC0) == 0x80;
-                --m_pending;
-            } else if (byte >= 0x80) {
-                m_nonAscii = true;
-                if (byte >= 0xC2 && byte <= 0xDF)
-                    m_pending = 1;
-                else if (byte >= 0xE0 && byte <= 0xEF)
-                    m_pending = 2;
-                else if (byte >= 0xF0 && byte <= 0xF4)
-                    m_pending = 3;
-                else
-                    m_valid = false;
-            }
-        }
-    }
-    // Valid UTF-8 that is not plain ASCII.
-    bool isUtf8() const { return m_valid && m_pending == 0 && m_nonAscii; }
-
-private:
-    bool m_valid = true;
-    bool m_nonAscii = false;
-    int m_pending = 0;
+// How a candidate separator cuts the sample lines.
+struct Tally {
+    QChar separator;
+    int mostCommon = 0; // the number of separators most lines hold (more wins a tie)
+    int lines = 0;      // the lines holding exactly that many
 };
+
+Tally tally(QStringView sample, QChar separator) {
+    QList<int> counts;
+    int count = 0;
+    bool quoted = false;
+    bool lineHasText = false;
+    const auto endLine = [&] {
+        if (lineHasText)
+            counts.append(count);
+        count = 0;
+        lineHasText = false;
+    };
+    for (const QChar c : sample) {
+        if (c == Quote)
+            quoted = !quoted;
+        if (quoted) {
+            lineHasText = true;
+            continue;
+        }
+        if (isLineEnd(c)) {
+            endLine();
+            continue;
+        }
+        lineHasText = true;
+        if (c == separator)
+            ++count;
+    }
+    endLine();
+    Tally result{separator, 0, 0};
+    for (const int candidate : std::as_const(counts)) {
+        if (candidate == 0)
+            continue;
+        const int lines = static_cast<int>(counts.count(candidate));
+        if (lines > result.lines || (lines == result.lines && candidate > result.mostCommon))
+            result = Tally{separator, candidate, lines};
+    }
+    return result;
+}
+
+// Whether every comma outside quotes stands between two digits, as a decimal comma does.
+bool commasAreDecimal(QStringView sample) {
+    bool quoted = false;
+    bool any = false;
+    for (qsizetype i = 0; i < sample.size(); ++i) {
+        if (sample[i] == Quote)
+            quoted = !quoted;
+        if (quoted || sample[i] != QLatin1Char(','))
+            continue;
+        if (i == 0 || i + 1 == sample.size() || !sample[i - 1].isDigit() ||
+            !sample[i + 1].isDigit())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// The sample: whole lines from the start, within the limits.
+QStringView sampleOf(QStringView text) {
+    qsizetype end = 0;
+    int lines = 0;
+    while (end < text.size() && end < SampleChars && lines < SampleLines) {
+        const qsizetype next = text.indexOf(QLatin1Char('\n'), end);
+        end = next < 0 ? text.size() : next + 1;
+        ++lines;
+    }
+    return text.first(std::min(end, text.size()));
+}
 } // namespace
 
-void CsvRowCounter::add(QByteArrayView bytes) {
-    for (const char c : bytes)
-        addOne(c);
-}
-
-void CsvRowCounter::add(QStringView text) {
-    for (const QChar c : text)
-        addOne(c.unicode());
-}
-
-void CsvRowCounter::endRow() {
-    ++m_row;
-    if (m_filled)
-        m_lastFilled = m_row;
-    m_filled = false;
-    m_state = State::FieldStart;
-}
-
-template <typename Char> void CsvRowCounter::addOne(Char c) {
-    const bool afterCr = m_afterCr;
-    m_afterCr = false;
-    const bool lineEnd = c == '\n' || c == '\r';
-    if (m_state == State::Quoted) {
-        if (c == '"')
-            m_state = State::QuoteInQuoted;
-        else
-            m_filled = true;
-        return;
+bool HasTextInputName(const QString& path) {
+    for (const char* extension : {".csv", ".tsv", ".txt"}) {
+        if (path.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return true;
     }
-    if (lineEnd) {
-        m_afterCr = c == '\r';
-        if (!(afterCr && c == '\n'))
-            endRow();
-        return;
-    }
-    if (c == ',') {
-        m_state = State::FieldStart;
-    } else if (c == '"' && m_state == State::FieldStart) {
-        m_state = State::Quoted;
-    } else if (c == '"' && m_state == State::QuoteInQuoted) {
-        m_state = State::Quoted; // a doubled quote: one quote in the cell
-        m_filled = true;
-    } else {
-        m_state = State::Unquoted;
-        m_filled = true;
-    }
+    return false;
 }
 
-std::optional<TextInput> InspectTextInput(const QString& path) {
-    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+QChar FindSeparator(QStringView text, const QString& path, qsizetype* sepLineLength) {
+    if (sepLineLength)
+        *sepLineLength = 0;
+    if (text.startsWith(QLatin1String("sep="), Qt::CaseInsensitive) && text.size() > 4 &&
+        !isLineEnd(text[4]) && (text.size() == 5 || isLineEnd(text[5]))) {
+        if (sepLineLength) {
+            qsizetype length = 5;
+            if (length < text.size() && text[length] == QLatin1Char('\r'))
+                ++length;
+            if (length < text.size() && text[length] == QLatin1Char('\n'))
+                ++length;
+            *sepLineLength = length;
+        }
+        return text[4];
+    }
+    if (path.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive))
+        return Tab;
+    const QStringView sample = sampleOf(text);
+    const std::array<QChar, 4> candidates{QLatin1Char(','), QLatin1Char(';'), Tab,
+                                          QLatin1Char('|')};
+    Tally best{QLatin1Char(','), 0, 0};
+    Tally semicolon{QLatin1Char(';'), 0, 0};
+    for (const QChar candidate : candidates) {
+        const Tally found = tally(sample, candidate);
+        if (candidate == QLatin1Char(';'))
+            semicolon = found;
+        if (found.lines > best.lines ||
+            (found.lines == best.lines && found.mostCommon > best.mostCommon))
+            best = found;
+    }
+    if (best.separator == QLatin1Char(',') && semicolon.lines > 0 && commasAreDecimal(sample))
+        return QLatin1Char(';');
+    return best.separator;
+}
+
+std::optional<TextInput> ReadTextInput(const QString& path) {
+    if (!HasTextInputName(path))
         return std::nullopt;
+    const QString reason = UnreadableReason(path);
+    if (!reason.isEmpty())
+        throw UnusableInputError(QStringLiteral("%1 cannot be read: %2.").arg(path, reason),
+                                 reason);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
+        throw UnusableInputError(
+            QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString()),
+            file.errorString());
+    if (file.size() == 0)
+        throw UnusableInputError(QStringLiteral("%1 is empty: it holds no spreadsheet.").arg(path),
+                                 QStringLiteral("empty"));
+    if (!looksLikeText(file.peek(4096)))
         return std::nullopt;
-    const QByteArray head = file.peek(3);
+    file.close();
     TextInput input;
-    CsvRowCounter rows;
-    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
-        input.importOptions = OptionsFor(Utf16Charset);
-        QStringDecoder decoder(head.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
-                                                           : QStringDecoder::Utf16BE);
-        file.read(2);
-        while (!file.atEnd())
-            rows.add(QString(decoder.decode(file.read(ChunkBytes))));
-    } else {
-        Utf8Check utf8;
-        while (!file.atEnd()) {
-            const QByteArray chunk = file.read(ChunkBytes);
-            utf8.add(chunk);
-            rows.add(chunk);
-        }
-        if (head.startsWith("\xEF\xBB\xBF") || utf8.isUtf8())
-            input.importOptions = OptionsFor(Utf8Charset);
+    input.text = ReadTextFile(path);
+    if (input.text.startsWith(QChar(0xFEFF)))
+        input.text.remove(0, 1); // a UTF-8 byte order mark
+    qsizetype sepLine = 0;
+    input.separator = FindSeparator(input.text, path, &sepLine);
+    input.text.remove(0, sepLine);
+    // The rows after the last that holds a cell are no rows of the sheet.
+    CsvRowCursor cursor(input.text, input.separator);
+    qsizetype filledEnd = 0;
+    while (!cursor.atEnd()) {
+        const QStringList row = cursor.nextRow();
+        if (std::any_of(row.cbegin(), row.cend(), [](const QString& cell) { return !cell.isEmpty(); }))
+            filledEnd = cursor.position();
     }
-    input.lastFilledRow = rows.lastFilledRow();
+    input.text.truncate(filledEnd);
+    input.sheetName = QFileInfo(path).completeBaseName();
     return input;
 }

@@ -1,42 +1,38 @@
 #pragma once
 
-#include <QByteArrayView>
+#include <QChar>
 #include <QString>
 #include <QStringView>
 #include <optional>
 
-// A CSV input as the office will read it, looked at before the office loads it: the
-// office's import takes its text as Windows-1252 unless told otherwise, and drops the
-// rows past a sheet's last without a word.
+// A text input: a .csv, .tsv or .txt file whose bytes are text. Its text is the data,
+// so the join reads it itself, field by field as its maker wrote it, instead of having
+// the office recognise numbers, dates and formulas in it.
 struct TextInput {
-    // The import options to load it with: "" for the office's default (Windows-1252,
-    // comma, double quote, from line 1); otherwise the same in the encoding its text is
-    // in (a byte order mark's, or UTF-8 when every byte sequence is valid UTF-8).
-    QString importOptions;
-    // The last row that holds anything, 1-based, counted as the import counts rows: a
-    // line break inside a quoted field stays in its cell.
-    qint64 lastFilledRow = 0;
+    // Decoded, without a byte order mark or a leading "sep=" line, up to the end of its
+    // last row that holds a cell ("" when none does).
+    QString text;
+    QChar separator; // between the fields of a row
+    QString sheetName; // what the office would name its one sheet
 };
 
-// nullopt for an input that is no CSV file by its name, or cannot be read.
-std::optional<TextInput> InspectTextInput(const QString& path);
+// Whether the file's name makes it a text input (.csv, .tsv, .txt, any letter case).
+bool HasTextInputName(const QString& path);
 
-// Counts the rows of CSV text handed over piece by piece (comma separated, double
-// quotes; a line ends at LF, CR or CR LF outside quotes).
-class CsvRowCounter {
-public:
-    void add(QByteArrayView bytes);
-    void add(QStringView text);
-    qint64 lastFilledRow() const { return m_filled ? m_row + 1 : m_lastFilled; }
+// Reads a text input: its text in its own encoding (a byte order mark's; else UTF-8
+// when every byte sequence is valid UTF-8; else Windows-1252) and its separator (see
+// FindSeparator). nullopt for a file that is no text input: another name, or bytes of a
+// workbook (a file named .csv that is really a spreadsheet package still opens as one).
+// Throws UnusableInputError, in plain words, for a file that is gone, cannot be read
+// or is empty.
+std::optional<TextInput> ReadTextInput(const QString& path);
 
-private:
-    template <typename Char> void addOne(Char c);
-    void endRow();
-
-    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
-    State m_state = State::FieldStart;
-    bool m_filled = false;  // the current row holds something
-    bool m_afterCr = false; // an LF right after a CR ends no second row
-    qint64 m_row = 0;       // rows ended so far
-    qint64 m_lastFilled = 0;
-};
+// The separator of a text input's fields, found from its own lines:
+// - a first line "sep=X" (as spreadsheet programs write it) chooses X;
+// - a .tsv file is tab separated;
+// - otherwise comma, semicolon, tab or "|", whichever separates the most sample lines
+//   into the same number of fields (quotes respected); the one giving more fields wins
+//   a tie, and a semicolon wins over a comma that only ever stands between digits (a
+//   decimal comma); when no line holds any of them, a comma.
+// sepLineLength: set to the length of the "sep=" line with its line end, 0 without one.
+QChar FindSeparator(QStringView text, const QString& path, qsizetype* sepLineLength = nullptr);

@@ -27,7 +27,7 @@ void TextWriter::write(const QString& input, QList<SheetText> sheets) {
     const QString file = m_layout.sourceName(input);
     for (SheetText& sheet : sheets) {
         if (!m_layout.rearranges()) {
-            CsvRowCursor cursor(sheet.text);
+            CsvRowCursor cursor(sheet.text, sheet.separator);
             while (cursor.lineFollows() && !m_stopped()) {
                 ++fileRow;
                 QStringList cells = cursor.nextRow();
@@ -35,7 +35,7 @@ void TextWriter::write(const QString& input, QList<SheetText> sheets) {
                 add(std::move(cells), where);
             }
         } else {
-            CsvRows rows = SplitRowsAndCells(sheet.text);
+            CsvRows rows = SplitRowsAndCells(sheet.text, sheet.separator);
             if (!rows.isEmpty() && rows.last().isEmpty())
                 rows.removeLast(); // the text's last line end
             qsizetype width = 0;

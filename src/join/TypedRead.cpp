@@ -3,10 +3,26 @@
 #include "common/ErrorReport.h"
 #include "common/StopFlag.h"
 #include "join/JoinDriver.h"
+#include "join/CsvReader.h"
+#include "join/CsvTypes.h"
 #include "join/SheetExport.h"
+#include "join/TextInput.h"
 
 #include <algorithm>
 #include <tuple>
+
+// A text input's one sheet, typed by its own rules; handed over whole whichever sheets
+// were asked for, since no office holds it to copy from.
+static TypedReadOutcome TypedText(const TextInput& input) {
+    TypedReadOutcome outcome;
+    outcome.textInput = true;
+    CsvRows rows = SplitRowsAndCells(input.text, input.separator);
+    if (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast(); // after the last line end
+    if (!rows.isEmpty())
+        outcome.sheets.append(TypedSheet{input.sheetName, TypeTextRows(rows, input.separator), {}});
+    return outcome;
+}
 
 TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
                                SheetChoice sheets, const StopFlag* stop) {
@@ -15,6 +31,14 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     StepRunner steps(prompts, Origin);
     steps.setSubject(path);
     TypedReadOutcome outcome;
+    std::optional<TextInput> text;
+    if (!steps.step(TypedReadSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
+        if (text)
+            outcome = TypedText(*text);
+        outcome.failedSteps = steps.failureCount();
+        outcome.stopped = steps.stopped();
+        return outcome;
+    }
 
     std::shared_ptr<ServiceManager> serviceManager;
     std::shared_ptr<Desktop> desktop;

@@ -19,6 +19,9 @@ struct TypedReadOutcome {
     bool officeLost = false;
     bool stopped = false;
     QList<TypedSheet> sheets; // every sheet that is not empty, in sheet order
+    // A text input, read without the office: its one sheet's cells are handed over
+    // even when the last sheet was only to be counted.
+    bool textInput = false;
     QString filterName;       // how the office opened the file
     QString filterOptions;
 };
@@ -28,7 +31,8 @@ enum class SheetChoice {
     LastCounted // the last sheet, counted (see Calc::Sheet::content) but not handed over
 };
 
-// Reads the sheets of the input at path as the office holds their cells: values,
+// Reads the sheets of the input at path as the office holds their cells (a text input
+// as CsvTypes.h types it, without the office): values,
 // number formats, column widths; or only counts what the last sheet holds, its texts
 // measured against JoinExtent::LongCellLength. A file that cannot be opened is
 // reported once; other failing steps are reported and the reading goes on. The input

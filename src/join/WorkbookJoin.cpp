@@ -64,14 +64,15 @@ void JoinRun::joinFileIntoWorkbook(int index, const QString& input) {
         [this] { return stopNow() || m_steps.officeLost(); },
         [&](double share) { reportWriting(index, share); });
     outcome.sheets.clear(); // they share the last sheet's text, which goes once written
-    writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheetText)}});
+    writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
+                                   outcome.lastSheet.separator}});
     writer.finish();
 }
 
 // Keeping the cells' types: the office copies the file's last sheet whole into the
 // file's sheet (column widths and row heights too), values in place of formulas.
 // The sheet was only counted when it was read, for the result's extent: its cells
-// never travel through the join.
+// never travel through the join (but a text input's, which no office holds).
 void JoinRun::copyLastSheetIntoWorkbook(int index, const QString& input) {
     const TypedReadOutcome read = readTyped(WorkbookExport, index, SheetChoice::LastCounted);
     if (officeGone() || stopped())
@@ -80,6 +81,16 @@ void JoinRun::copyLastSheetIntoWorkbook(int index, const QString& input) {
     const std::shared_ptr<Sheet> sheet = insertSheet(m_steps, m_result.document, sheetName);
     if (!sheet)
         return;
+    if (read.textInput) {
+        // No office holds a text input's cells to copy from: they are written here.
+        TypedWriter writer(m_steps, m_layout, m_result.extent, sheet, 0,
+                           TypedWriter::Lines{WorkbookWriteRows, WorkbookCopySheet},
+                           [this] { return stopNow() || m_steps.officeLost(); });
+        for (const TypedSheet& last : read.sheets)
+            writer.write(input, last);
+        writer.finish();
+        return;
+    }
     for (const TypedSheet& last : read.sheets) {
         const Sheet::FileSheet source{FileUrl(input),
                                       last.name,

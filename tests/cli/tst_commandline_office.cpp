@@ -71,7 +71,7 @@ private slots:
                                       {"A2", {{"Łódź", "東京 €"}}}});
         MakeSpreadsheet(in("tree/B.ods"), {{"B1", {{"b", "00123"}}}});
         MakeSpreadsheet(in("tree/sub/C.ods"), {{"C1", {{"c", "two\nlines"}}}});
-        TestFiles::write(in("tree/notes.txt"), "not a spreadsheet");
+        TestFiles::write(in("tree/notes.doc"), "not a spreadsheet");
         MakeSpreadsheet(in("locked.ods"), {{"L", {{"secret"}}}}, "pass word");
         CsvRows many;
         for (int i = 1; i <= 70000; ++i)
@@ -149,7 +149,7 @@ private slots:
         for (const QStringList& mode : {QStringList{"--sheet"}, typedWorkbook}) {
             const char* const tag = mode.size() == 1 ? "one sheet" : "typed workbook";
             QTest::addRow("%s: no input contributed a cell", tag)
-                << mode << "kept.ods" << QStringList{in("tree/notes.txt"), in("missing.ods")}
+                << mode << "kept.ods" << QStringList{in("tree/notes.doc"), in("missing.ods")}
                 << QStringList{"no input contributed a cell; nothing was stored"};
             QTest::addRow("%s: rows past .xls", tag)
                 << mode << "kept.xls" << QStringList{in("limits/many.ods")}
@@ -180,7 +180,7 @@ private slots:
 
     void unusableInputsGetOneLineEach() {
         TestFiles::write(in("empty.xlsx"), "");
-        const QStringList inputs{in("missing.ods"), in("tree/notes.txt"), in("locked.ods"),
+        const QStringList inputs{in("missing.ods"), in("tree/notes.doc"), in("locked.ods"),
                                  in("empty.xlsx"), in("tree/B.ods")};
         const Run r = run(QStringList{"--sheet", "--output", out("partial.ods")} + inputs);
         QCOMPARE(r.status, 1);
@@ -192,16 +192,16 @@ private slots:
         }
         QCOMPARE(lines,
                  (QStringList{"orrindale: " + in("missing.ods") + ": No such file or directory",
-                              "orrindale: " + in("tree/notes.txt") + ": not a spreadsheet",
+                              "orrindale: " + in("tree/notes.doc") + ": not a spreadsheet",
                               "orrindale: " + in("locked.ods") + ": password-protected",
                               "orrindale: " + in("empty.xlsx") + ": empty",
                               "orrindale: joined 1 of 5 files, 1 rows; not joined: missing.ods "
-                              "(No such file or directory), notes.txt (not a spreadsheet), "
+                              "(No such file or directory), notes.doc (not a spreadsheet), "
                               "locked.ods (password-protected), empty.xlsx (empty)"}));
         QVERIFY2(!r.err.contains(".cxx") && !r.err.contains("Tolvane"), qPrintable(r.err));
 
         const Run verbose = run({"--sheet", "--verbose", "--output", out("verbose.ods"),
-                                 in("tree/notes.txt"), in("tree/B.ods")});
+                                 in("tree/notes.doc"), in("tree/B.ods")});
         QCOMPARE(verbose.status, 1);
         QVERIFY(verbose.err.contains("SaveCalcToCSV at line 104"));
         QVERIFY(verbose.err.contains("SaveCalcToCSV at line 140"));

@@ -139,6 +139,10 @@ private slots:
         QTest::newRow("padded row") << ",,\n" << CsvRows{{"", "", ""}, {}};
         QTest::newRow("spaces kept") << "\" a \", b " << CsvRows{{" a ", " b "}};
         QTest::newRow("numbers stay text") << "00123,1.5,=1+1" << CsvRows{{"00123", "1.5", "=1+1"}};
+        QTest::newRow("a lone CR ends a row") << "a\rb\r\nc" << CsvRows{{"a"}, {"b"}, {"c"}};
+        QTest::newRow("a quote inside a field is the field's")
+            << "5\" screen,a\"b\n" << CsvRows{{"5\" screen", "a\"b"}, {}};
+        QTest::newRow("text after a quoted part") << "\"a\"b,c" << CsvRows{{"ab", "c"}};
     }
     void splitRowsAndCells() {
         QFETCH(QString, csv);

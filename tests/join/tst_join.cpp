@@ -71,7 +71,7 @@ private slots:
                           {{"Smith, John", "say \"hi\"", "two\nlines"},
                            {"東京 €", "", "¸x"},
                            {"00123", "=1+1", "'x"}}}});
-        // Numbers, dates and formula-like texts as the suite reads them from a CSV file.
+        // Numbers, dates and formula-like texts in a CSV file.
         TestFiles::write(in("values.csv"), "00123,1.5,,2024-01-05,TRUE\n");
         m_inputsBefore = TestFiles::snapshot(m_in);
     }
@@ -154,9 +154,8 @@ private slots:
         const CsvRows awkward{{"Smith, John", "say \"hi\"", "two\nlines"},
                               {"東京 €", "", "¸x"},
                               {"00123", "=1+1", "'x"}};
-        // The suite reads 1.5 and the date as numbers and shows them as it does;
-        // they arrive as text cells holding what was shown.
-        const QStringList values{"123", "1.5", "", "2024-01-05", "TRUE"};
+        // A CSV file's fields arrive as written, leading zeros and all.
+        const QStringList values{"00123", "1.5", "", "2024-01-05", "TRUE"};
         if (mode == int(JoinMode::OneSheet)) {
             const QStringList padding{"", ""}; // the block is as wide as its widest row
             QCOMPARE(outcome.sheets[0].rows.mid(0, 3),

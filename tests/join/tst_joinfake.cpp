@@ -309,35 +309,39 @@ private slots:
         QCOMPARE(outcome.result.failedSteps, prompts.reports.size());
     }
 
-    void csvRowsTheOfficeLeftOutOnLoad_data() {
+    void textInputRowsPastTheSheetAreReportedOnce_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("keepTypes");
-        QTest::addColumn<QString>("routine");
-        QTest::newRow("one sheet") << int(JoinMode::OneSheet) << false << "SaveCalcToCSV";
-        QTest::newRow("one sheet, types kept")
-            << int(JoinMode::OneSheet) << true << "ReadCalcCells";
-        QTest::newRow("workbook") << int(JoinMode::Workbook) << false << "SaveCalcToCSV";
-        QTest::newRow("workbook, types kept") << int(JoinMode::Workbook) << true << "ReadCalcCells";
+        QTest::addColumn<int>("line");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet) << false << 176;
+        QTest::newRow("one sheet, types kept") << int(JoinMode::OneSheet) << true << 176;
+        QTest::newRow("workbook") << int(JoinMode::Workbook) << false << 256;
+        QTest::newRow("workbook, types kept") << int(JoinMode::Workbook) << true << 256;
     }
-    void csvRowsTheOfficeLeftOutOnLoad() {
+    void textInputRowsPastTheSheetAreReportedOnce() {
         QFETCH(int, mode);
         QFETCH(bool, keepTypes);
-        QFETCH(QString, routine);
-        // Seven rows, a quoted line break in one; the office keeps the five that fit.
+        QFETCH(int, line);
+        // Seven rows, a quoted line break in one; the sheet holds five. The join reads
+        // the file itself: the office never sees it.
         const QString path = m_temp.filePath("long.csv");
         TestFiles::write(path, "1\n2\n\"3\nthree\"\n4\n5\n6\n7\n\n");
         FakeOffice office;
         office.sheetLimits = {5, 3};
-        office.addFile(path, {Sheet{"long", {{"1"}, {"2"}, {"3\nthree"}, {"4"}, {"5"}}}});
         ScriptedPrompts prompts;
         const Outcome outcome = join(office, prompts, {path}, JoinMode(mode), {keepTypes});
-        QCOMPARE(prompts.reportLines(), QList<int>{105});
+        QCOMPARE(prompts.reportLines(), QList<int>{line});
         QVERIFY2(prompts.reports[0].startsWith(
                      "A sheet holds at most 5 rows: 2 rows did not fit and were left out, from "
                      "row 6 of " +
-                     path + " on.\r\nin Tolvane11/7/2013.Calc." + routine),
+                     path + " on.\r\n"),
                  qPrintable(prompts.reports[0]));
         QCOMPARE(outcome.result.failedSteps, 1);
+        const FakeOffice::FakeDocument& result = resultOf(office);
+        const auto& rows = result.sheets[0].rows;
+        QCOMPARE(rows, (CsvRows{{"1"}, {"2"}, {"3\nthree"}, {"4"}, {"5"}}));
+        for (const auto& document : office.documents)
+            QVERIFY(document->url != Calc::FileUrl(path));
     }
 
     void damagedInputIsReportedInItsPlace_data() {

@@ -91,8 +91,8 @@ private slots:
             if (i == 5)
                 m_inputs.append(m_temp.filePath("in/missing.ods"));
             if (i == 9) {
-                TestFiles::write(m_temp.filePath("in/notes.txt"), "plain words");
-                m_inputs.append(m_temp.filePath("in/notes.txt"));
+                TestFiles::write(m_temp.filePath("in/notes.doc"), "plain words");
+                m_inputs.append(m_temp.filePath("in/notes.doc"));
             }
         }
     }
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(read.messages,
                  QStringList{QStringLiteral("Done.\n\nNot joined: 2 of %1 files\n"
                                             "missing.ods — No such file or directory\n"
-                                            "notes.txt — not a spreadsheet")
+                                            "notes.doc — not a spreadsheet")
                                  .arg(inputs.size())});
         QCOMPARE(read.messages, alone.messages);
         QCOMPARE(read.reportLines, alone.reportLines);

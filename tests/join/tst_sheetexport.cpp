@@ -160,7 +160,9 @@ private slots:
         const QString path = m_inputs + QStringLiteral("/encoded.csv");
         TestFiles::write(path, bytes);
         ScriptedPrompts prompts;
-        QCOMPARE(exportText(path, prompts), QString::fromUtf8("\"café\",\"€ “q” –\"\n"));
+        // Read as written, without the office.
+        QCOMPARE(SplitRowsAndCells(exportText(path, prompts)),
+                 (CsvRows{{QString::fromUtf8("café"), QString::fromUtf8("€ “q” –")}, {}}));
         const TypedReadOutcome typed =
             ReadCalcCells(TestOffice(), prompts, path, SheetChoice::Every);
         QCOMPARE(typed.sheets.value(0).cells.rows,

@@ -63,7 +63,7 @@ private slots:
         MakeSpreadsheet(in("Plain.ods"), {{"P", {{" Amount ", "Region"}, {"7", "Here"}}}});
         // One row whose first cell is empty: not to be taken for an empty sheet.
         MakeSpreadsheet(in("Gap.ods"), {{"G", {{"", "only"}}}});
-        // Read with the office's own CSV import: numbers, a date and a boolean detected.
+        // A number, a date and a boolean among texts.
         TestFiles::write(in("values.csv"), "00123,1.5,,2024-01-05,TRUE\n");
         TypedCorpus::writeMac1904(in("Mac1904.fods"));
         ConvertSpreadsheet(in("Mac1904.fods"), in("Mac1904.xlsx"));
@@ -99,7 +99,12 @@ private slots:
 
         QList<SheetContents> expected;
         for (const QString& input : inputs) {
-            const QList<SheetContents> sheets = ReadSpreadsheetFile(input);
+            // A CSV file's number, date and boolean are values (read here as numbers);
+            // the rest is text as written.
+            const QList<SheetContents> sheets =
+                input.endsWith(".csv")
+                    ? QList<SheetContents>{{"values", {{"00123", "1.5", "", "45296", "1"}}, 3}}
+                    : ReadSpreadsheetFile(input);
             if (mode == int(JoinMode::OneSheet))
                 expected += sheets;
             else

@@ -409,7 +409,7 @@ private slots:
             QTest::mouseClick(form->findChild<QRadioButton*>("Option6"), Qt::LeftButton);
         QTemporaryDir folder;
         const QString empty = folder.filePath("empty.ods");
-        const QString notes = folder.filePath("notes.txt");
+        const QString notes = folder.filePath("notes.doc");
         TestFiles::write(empty, "");
         TestFiles::write(notes, "a shopping list, not a spreadsheet");
         m_office->addFile("/in/a.ods", {FakeOffice::FakeSheet{"s", {{"a"}}}});
@@ -423,7 +423,7 @@ private slots:
                                                  "Not joined: 4 of 5 files\n"
                                                  "empty.ods — empty\n"
                                                  "gone.ods — No such file or directory\n"
-                                                 "notes.txt — type detection failed\n"
+                                                 "notes.doc — type detection failed\n"
                                                  "blank.ods — empty"});
         // Each failed file was reported as it was read, too.
         for (const char* said :
