@@ -6,6 +6,7 @@
 #include "common/Prompts.h"
 #include "common/StopFlag.h"
 #include "join/Calc.h"
+#include "join/TextInput.h"
 
 #include <algorithm>
 
@@ -159,7 +160,11 @@ QString JoinRun::sheetNameSource(int line, const QString& input) {
 void JoinRun::startReaders(JoinMode mode) {
     if (!m_makeReader)
         return;
-    const int readers = ReadAhead::ReadersFor(fileCount());
+    // Text inputs are read without an office: only the others call for reader offices.
+    const int officeInputs = static_cast<int>(
+        std::count_if(m_paths.cbegin(), m_paths.cend(),
+                      [](const QString& path) { return !HasTextInputName(path); }));
+    const int readers = ReadAhead::ReadersFor(officeInputs);
     if (readers == 0)
         return;
     // The join's office reads a share of the files too: an equal one when it has nothing
