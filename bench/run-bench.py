@@ -10,9 +10,12 @@ usage: bench/run-bench.py [BUILD_DIR]       (default: build)
 Each figure is the median of BENCH_REPEATS runs (default 3). BENCH_MODES, modes
 separated by commas ("--sheet --keep-types,--workbook"), times only those. Each mode is
 timed as a user runs it ("default": reader offices as the machine's cores allow) and
-without reader offices; the plain one-sheet join also with a .csv result. Last, our peak
+without reader offices; the plain one-sheet join also with a .csv result. Then a corpus
+of CSV files as other programs write them, joined plain to .csv and .ods against the
+office's own conversion of the same files (BENCH_CSV=0 leaves it out). Last, our peak
 memory joining one cell of 100 MiB of text (BENCH_LONG_CELL=0 leaves it out).
 """
+import csv
 import glob
 import os
 import shutil
@@ -96,6 +99,52 @@ def corpus(files, sheets, rows, cols):
         subprocess.run([sys.executable, os.path.join(HERE, "make_corpus.py"), str(files), str(sheets),
                         str(rows), str(cols), folder], check=True)
     return sorted(glob.glob(os.path.join(folder, "*.ods")))
+
+
+def csv_corpus(files, rows, cols):
+    """FILES CSV files of ROWS x COLS fields as a program other than the office writes
+    them: the mixed cells of make_corpus.py (texts with commas, quotes, line breaks and
+    non-Latin letters, numbers, ISO dates, empty fields, zero-padded codes)."""
+    sys.path.insert(0, HERE)
+    from make_corpus import cell  # noqa: E402 (its generator, without the office)
+    import random
+    folder = os.path.join(CACHE, "csv-%dx%dx%d" % (files, rows, cols))
+    paths = [os.path.join(folder, "branch%03d.csv" % i) for i in range(1, files + 1)]
+    if all(os.path.exists(p) for p in paths):
+        return paths
+    os.makedirs(folder, exist_ok=True)
+    rng = random.Random(files * 7919 + rows)
+    for path in paths:
+        with open(path, "w", newline="", encoding="utf-8") as f:
+            writer = csv.writer(f)
+            for row in range(rows):
+                fields = []
+                for col in range(cols):
+                    value = cell(rng, row, col)
+                    fields.append("" if value is None else str(value))
+                writer.writerow(fields)
+    return paths
+
+
+def csv_inputs(env):
+    """The plain join of CSV inputs, which Orrindale reads itself, against the office's
+    own conversion of the same files to CSV."""
+    inputs = csv_corpus(100, 2000, 10)
+    print("\n== 100 CSV files x 2000 rows x 10 columns (read by Orrindale) ==")
+    with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
+        profile = os.path.join(work, "profile")
+        floor_dir = os.path.join(work, "floor")
+        os.makedirs(floor_dir)
+        timed_once(soffice(profile, "--terminate_after_init"))
+        floor, _, floor_office = timed(soffice(profile, "--convert-to", CSV_FILTER, "--outdir",
+                                               floor_dir, *inputs))
+        print("%-56s %7.2f s  %17s  office %5.0f MiB"
+              % ("office floor (convert-to csv of the CSV files)", floor, "", floor_office))
+        for suffix in (".csv", ".ods"):
+            seconds, mem, offices = timed([ORRINDALE, "--sheet", "--force", "--output",
+                                           os.path.join(work, "joined" + suffix)] + inputs, env=env)
+            print("%-56s %7.2f s  %5.2fx floor  ours %4.0f MiB  offices %5.0f MiB"
+                  % ("--sheet --output %s" % suffix, seconds, seconds / floor, mem, offices))
 
 
 def soffice(profile, *arguments):
@@ -225,6 +274,8 @@ def main():
             for label, (seconds, mem, offices) in results.items():
                 print("%-56s %7.2f s  %5.2fx floor  ours %4.0f MiB  offices %5.0f MiB"
                       % (label, seconds, seconds / floor, mem, offices))
+    if os.environ.get("BENCH_CSV", "1") != "0":
+        csv_inputs(env)
     # Last, so the offices that held the long text weigh on no figure above.
     if os.environ.get("BENCH_LONG_CELL", "1") != "0":
         long_cell_memory(env, idle)
