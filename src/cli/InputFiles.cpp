@@ -35,14 +35,11 @@ bool FileIdentity::sameAs(const FileIdentity& other) const {
     return canonicalPath == other.canonicalPath;
 }
 
-CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension,
+CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& extension,
                                  const std::optional<FileIdentity>& output, QTextStream& in,
                                  QTextStream& err, int& failures) {
-    if (extension.startsWith(QLatin1Char('.')))
-        extension.remove(0, 1); // ".ods" means what "ods" means
-    const QString pattern = extension.isEmpty() || extension == QStringLiteral("*")
-                                ? QStringLiteral("*.*")
-                                : QStringLiteral("*.") + extension;
+    // "ods", ".ods" and "*.ods" mean the same; several may be given ("ods xlsx").
+    const QString pattern = ExtensionsPattern(extension);
     QStringList given;
     for (const QString& argument : arguments) {
         if (argument != QStringLiteral("-")) {

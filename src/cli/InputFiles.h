@@ -31,7 +31,7 @@ struct CollectedFiles {
 // one path per line of in. Each folder that cannot be read, and each file in one whose
 // name is not UTF-8, gets a line on err and counts as a failure. A file a folder scan
 // finds that is the output itself is never an input.
-CollectedFiles CollectInputFiles(const QStringList& arguments, QString extension,
+CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& extension,
                                  const std::optional<FileIdentity>& output, QTextStream& in,
                                  QTextStream& err, int& failures);
 

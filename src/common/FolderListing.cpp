@@ -14,13 +14,21 @@ FolderListing& currentListing() {
     return listing;
 }
 
-// Whether a name matches a pattern of "*" and "?" wildcards, in any letter case.
+// The one expression of patterns of "*" and "?" wildcards separated by ";".
+QString wildcardsExpression(const QString& patterns) {
+    QStringList alternatives;
+    for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        alternatives.append(QRegularExpression::wildcardToRegularExpression(pattern));
+    return alternatives.join(QLatin1Char('|'));
+}
+
+// Whether a name matches a pattern of "*" and "?" wildcards (or any of several,
+// separated by ";"), in any letter case.
 class NamePattern {
 public:
     explicit NamePattern(const QString& pattern)
         : m_everyFile(pattern == QStringLiteral("*.*") || pattern == QStringLiteral("*")),
-          m_matcher(QRegularExpression::wildcardToRegularExpression(pattern),
-                    QRegularExpression::CaseInsensitiveOption) {}
+          m_matcher(wildcardsExpression(pattern), QRegularExpression::CaseInsensitiveOption) {}
     bool matches(const QString& name) const {
         return m_everyFile || m_matcher.match(name).hasMatch();
     }
@@ -30,6 +38,21 @@ private:
     QRegularExpression m_matcher;
 };
 } // namespace
+
+QString ExtensionsPattern(const QString& extensions) {
+    QStringList patterns;
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    for (QString extension : extensions.split(separators, Qt::SkipEmptyParts)) {
+        if (extension.startsWith(QLatin1Char('*')))
+            extension.remove(0, 1);
+        if (extension.startsWith(QLatin1Char('.')))
+            extension.remove(0, 1);
+        if (extension.isEmpty() || extension == QStringLiteral("*"))
+            return QStringLiteral("*");
+        patterns.append(QStringLiteral("*.") + extension);
+    }
+    return patterns.isEmpty() ? QStringLiteral("*") : patterns.join(QLatin1Char(';'));
+}
 
 QString WithTrailingSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');

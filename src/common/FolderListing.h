@@ -10,8 +10,14 @@
 QString WithTrailingSlash(const QString& folder);
 QString JoinPath(const QString& folder, const QString& name);
 
+// The pattern of the files with any of these extensions, as a user types them:
+// separated by spaces, commas or semicolons, each as "ods", ".ods" or "*.ods"; "*"
+// (or nothing) for every file. "ods xlsx" gives "*.ods;*.xlsx".
+QString ExtensionsPattern(const QString& extensions);
+
 // Names of the files of one folder that match pattern ("*" and "?" wildcards, any
-// letter case; "*.*" is every file), hidden files included, in listing order.
+// letter case; "*.*" is every file; several patterns separated by ";"), hidden files
+// included, in listing order.
 // Throws OrrindaleError when the folder cannot be read.
 QStringList ListFolderFiles(const QString& folder, const QString& pattern);
 

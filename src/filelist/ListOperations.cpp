@@ -23,7 +23,11 @@ void reportUnreadable(StepRunner& steps, int line, const QStringList& unreadable
 } // namespace
 
 QStringList AddFilesDialogFilters() {
-    return {QStringLiteral("Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc) (*.ods *.ots *.sxc *.stc)"),
+    // Every spreadsheet the join opens first: Excel and text files too.
+    return {QStringLiteral("All Spreadsheets (*.ods *.xlsx *.xls *.xlsm *.csv *.tsv *.txt *.fods "
+                           "*.ots *.xltx *.xltm *.xlt *.xlsb *.sxc *.stc *.dif *.slk *.dbf *.uos "
+                           "*.numbers)"),
+            QStringLiteral("Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc) (*.ods *.ots *.sxc *.stc)"),
             QStringLiteral("All Files (*.*) (*)")};
 }
 
@@ -49,8 +53,8 @@ std::optional<FolderScan> AskForFolderScan(Prompts& prompts, const PointerSink& 
     QString extension;
     steps.step(AddFolderSteps::AskForExtension, [&] {
         extension = prompts.askText(
-            QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
-                           "files, doc for all doc files, etc.)"),
+            QStringLiteral("Enter file extension to load:\r\r(* for all files, ods for all ods "
+                           "files, xlsx csv for all xlsx and csv files, etc.)"),
             QStringLiteral("ods"));
     });
     if (extension.isEmpty()) // cancelled
@@ -64,7 +68,7 @@ std::optional<FolderScan> AskForFolderScan(Prompts& prompts, const PointerSink& 
         return std::nullopt;
     steps.step(AddFolderSteps::BusyPointer, [&] { setPointer(PointerBusy); });
     FolderScan scan;
-    scan.pattern = QStringLiteral("*.") + extension;
+    scan.pattern = ExtensionsPattern(extension);
     steps.step(AddFolderSteps::StartWithFolder,
                [&] { scan.folders.append(WithTrailingSlash(folder)); });
     return scan;

@@ -92,6 +92,7 @@ private:
     std::optional<IntermediateFiles> m_files;
     std::optional<ReadAhead> m_readAhead; // ends before the folder its readers write in
     QStringList m_defaultSheets;
+    int m_fileSheets = 0; // the sheets made for files in the result document
     const JoinOptions m_options;
     const QString m_csvResult;
     const bool m_keepHidden;

@@ -31,6 +31,7 @@ void JoinRun::createResultDocument(const ResultDocumentSteps& lines) {
                                                       QStringLiteral("_blank"), 0, arguments);
         // Read now, so they are removed by their real names whatever the office calls them.
         m_defaultSheets = Need(m_result.document, NoResult).getElementNames();
+        m_fileSheets = 0;
         if (m_options.keepTypes)
             m_result.document->setUndoEnabled(false);
     });

@@ -32,14 +32,15 @@ void JoinRun::joinIntoWorkbook() {
         removeDefaultSheet(WorkbookRemoveDefault[std::min(index, 2)], index);
 }
 
-// A new sheet for a file; nullptr when it could not be made. Rows only ever go into
-// the sheet made for the file, found by its name.
+// A new sheet for a file, after the sheets of the files before it (the list's order is
+// the join's order), at `position`; nullptr when it could not be made. Rows only ever
+// go into the sheet made for the file, found by its name.
 static std::shared_ptr<Sheet> insertSheet(StepRunner& steps,
                                           const std::shared_ptr<Document>& document,
-                                          const QString& sheetName) {
+                                          const QString& sheetName, int position) {
     std::shared_ptr<Sheet> sheet;
     if (steps.step(WorkbookInsertSheet,
-                   [&] { Need(document, NoResult).insertNewByName(sheetName, 0); }))
+                   [&] { Need(document, NoResult).insertNewByName(sheetName, position); }))
         steps.step(WorkbookFindSheet,
                    [&] { sheet = Need(document, NoResult).getByName(sheetName); });
     return sheet;
@@ -55,9 +56,11 @@ void JoinRun::joinFileIntoWorkbook(int index, const QString& input) {
     if (officeGone() || stopped())
         return;
     const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
-    const std::shared_ptr<Sheet> sheet = insertSheet(m_steps, m_result.document, sheetName);
+    const std::shared_ptr<Sheet> sheet =
+        insertSheet(m_steps, m_result.document, sheetName, m_fileSheets);
     if (!sheet)
         return;
+    ++m_fileSheets;
     SheetRows rows(sheet);
     TextWriter writer(
         m_steps, m_layout, m_result.extent, rows, {WorkbookWriteRows, LimitsOf(*sheet), 0},
@@ -78,9 +81,11 @@ void JoinRun::copyLastSheetIntoWorkbook(int index, const QString& input) {
     if (officeGone() || stopped())
         return;
     const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
-    const std::shared_ptr<Sheet> sheet = insertSheet(m_steps, m_result.document, sheetName);
+    const std::shared_ptr<Sheet> sheet =
+        insertSheet(m_steps, m_result.document, sheetName, m_fileSheets);
     if (!sheet)
         return;
+    ++m_fileSheets;
     if (read.textInput) {
         // No office holds a text input's cells to copy from: they are written here.
         TypedWriter writer(m_steps, m_layout, m_result.extent, sheet, 0,

@@ -117,9 +117,9 @@ private slots:
         const Run r = run({"--workbook", "--output", out("book.ods"), "-"}, list);
         QCOMPARE(r.status, 0);
         const auto sheets = ReadSpreadsheetFile(out("book.ods"));
-        QCOMPARE(SheetNames(sheets), (QStringList{"Bcsv", "Acsv"}));
-        QCOMPARE(sheets[1].rows, (CsvRows{{"Łódź", "東京 €"}}));
-        QCOMPARE(sheets[0].rows, (CsvRows{{"b", "00123"}}));
+        QCOMPARE(SheetNames(sheets), (QStringList{"Acsv", "Bcsv"}));
+        QCOMPARE(sheets[0].rows, (CsvRows{{"Łódź", "東京 €"}}));
+        QCOMPARE(sheets[1].rows, (CsvRows{{"b", "00123"}}));
     }
 
     void sheetModeToCsvWithAFailedStep() {
@@ -254,9 +254,9 @@ private slots:
             run({"--workbook", "--output", out("euro.ods"), in("tree/B.ods"), folder + "/€€€"});
         QCOMPARE(r.status, 1); // a name without extension is reported, as ever
         const auto sheets = ReadSpreadsheetFile(out("euro.ods"));
-        QCOMPARE(SheetNames(sheets), (QStringList{"csv", "Bcsv"}));
-        QCOMPARE(sheets[0].rows, (CsvRows{{"c", "two\nlines"}}));
-        QCOMPARE(sheets[1].rows, (CsvRows{{"b", "00123"}}));
+        QCOMPARE(SheetNames(sheets), (QStringList{"Bcsv", "csv"}));
+        QCOMPARE(sheets[1].rows, (CsvRows{{"c", "two\nlines"}}));
+        QCOMPARE(sheets[0].rows, (CsvRows{{"b", "00123"}}));
     }
 
     void killLeavesNothingBehind() {

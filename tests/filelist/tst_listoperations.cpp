@@ -46,8 +46,14 @@ private slots:
         QCOMPARE(list.paths(), QStringList{"/first.ods"} + chosen);
         QCOMPARE(prompts.lastTitle,
                  QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"));
-        QVERIFY(
-            prompts.lastFilters.first().startsWith("Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc)"));
+        // Every spreadsheet the join opens first, Excel and CSV files too; then the Calc
+        // ones and all files.
+        QCOMPARE(prompts.lastFilters.size(), 3);
+        for (const char* pattern : {"*.ods", "*.xlsx", "*.xls ", "*.xlsm", "*.csv", "*.tsv", "*.txt",
+                                    "*.fods"})
+            QVERIFY2(prompts.lastFilters[0].contains(pattern), pattern);
+        QVERIFY(prompts.lastFilters[1].startsWith("Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc)"));
+        QVERIFY(prompts.lastFilters[2].startsWith("All Files"));
         QVERIFY(prompts.shown.isEmpty());
     }
 
@@ -60,7 +66,9 @@ private slots:
         QTest::newRow("every file") << "*"
                                     << "tree" << QStringList{"a.ods", "x.txt", "B/b.ods"};
         QTest::newRow("dot typed") << ".ods"
-                                   << "tree" << QStringList{};
+                                   << "tree" << QStringList{"a.ods", "B/b.ods"};
+        QTest::newRow("several") << "ods, *.txt"
+                                 << "tree" << QStringList{"a.ods", "x.txt", "B/b.ods"};
         QTest::newRow("cancelled prompt") << ""
                                           << "tree" << QStringList{};
         QTest::newRow("cancelled browser") << "ods"
@@ -83,8 +91,8 @@ private slots:
         QCOMPARE(list.paths(), expected);
         QCOMPARE(prompts.lastInitialText, QStringLiteral("ods"));
         QCOMPARE(prompts.questions.first(),
-                 QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all "
-                                "txt files, doc for all doc files, etc.)"));
+                 QStringLiteral("Enter file extension to load:\r\r(* for all files, ods for all "
+                                "ods files, xlsx csv for all xlsx and csv files, etc.)"));
         QCOMPARE(ReadSetting("Extension", ""),
                  extension.isEmpty() ? QStringLiteral("before") : extension);
         const bool scanned = !extension.isEmpty() && !folder.isEmpty();

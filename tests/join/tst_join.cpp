@@ -104,10 +104,11 @@ private slots:
         const Outcome outcome =
             join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::Workbook);
         QCOMPARE(prompts.shown, QStringList{"Done."});
-        QCOMPARE(SheetNames(outcome.sheets), (QStringList{"Ccsv", "Bcsv", "Acsv"}));
-        QCOMPARE(outcome.sheets[2].rows, (CsvRows{{"a last", "2"}}));
+        // In list order, the first file's sheet first.
+        QCOMPARE(SheetNames(outcome.sheets), (QStringList{"Acsv", "Bcsv", "Ccsv"}));
+        QCOMPARE(outcome.sheets[0].rows, (CsvRows{{"a last", "2"}}));
         QCOMPARE(outcome.sheets[1].rows, (CsvRows{{"b", "3"}}));
-        QCOMPARE(outcome.sheets[0].rows, (CsvRows{{"c", "4"}}));
+        QCOMPARE(outcome.sheets[2].rows, (CsvRows{{"c", "4"}}));
     }
 
     void threeSheetFile_data() {
@@ -132,12 +133,12 @@ private slots:
             prompts, {in("x/Report.ods"), in("y/Report.ods"), in("$$$.ods")}, JoinMode::Workbook);
         QCOMPARE(prompts.reports, QStringList());
         QCOMPARE(outcome.sheets.size(), 3);
-        QCOMPARE(outcome.sheets[0].name, QStringLiteral("csv"));
+        QCOMPARE(outcome.sheets[2].name, QStringLiteral("csv"));
         QVERIFY(outcome.sheets[1].name.startsWith("Reportcsv"));
         const int suffix = outcome.sheets[1].name.mid(9).toInt();
         QVERIFY(suffix >= 1 && suffix <= 8001);
         QCOMPARE(outcome.sheets[1].rows, CsvRows{{"from y"}});
-        QCOMPARE(outcome.sheets[2].name, QStringLiteral("Reportcsv"));
+        QCOMPARE(outcome.sheets[0].name, QStringLiteral("Reportcsv"));
     }
 
     void valuesArriveAsTheSameTextCells_data() {
@@ -163,10 +164,10 @@ private slots:
             QCOMPARE(outcome.sheets[0].rows[3], values);
             QCOMPARE(outcome.sheets[0].numberCells, 0);
         } else {
-            QCOMPARE(outcome.sheets[1].name, QStringLiteral("awkward 1 50 dcsv"));
-            QCOMPARE(outcome.sheets[1].rows, awkward);
-            QCOMPARE(outcome.sheets[0].rows, (CsvRows{values}));
-            QCOMPARE(outcome.sheets[0].numberCells, 0);
+            QCOMPARE(outcome.sheets[0].name, QStringLiteral("awkward 1 50 dcsv"));
+            QCOMPARE(outcome.sheets[0].rows, awkward);
+            QCOMPARE(outcome.sheets[1].rows, (CsvRows{values}));
+            QCOMPARE(outcome.sheets[1].numberCells, 0);
         }
     }
 

@@ -133,8 +133,9 @@ private slots:
                  JoinMode::Workbook);
         QCOMPARE(prompts.shown, QStringList{"Done."});
         const auto& result = resultOf(office);
-        QCOMPARE(sheetNames(result), (QStringList{"csv", "Ccsv", "Bcsv", "Acsv"}));
-        QCOMPARE(result.sheets[3].rows, CsvRows{{"a last"}});
+        // In list order: the first file's sheet first.
+        QCOMPARE(sheetNames(result), (QStringList{"Acsv", "Bcsv", "Ccsv", "csv"}));
+        QCOMPARE(result.sheets[0].rows, CsvRows{{"a last"}});
         QCOMPARE(outcome.progress, (QList<double>{25, 50, 75, 100, 0}));
         QCOMPARE(outcome.writing, (QList<double>{25, 50, 75, 100})); // each file's share
     }
@@ -158,10 +159,10 @@ private slots:
         QVERIFY(resultOf(office).undoEnabled);
         QCOMPARE(prompts.reportLines(), QList<int>{104}); // the load, and nothing after it
         const auto& result = resultOf(office);
-        QCOMPARE(sheetNames(result), (QStringList{"csv", "gonecsv", "Acsv"}));
+        QCOMPARE(sheetNames(result), (QStringList{"Acsv", "gonecsv", "csv"}));
         QCOMPARE(result.sheets[1].rows, CsvRows{});
-        QCOMPARE(result.sheets[2].rows, CsvRows{{"a last"}});
-        QCOMPARE(result.sheets[0].rows, CsvRows{{"d"}});
+        QCOMPARE(result.sheets[0].rows, CsvRows{{"a last"}});
+        QCOMPARE(result.sheets[2].rows, CsvRows{{"d"}});
         QCOMPARE(outcome.result.extent.cellsWritten, qint64(2));
         QCOMPARE(outcome.progress, (QList<double>{100.0 / 3, 200.0 / 3, 100, 0}));
         for (const auto& doc : office.documents)
@@ -180,8 +181,8 @@ private slots:
         join(office, prompts, {"/x/Report.ods", "/y/Report.ods", "/z/Report.ods"},
              JoinMode::Workbook);
         const auto& result = resultOf(office);
-        QCOMPARE(sheetNames(result), (QStringList{"Reportcsv5", "Reportcsv7", "Reportcsv"}));
-        QCOMPARE(result.sheets[0].rows, CsvRows{{"z"}});
+        QCOMPARE(sheetNames(result), (QStringList{"Reportcsv", "Reportcsv7", "Reportcsv5"}));
+        QCOMPARE(result.sheets[2].rows, CsvRows{{"z"}});
         QCOMPARE(prompts.reports, QStringList());
     }
 
@@ -194,8 +195,8 @@ private slots:
         join(office, prompts, {"/x/report.ods", "/y/Report.ods"}, JoinMode::Workbook);
         QCOMPARE(prompts.reports, QStringList());
         const auto& result = resultOf(office);
-        QCOMPARE(sheetNames(result), (QStringList{"Reportcsv4001", "reportcsv"}));
-        QCOMPARE(result.sheets[0].rows, CsvRows{{"upper"}});
+        QCOMPARE(sheetNames(result), (QStringList{"reportcsv", "Reportcsv4001"}));
+        QCOMPARE(result.sheets[1].rows, CsvRows{{"upper"}});
     }
 
     void sheetExistsComparesExactly_data() {
@@ -379,11 +380,11 @@ private slots:
         const int one = int(JoinMode::OneSheet), book = int(JoinMode::Workbook);
         QTest::newRow("one sheet") << one << false << false << false << false << "Sheet1";
         QTest::newRow("one sheet, typed") << one << true << false << false << false << "Sheet1";
-        QTest::newRow("workbook") << book << false << false << false << false << "bcsv";
-        QTest::newRow("workbook, typed") << book << true << false << false << false << "bcsv";
+        QTest::newRow("workbook") << book << false << false << false << false << "acsv";
+        QTest::newRow("workbook, typed") << book << true << false << false << false << "acsv";
         QTest::newRow("stopped") << book << false << false << false << true << "acsv";
         QTest::newRow("headless office") << one << false << true << false << false << "Sheet1";
-        QTest::newRow("only to be stored") << book << false << false << true << false << "bcsv";
+        QTest::newRow("only to be stored") << book << false << false << true << false << "acsv";
     }
     void resultIsShownOnlyWhenTheJoinEnds() {
         QFETCH(int, mode);
@@ -413,7 +414,7 @@ private slots:
         QVERIFY(made.hidden);
         QCOMPARE(shownWhileJoining, 0);
         QCOMPARE(made.shown, headless || storedOnly ? 0 : 1);
-        // Sheets go in front of the others: the first is the last file's.
+        // The result opens on its first sheet: the first file's in a workbook.
         QCOMPARE(made.activeSheet, firstSheet);
     }
 

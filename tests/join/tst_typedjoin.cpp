@@ -88,12 +88,11 @@ private slots:
         const QString typed = joinAndStore(prompts, inputs, JoinMode(mode), {true, false, false});
         QCOMPARE(prompts.reports.join("\n"), QString());
         // The first file's first column is 5 cm wide, and so is its last sheet's (the
-        // workbook's last sheet); the other files' are not.
-        QVERIFY2(std::abs(m_firstColumnWidths.value(mode == int(JoinMode::OneSheet) ? 0 : 3) -
-                          5000) <= 2,
+        // workbook's first sheet); the other files' are not.
+        QVERIFY2(std::abs(m_firstColumnWidths.value(0) - 5000) <= 2,
                  qPrintable(QString::number(m_firstColumnWidths.value(0))));
         if (mode == int(JoinMode::Workbook))
-            QVERIFY(std::abs(m_firstColumnWidths.value(2) - 5000) > 100);
+            QVERIFY(std::abs(m_firstColumnWidths.value(1) - 5000) > 100);
         const QString plain = joinAndStore(prompts, inputs, JoinMode(mode), {});
         QCOMPARE(shown(typed), shown(plain));
 
@@ -108,7 +107,7 @@ private slots:
             if (mode == int(JoinMode::OneSheet))
                 expected += sheets;
             else
-                expected.prepend(sheets.last()); // each file's sheet goes in front
+                expected.append(sheets.last()); // each file's sheet, in list order
         }
         const QList<SheetContents> result = ReadSpreadsheetFile(typed);
         if (mode == int(JoinMode::OneSheet)) {
@@ -198,7 +197,7 @@ private slots:
                        JoinMode::Workbook, {}, {});
         QVERIFY(result.document);
         QCOMPARE(result.document->getElementNames(),
-                 (QStringList{"numberscsv", "Blankcsv", "Longcsv"}));
+                 (QStringList{"Longcsv", "Blankcsv", "numberscsv"}));
         result.document->close();
         QCOMPARE(prompts.reports, QStringList());
         QCOMPARE(result.extent.cellsWritten, 4 + 5);
