@@ -1,5 +1,7 @@
 #include "join/SheetLayout.h"
 
+#include <algorithm>
+
 #include "common/CommonRoutines.h"
 
 #include <QDir>
@@ -78,4 +80,25 @@ void SheetLayout::nameSources(const QStringList& paths) {
 
 QString SheetLayout::sourceName(const QString& path) const {
     return m_sourceNames.value(path, FileNameOf(path));
+}
+
+void SheetLayout::noteSource(const QString& file, const QString& sheet) {
+    m_longestFile = std::max(m_longestFile, file.size());
+    m_longestSheet = std::max(m_longestSheet, sheet.size());
+}
+
+QList<int> SheetLayout::sourceColumnWidths() const {
+    if (!m_sourceColumns)
+        return {};
+    // The office's default font (10 points) averages under 2 mm a character; a new
+    // sheet's columns are 22.58 mm wide.
+    constexpr int PerChar = 200;
+    constexpr int Margin = 300;
+    constexpr int DefaultWidth = 2258;
+    const auto width = [](qsizetype chars) {
+        const int wanted = static_cast<int>(std::min<qsizetype>(chars, MostSourceChars)) * PerChar +
+                           Margin;
+        return wanted > DefaultWidth ? wanted : 0;
+    };
+    return {width(m_longestFile), width(m_longestSheet)};
 }

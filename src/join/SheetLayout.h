@@ -37,6 +37,15 @@ public:
     // The result's header row, as the sheets that brought each header showed it.
     QStringList header() const;
 
+    // A sheet whose rows are written under the source columns: the columns are made as
+    // wide as the longest file and sheet name written (see sourceColumnWidths).
+    void noteSource(const QString& file, const QString& sheet);
+    // The widths of the File and Sheet columns, in hundredths of a millimetre, for the
+    // longest names noted (at most MostSourceChars characters' worth); 0 for a column
+    // that its default width fits. Empty without source columns.
+    QList<int> sourceColumnWidths() const;
+    static constexpr int MostSourceChars = 60;
+
     // One row of a sheet, placed in the result's columns. file and sheet fill the
     // source columns when there are any.
     template <typename Row>
@@ -64,4 +73,6 @@ private:
     QStringList m_keys;                    // each result column's header text, trimmed
     QStringList m_shown;                   // and as it showed first
     QHash<QString, QString> m_sourceNames; // of the inputs whose name is not their own
+    qsizetype m_longestFile = 0;           // characters of the longest name noted
+    qsizetype m_longestSheet = 0;
 };

@@ -42,6 +42,7 @@ void TextWriter::write(const QString& input, QList<SheetText> sheets) {
             for (const QStringList& row : std::as_const(rows))
                 width = std::max(width, row.size());
             const QList<int> columns = m_layout.columnsOf(rows.value(0), width);
+            m_layout.noteSource(file, sheet.name);
             for (qsizetype row = m_layout.headerOnce() ? 1 : 0; row < rows.size() && !m_stopped();
                  ++row) {
                 ++fileRow;
@@ -102,5 +103,8 @@ void TextWriter::writeHeader(int line, QStringList header) {
 
 void TextWriter::finish() {
     flush();
+    const QList<int> widths = m_layout.sourceColumnWidths();
+    if (std::any_of(widths.cbegin(), widths.cend(), [](int width) { return width > 0; }))
+        m_steps.step(m_settings.line, [&] { m_sink.setColumnWidths(widths); });
     m_placer.finish(m_steps, m_settings.line);
 }

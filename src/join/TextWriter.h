@@ -20,6 +20,9 @@ public:
     // go of as they are written.
     // Throws OrrindaleError when they cannot be written.
     virtual void write(int firstRow, CsvRows rows) = 0;
+    // Sets the widths of the first columns (see Calc::Sheet::setColumnWidths); a file
+    // has none.
+    virtual void setColumnWidths(const QList<int>& widths) { Q_UNUSED(widths); }
 };
 
 // A sheet of the result document, its rows written by the office.
@@ -29,6 +32,7 @@ public:
     void write(int firstRow, CsvRows rows) override {
         m_sheet->setCellTexts(firstRow, std::move(rows));
     }
+    void setColumnWidths(const QList<int>& widths) override { m_sheet->setColumnWidths(widths); }
 
 private:
     std::shared_ptr<Calc::Sheet> m_sheet;
@@ -60,7 +64,8 @@ public:
     void flush();
     // The header row at the top (the rows were written below it).
     void writeHeader(int line, QStringList header);
-    // Hands over the rows waiting, reports what did not fit and notes the sheet's extent.
+    // Hands over the rows waiting, reports what did not fit, widens the source columns
+    // to their names and notes the sheet's extent.
     void finish();
 
     // A block holds at most this many characters, so long texts pass a few at a time.

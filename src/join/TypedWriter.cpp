@@ -43,6 +43,7 @@ void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
     for (const QVariantList& row : cells.rows)
         width = std::max(width, row.size());
     const QList<int> columns = m_layout.columnsOf(cells.firstRowTexts, width);
+    m_layout.noteSource(m_layout.sourceName(input), sheet.name);
     widenColumns(columns, cells);
     const QList<NumberFormatRange> formats = PlaceFormats(cells.formats, columns);
     const qsizetype rowsPerBlock =
@@ -81,5 +82,18 @@ void TypedWriter::writeHeader(int line, const QStringList& header) {
 }
 
 void TypedWriter::finish() {
+    // The File and Sheet columns are as wide as their longest names, at the least.
+    const QList<int> sources = m_layout.sourceColumnWidths();
+    bool wider = false;
+    for (int column = 0; m_sheet && column < sources.size(); ++column) {
+        if (m_widths.size() <= column)
+            m_widths.resize(column + 1);
+        if (sources[column] > m_widths[column]) {
+            m_widths[column] = sources[column];
+            wider = true;
+        }
+    }
+    if (wider)
+        m_steps.step(m_lines.widths, [&] { m_sheet->setColumnWidths(m_widths); });
     m_placer.finish(m_steps, m_lines.rows);
 }

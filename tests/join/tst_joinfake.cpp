@@ -445,6 +445,32 @@ private slots:
         QCOMPARE(resultOf(office).columnWidths.value("Sheet1"), widths);
     }
 
+    void sourceColumnsFitTheirNames_data() {
+        QTest::addColumn<bool>("keepTypes");
+        QTest::addColumn<QString>("longName");
+        QTest::addColumn<int>("fileWidth");
+        const QString within = "Customer survey results 2024.ods"; // 32 characters
+        const QString beyond = QString(100, QLatin1Char('n')) + ".ods";
+        QTest::newRow("plain") << false << within << 32 * 200 + 300;
+        QTest::newRow("types kept") << true << within << 32 * 200 + 300;
+        QTest::newRow("a name past reason") << false << beyond << 60 * 200 + 300;
+    }
+    void sourceColumnsFitTheirNames() {
+        QFETCH(bool, keepTypes);
+        QFETCH(QString, longName);
+        QFETCH(int, fileWidth);
+        FakeOffice office;
+        office.addFile("/in/a.ods", {Sheet{"s", {{"a1"}}}});
+        office.addFile("/in/" + longName, {Sheet{"A long sheet name here", {{"b1"}}}});
+        ScriptedPrompts prompts;
+        join(office, prompts, {"/in/a.ods", "/in/" + longName}, JoinMode::OneSheet,
+             {keepTypes, false, true});
+        QCOMPARE(prompts.reports, QStringList());
+        const QList<int> widths = resultOf(office).columnWidths.value("Sheet1");
+        QCOMPARE(widths.value(0), fileWidth);
+        QCOMPARE(widths.value(1), 22 * 200 + 300);
+    }
+
     void oneWideRowDoesNotWidenTheOthers() {
         FakeOffice office;
         QStringList wide;
