@@ -26,8 +26,7 @@ const QRegularExpression& numberPattern(bool decimalComma) {
 
 int significantDigits(const QString& whole, const QString& fraction) {
     QString digits = whole + fraction;
-    while (digits.endsWith(QLatin1Char('0')) && !fraction.isEmpty() &&
-           digits.size() > whole.size())
+    while (digits.endsWith(QLatin1Char('0')) && !fraction.isEmpty() && digits.size() > whole.size())
         digits.chop(1); // zeros after the last decimal are no precision to lose
     const qsizetype first = digits.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
     return first < 0 ? 1 : static_cast<int>(digits.size() - first);

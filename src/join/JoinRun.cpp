@@ -161,9 +161,10 @@ void JoinRun::startReaders(JoinMode mode) {
     if (!m_makeReader)
         return;
     // Text inputs are read without an office: only the others call for reader offices.
-    const int officeInputs = static_cast<int>(
-        std::count_if(m_paths.cbegin(), m_paths.cend(),
-                      [](const QString& path) { return !HasTextInputName(path); }));
+    const int officeInputs =
+        static_cast<int>(std::count_if(m_paths.cbegin(), m_paths.cend(), [](const QString& path) {
+            return !HasTextInputName(path);
+        }));
     const int readers = ReadAhead::ReadersFor(officeInputs);
     if (readers == 0)
         return;

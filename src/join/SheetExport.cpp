@@ -72,8 +72,7 @@ std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, int loadLine, int c
                                           const std::shared_ptr<Calc::Desktop>& desktop,
                                           const QString& path) {
     std::shared_ptr<Calc::Document> document;
-    steps.step(loadLine,
-               [&] { document = loadHidden(Calc::Need(desktop, Calc::NoOffice), path); });
+    steps.step(loadLine, [&] { document = loadHidden(Calc::Need(desktop, Calc::NoOffice), path); });
     if (document)
         reportDamage(steps, checkLine, *document, path);
     return document;

@@ -21,10 +21,10 @@ struct SheetText {
 
 struct ExportOutcome {
     int failedSteps = 0;
-    bool officeLost = false;    // the office went away; later steps were not tried
-    bool stopped = false;       // asked to stop: the sheets after it were not exported
-    QList<SheetText> sheets;    // every sheet that is not empty, in sheet order
-    SheetText lastSheet;        // empty or not (its text "" when it was not read)
+    bool officeLost = false; // the office went away; later steps were not tried
+    bool stopped = false;    // asked to stop: the sheets after it were not exported
+    QList<SheetText> sheets; // every sheet that is not empty, in sheet order
+    SheetText lastSheet;     // empty or not (its text "" when it was not read)
 
     // The texts of the sheets that are not empty, one after the other.
     QString text() const;

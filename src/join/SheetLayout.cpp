@@ -96,8 +96,8 @@ QList<int> SheetLayout::sourceColumnWidths() const {
     constexpr int Margin = 300;
     constexpr int DefaultWidth = 2258;
     const auto width = [](qsizetype chars) {
-        const int wanted = static_cast<int>(std::min<qsizetype>(chars, MostSourceChars)) * PerChar +
-                           Margin;
+        const int wanted =
+            static_cast<int>(std::min<qsizetype>(chars, MostSourceChars)) * PerChar + Margin;
         return wanted > DefaultWidth ? wanted : 0;
     };
     return {width(m_longestFile), width(m_longestSheet)};

@@ -17,7 +17,9 @@ constexpr QChar Tab = QLatin1Char('\t');
 constexpr qsizetype SampleChars = 64 * 1024;
 constexpr int SampleLines = 200;
 
-bool isLineEnd(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+bool isLineEnd(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
 
 // Bytes that no text file starts with: a zip package (.xlsx, .ods), an OLE compound
 // file (.xls), an XML document (.fods), or zero bytes (binary data; UTF-16 text comes
@@ -179,7 +181,8 @@ std::optional<TextInput> ReadTextInput(const QString& path) {
     qsizetype filledEnd = 0;
     while (!cursor.atEnd()) {
         const QStringList row = cursor.nextRow();
-        if (std::any_of(row.cbegin(), row.cend(), [](const QString& cell) { return !cell.isEmpty(); }))
+        if (std::any_of(row.cbegin(), row.cend(),
+                        [](const QString& cell) { return !cell.isEmpty(); }))
             filledEnd = cursor.position();
     }
     input.text.truncate(filledEnd);

@@ -12,7 +12,7 @@ struct TextInput {
     // Decoded, without a byte order mark or a leading "sep=" line, up to the end of its
     // last row that holds a cell ("" when none does).
     QString text;
-    QChar separator; // between the fields of a row
+    QChar separator;   // between the fields of a row
     QString sheetName; // what the office would name its one sheet
 };
 

@@ -2,9 +2,9 @@
 
 #include "common/ErrorReport.h"
 #include "common/StopFlag.h"
-#include "join/JoinDriver.h"
 #include "join/CsvReader.h"
 #include "join/CsvTypes.h"
+#include "join/JoinDriver.h"
 #include "join/SheetExport.h"
 #include "join/TextInput.h"
 

@@ -22,7 +22,7 @@ struct TypedReadOutcome {
     // A text input, read without the office: its one sheet's cells are handed over
     // even when the last sheet was only to be counted.
     bool textInput = false;
-    QString filterName;       // how the office opened the file
+    QString filterName; // how the office opened the file
     QString filterOptions;
 };
 

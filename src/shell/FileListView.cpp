@@ -55,7 +55,8 @@ void FileListView::showSelectionOf(int position) {
 
 void FileListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
-        RemoveSelected(m_list);
+        if (!m_locked)
+            RemoveSelected(m_list);
         return;
     }
     QTreeView::keyPressEvent(event);
@@ -63,7 +64,8 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent*) {
     // Whatever entry is selected goes, wherever the double-click fell.
-    RemoveSelected(m_list);
+    if (!m_locked)
+        RemoveSelected(m_list);
 }
 
 void FileListView::showDragPointer() {
@@ -76,6 +78,8 @@ void FileListView::showDragPointer() {
 
 void FileListView::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event); // the list selects the entry under the pointer
+    if (m_locked)
+        return;
     if (indexAt(event->position().toPoint()).isValid()) {
         showDragPointer();
         m_drag.itemClick();
@@ -123,7 +127,8 @@ bool FileListView::acceptsDrop(const QMimeData* data) {
 // The list only ever copies a dropped path: the source never hears "moved" and so
 // never removes its file.
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (acceptsDrop(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+    if (!m_locked && acceptsDrop(event->mimeData()) &&
+        (event->possibleActions() & Qt::CopyAction)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -132,7 +137,8 @@ void FileListView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (acceptsDrop(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+    if (!m_locked && acceptsDrop(event->mimeData()) &&
+        (event->possibleActions() & Qt::CopyAction)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -141,7 +147,7 @@ void FileListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void FileListView::dropEvent(QDropEvent* event) {
-    if (!acceptsDrop(event->mimeData())) {
+    if (m_locked || !acceptsDrop(event->mimeData())) {
         event->ignore();
         return;
     }

@@ -27,6 +27,9 @@ public:
     void setDragIconFolder(const QString& folder) { m_dragIconFolder = folder; }
 
     DragReorder& dragReorder() { return m_drag; }
+    // While a join runs the list it read stays as it is: Delete, double-clicks, drags
+    // and drops change nothing.
+    void setLocked(bool locked) { m_locked = locked; }
     static bool acceptsDrop(const class QMimeData* data);
 
 protected:
@@ -51,4 +54,5 @@ private:
     std::function<void(const QStringList&)> m_dropHandler;
     QString m_dragIconFolder;
     bool m_syncing = false;
+    bool m_locked = false;
 };

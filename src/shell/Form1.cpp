@@ -1,5 +1,6 @@
 #include "shell/Form1.h"
 
+#include "common/AppSettings.h"
 #include "common/BackgroundTasks.h"
 #include "common/CommonRoutines.h"
 #include "common/Errors.h"
@@ -10,6 +11,7 @@
 #include "filelist/AddFolder.h"
 #include "filelist/ListOperations.h"
 #include "join/Calc.h"
+#include "shell/EdgeAnchors.h"
 #include "shell/FileListView.h"
 #include "shell/HoverPointer.h"
 #include "shell/IconCaptionButton.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,17 +65,15 @@ QPoint cursorHotSpot(const QString& path) {
 
 Form1::Form1(Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       m_services(services), m_joinPrompts(services.prompts, [this] { showJoinIdle(); }),
       m_join(services.office, m_joinPrompts), m_background(new BackgroundTasks(this)) {
     setObjectName(QStringLiteral("Form1"));
     ResumeFolderWalks();
     buildControls();
     m_join.setReaderOffices(m_services.readerOffice);
-    connect(&m_join, &JoinJob::progressed, this, [this](const JoinProgress& progress) {
-        m_progress->setValue(static_cast<int>(progress.percent));
-    });
+    connect(&m_join, &JoinJob::progressed, this, &Form1::showProgress);
     connect(&m_join, &JoinJob::pointerChanged, this, &Form1::setMousePointer);
     connect(&m_join, &JoinJob::finished, this, &Form1::joinEnded);
     // Esc stops a running join, as the button does.
@@ -81,6 +82,8 @@ Form1::Form1(Services services, QWidget* parent)
         if (m_join.isRunning())
             m_join.requestStop();
     });
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &Form1::showHelp);
 }
 
 Form1::~Form1() {
@@ -105,7 +108,10 @@ bool Form1::backgroundBusy() const {
 }
 
 void Form1::buildControls() {
-    setFixedSize(Px(8040), Px(5970));
+    // The window starts at this size, and is never smaller.
+    const QSize base(Px(8040), Px(5970));
+    setMinimumSize(base);
+    resize(base);
     setFont(arialBold(9));
     setBackground(this, Qt::white);
 
@@ -120,7 +126,7 @@ void Form1::buildControls() {
     m_listView->setFont(arialBold(9));
     m_listView->setToolTip(QStringLiteral(
         "Drag and drop files here. Double-click item to remove it. Move bar to right and out of "
-        "window to reveal full names."));
+        "window to reveal full names. Press Delete to remove the selected item."));
     m_listView->setHoverRule([this] { m_hover->surfaceMoved(); });
     m_listView->setDragIconFolder(ProgramFolder());
 
@@ -131,15 +137,16 @@ void Form1::buildControls() {
         void (Form1::*handler)();
     };
     const ButtonLayout layouts[] = {
-        {"PushButton3", "Move Up", TwipsRect(7065, 120, 855, 1200), &Form1::moveUp},
-        {"PushButton5", "Move Down", TwipsRect(7065, 1440, 855, 1200), &Form1::moveDown},
-        {"PushButton1", "Add Calc File(s)", TwipsRect(120, 2760, 3840, 405), &Form1::addFiles},
-        {"PushButton4", "Add All File(s) In Folder", TwipsRect(4080, 2760, 3840, 405),
+        // "&" marks each caption's Alt shortcut letter; no two share one.
+        {"PushButton3", "Move &Up", TwipsRect(7065, 120, 855, 1200), &Form1::moveUp},
+        {"PushButton5", "Move &Down", TwipsRect(7065, 1440, 855, 1200), &Form1::moveDown},
+        {"PushButton1", "&Add Calc File(s)", TwipsRect(120, 2760, 3840, 405), &Form1::addFiles},
+        {"PushButton4", "Add All File(s) In &Folder", TwipsRect(4080, 2760, 3840, 405),
          &Form1::addFolder},
-        {"PushButton6", "Clear List", TwipsRect(120, 3270, 3840, 405), &Form1::clearList},
-        {"PushButton7", "Load Sample/Example Files", TwipsRect(4080, 3270, 3840, 405),
+        {"PushButton6", "&Clear List", TwipsRect(120, 3270, 3840, 405), &Form1::clearList},
+        {"PushButton7", "Load &Sample/Example Files", TwipsRect(4080, 3270, 3840, 405),
          &Form1::loadSamples},
-        {"PushButton2", "Start Joining", TwipsRect(120, 4905, 7800, 405), &Form1::startJoin},
+        {"PushButton2", "Start &Joining", TwipsRect(120, 4905, 7800, 405), &Form1::startJoin},
     };
     for (const ButtonLayout& layout : layouts) {
         const bool withIcon = layout.place.height() > Px(405);
@@ -156,6 +163,7 @@ void Form1::buildControls() {
             button->setIconSize(QSize(32, 32));
         }
         connect(button, &QPushButton::clicked, this, layout.handler);
+        button->installEventFilter(this); // Enter presses it, as Space does
         m_hover->watchButton(button);
         m_buttons.append(button);
     }
@@ -164,11 +172,11 @@ void Form1::buildControls() {
     m_frame->setObjectName(QStringLiteral("Frame2"));
     m_frame->setGeometry(TwipsRect(120, 3735, 7800, 1035));
     setBackground(m_frame, Qt::white);
-    m_option5 = new QRadioButton(QStringLiteral("Combine all files to one new sheet"), m_frame);
+    m_option5 = new QRadioButton(QStringLiteral("Combine all files to one new s&heet"), m_frame);
     m_option5->setObjectName(QStringLiteral("Option5"));
     m_option5->setGeometry(TwipsRect(240, 300, 5655, 255));
     m_option6 = new QRadioButton(
-        QStringLiteral("Combine all files to one new workbook (multiple sheets)"), m_frame);
+        QStringLiteral("Combine all files to one new &workbook (multiple sheets)"), m_frame);
     m_option6->setObjectName(QStringLiteral("Option6"));
     m_option6->setGeometry(TwipsRect(240, 650, 5775, 255));
     m_option5->setChecked(true);
@@ -183,7 +191,9 @@ void Form1::buildControls() {
     m_progress->setGeometry(TwipsRect(120, 5445, 7800, 405));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
-    m_progress->setTextVisible(false);
+    m_progress->setTextVisible(false); // "File 46 of 100" while a join runs
+    m_progress->setAlignment(Qt::AlignCenter);
+    anchorControls(base);
 
     auto button = [this](const char* name) {
         return findChild<QPushButton*>(QString::fromUtf8(name));
@@ -213,8 +223,74 @@ QList<QWidget*> Form1::frameSurfaces() const {
     return surfaces;
 }
 
+// As the window is resized, the list grows with it; the buttons beside the list follow
+// its right edge, the rows below it its bottom edge, sharing the new width.
+void Form1::anchorControls(QSize base) {
+    m_anchors = std::make_unique<EdgeAnchors>(base);
+    using A = EdgeAnchors;
+    m_anchors->add(m_listView, A::GrowWidth | A::GrowHeight);
+    const auto button = [this](const char* name) {
+        return findChild<QPushButton*>(QString::fromUtf8(name));
+    };
+    m_anchors->add(button("PushButton3"), A::FollowRight);
+    m_anchors->add(button("PushButton5"), A::FollowRight);
+    m_anchors->add(button("PushButton1"), A::FollowBottom | A::LeftHalf);
+    m_anchors->add(button("PushButton6"), A::FollowBottom | A::LeftHalf);
+    m_anchors->add(button("PushButton4"), A::FollowBottom | A::RightHalf);
+    m_anchors->add(button("PushButton7"), A::FollowBottom | A::RightHalf);
+    for (QWidget* row :
+         {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(button("PushButton2")),
+          static_cast<QWidget*>(m_progress)})
+        m_anchors->add(row, A::FollowBottom | A::GrowWidth);
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_anchors)
+        m_anchors->apply(size());
+}
+
+// Enter and Return press the focused button, as Space does.
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->animateClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::showHelp() {
+    m_services.prompts.showMessage(
+        QStringLiteral(
+            "Orrindale %1\n\n"
+            "Joins many spreadsheet files into one new spreadsheet document, left open in "
+            "LibreOffice for you to inspect and save. List the files, put them in order "
+            "(Move Up, Move Down, or drag an entry), choose a mode and press Start Joining.\n\n"
+            "Combine all files to one new sheet: every row of every sheet of every file, block "
+            "after block in list order, in the first sheet of a new document.\n"
+            "Combine all files to one new workbook: one sheet per file, in list order, named "
+            "after the file, holding that file's last sheet.\n\n"
+            "Keep types: numbers, dates, times, percentages, currencies and booleans keep their "
+            "type, value and number format; text stays text.\n"
+            "One header: the first row of each sheet is its header; the result has one header "
+            "row, each column under the column of the same header text.\n"
+            "File, sheet: two columns at the left name where each row came from.\n\n"
+            "Delete removes the selected entry; Esc stops a running join; Alt and the underlined "
+            "letter presses a button.")
+            .arg(QStringLiteral(ORRINDALE_VERSION)));
+}
+
 void Form1::load() {
     CenterOnScreen(this);
+    // The size and place the window had when it was last closed.
+    const QByteArray geometry =
+        QByteArray::fromBase64(ReadSetting(QStringLiteral("WindowGeometry"), QString()).toLatin1());
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
     ApplySkin();
     LoadHandPointer();
     MaybeOpenHomePage();
@@ -300,15 +376,47 @@ void Form1::startJoin() {
     m_joinFileCount = static_cast<int>(paths.size());
     m_join.setOptions(m_joinOptions->options());
     if (m_join.start(paths, mode)) {
-        button->setText(QStringLiteral("Stop Joining"));
+        button->setText(QStringLiteral("Stop &Joining"));
+        setListLocked(true);
         m_joinOptions->setJoinRunning(true);
     }
+}
+
+// While a join runs, what would change the list it reads is disabled; Stop Joining
+// stays.
+void Form1::setListLocked(bool locked) {
+    for (QPushButton* button : std::as_const(m_buttons)) {
+        if (button->objectName() != QStringLiteral("PushButton2"))
+            button->setEnabled(!locked);
+    }
+    m_listView->setLocked(locked);
+}
+
+// The bar says which file the join is at, and so does the window's title: two windows
+// joining at once are told apart, and so is a minimised one.
+void Form1::showProgress(const JoinProgress& progress) {
+    const bool under = progress.fileIndex > 0 && m_join.isRunning();
+    m_progress->setTextVisible(under);
+    if (under) {
+        m_progress->setFormat(
+            QStringLiteral("File %1 of %2").arg(progress.fileIndex).arg(progress.fileCount));
+        setWindowTitle(QStringLiteral("%1 — %2 of %3")
+                           .arg(Title)
+                           .arg(progress.fileIndex)
+                           .arg(progress.fileCount));
+    } else {
+        setWindowTitle(Title);
+    }
+    m_progress->setValue(static_cast<int>(progress.percent));
 }
 
 // The window as it is between joins: what a join changed of it is back.
 void Form1::showJoinIdle() {
     findChild<QPushButton*>(QStringLiteral("PushButton2"))
-        ->setText(QStringLiteral("Start Joining"));
+        ->setText(QStringLiteral("Start &Joining"));
+    setListLocked(false);
+    m_progress->setTextVisible(false);
+    setWindowTitle(Title);
     m_joinOptions->setJoinRunning(false);
     setMousePointer(PointerDefault);
 }
@@ -371,6 +479,14 @@ void Form1::loadSamples() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    // A join closed by accident would leave a part of the result that looks whole.
+    if (m_join.isRunning() && !m_closing &&
+        !m_services.prompts.askYesNo(
+            QStringLiteral("A join is running. Stop it and close Orrindale?"))) {
+        event->ignore();
+        return;
+    }
+    WriteSetting(QStringLiteral("WindowGeometry"), QString::fromLatin1(saveGeometry().toBase64()));
     stopBackgroundWork(); // the program then ends
     event->accept();
 }

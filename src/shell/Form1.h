@@ -7,9 +7,11 @@
 #include <QCursor>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BackgroundTasks;
+class EdgeAnchors;
 class FileListView;
 class HoverPointer;
 class JoinOptionBoxes;
@@ -72,9 +74,15 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
+    void anchorControls(QSize base);
+    void setListLocked(bool locked);
+    void showProgress(const JoinProgress& progress);
+    void showHelp();
     // The frame and what sits in it: their background follows the window's.
     QList<QWidget*> frameSurfaces() const;
     void joinEnded(const JoinDriver::Result& result);
@@ -108,4 +116,5 @@ private:
     QProgressBar* m_progress = nullptr;
     QList<QPushButton*> m_buttons;
     HoverPointer* m_hover = nullptr;
+    std::unique_ptr<EdgeAnchors> m_anchors;
 };

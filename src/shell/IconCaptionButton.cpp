@@ -19,6 +19,10 @@ void IconCaptionButton::paintEvent(QPaintEvent*) {
                  isEnabled() ? QIcon::Normal : QIcon::Disabled);
     const QRect textRect(area.left(), iconRect.bottom() + 2, area.width(),
                          area.bottom() - iconRect.bottom() - 2);
-    painter.setPen(palette().color(QPalette::ButtonText));
-    painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    // "&U" shows as an underlined U: the button's Alt shortcut.
+    painter.drawText(textRect,
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                     text());
 }

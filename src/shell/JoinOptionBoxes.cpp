@@ -27,15 +27,15 @@ QCheckBox* makeBox(QWidget* frame, const char* name, const QString& caption, con
 
 JoinOptionBoxes::JoinOptionBoxes(QWidget* frame, QRadioButton* oneSheet)
     : QObject(frame), m_oneSheet(oneSheet),
-      m_keepTypes(makeBox(frame, "KeepTypes", QStringLiteral("Keep types"),
+      m_keepTypes(makeBox(frame, "KeepTypes", QStringLiteral("&Keep types"),
                           QStringLiteral("Numbers, dates and other values keep their type and "
                                          "format; formulas arrive as their values."),
                           210)),
-      m_headerOnce(makeBox(frame, "HeaderOnce", QStringLiteral("One header"),
+      m_headerOnce(makeBox(frame, "HeaderOnce", QStringLiteral("&One header"),
                            QStringLiteral("The first row of each sheet is its header: one header "
                                           "row at the top, each column under its header."),
                            480)),
-      m_sourceColumns(makeBox(frame, "SourceColumns", QStringLiteral("File, sheet"),
+      m_sourceColumns(makeBox(frame, "SourceColumns", QStringLiteral("F&ile, sheet"),
                               QStringLiteral("Two columns at the left name the file and the sheet "
                                              "each row came from."),
                               750)) {

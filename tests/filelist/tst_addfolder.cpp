@@ -56,7 +56,7 @@ private slots:
         QTest::newRow("txt") << "*.txt" << QStringList{"notes.txt"};
         QTest::newRow("several") << "*.txt;*.ODS"
                                  << QStringList{".hidden.ods", "budget~1.ods", "notes.txt",
-                                                "one.ods", "UPPER.ODS", "~$lock.ods"};
+                                                "one.ods",     "UPPER.ODS",    "~$lock.ods"};
     }
     void listFolderFiles() {
         QFETCH(QString, pattern);
@@ -67,14 +67,22 @@ private slots:
     void extensionsAsUsersTypeThem_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pattern");
-        QTest::newRow("one") << "ods" << "*.ods";
-        QTest::newRow("with a dot") << ".ods" << "*.ods";
-        QTest::newRow("as a wildcard") << "*.ods" << "*.ods";
-        QTest::newRow("several") << "ods xlsx  csv" << "*.ods;*.xlsx;*.csv";
-        QTest::newRow("commas and semicolons") << "ods,.xlsx; *.csv" << "*.ods;*.xlsx;*.csv";
-        QTest::newRow("every file") << "*" << "*";
-        QTest::newRow("every file among others") << "ods *" << "*";
-        QTest::newRow("nothing") << "" << "*";
+        QTest::newRow("one") << "ods"
+                             << "*.ods";
+        QTest::newRow("with a dot") << ".ods"
+                                    << "*.ods";
+        QTest::newRow("as a wildcard") << "*.ods"
+                                       << "*.ods";
+        QTest::newRow("several") << "ods xlsx  csv"
+                                 << "*.ods;*.xlsx;*.csv";
+        QTest::newRow("commas and semicolons") << "ods,.xlsx; *.csv"
+                                               << "*.ods;*.xlsx;*.csv";
+        QTest::newRow("every file") << "*"
+                                    << "*";
+        QTest::newRow("every file among others") << "ods *"
+                                                 << "*";
+        QTest::newRow("nothing") << ""
+                                 << "*";
     }
     void extensionsAsUsersTypeThem() {
         QFETCH(QString, typed);

@@ -49,8 +49,8 @@ private slots:
         // Every spreadsheet the join opens first, Excel and CSV files too; then the Calc
         // ones and all files.
         QCOMPARE(prompts.lastFilters.size(), 3);
-        for (const char* pattern : {"*.ods", "*.xlsx", "*.xls ", "*.xlsm", "*.csv", "*.tsv", "*.txt",
-                                    "*.fods"})
+        for (const char* pattern :
+             {"*.ods", "*.xlsx", "*.xls ", "*.xlsm", "*.csv", "*.tsv", "*.txt", "*.fods"})
             QVERIFY2(prompts.lastFilters[0].contains(pattern), pattern);
         QVERIFY(prompts.lastFilters[1].startsWith("Calc Spreadsheets (*.ods;*.ots;*.sxc;*.stc)"));
         QVERIFY(prompts.lastFilters[2].startsWith("All Files"));

@@ -141,7 +141,8 @@ private slots:
         QTest::newRow("numbers stay text") << "00123,1.5,=1+1" << CsvRows{{"00123", "1.5", "=1+1"}};
         QTest::newRow("a lone CR ends a row") << "a\rb\r\nc" << CsvRows{{"a"}, {"b"}, {"c"}};
         QTest::newRow("a quote inside a field is the field's")
-            << "5\" screen,a\"b\n" << CsvRows{{"5\" screen", "a\"b"}, {}};
+            << "5\" screen,a\"b\n"
+            << CsvRows{{"5\" screen", "a\"b"}, {}};
         QTest::newRow("text after a quoted part") << "\"a\"b,c" << CsvRows{{"ab", "c"}};
     }
     void splitRowsAndCells() {

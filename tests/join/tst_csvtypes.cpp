@@ -30,8 +30,8 @@ private slots:
         const QVariant text;               // stands for: the field itself, as text
         auto row = [](const char* name, const char* field, const char* separator, QVariant value,
                       const char* code) {
-            QTest::newRow(name) << QString::fromUtf8(field) << QString::fromUtf8(separator)
-                                << value << QString::fromUtf8(code);
+            QTest::newRow(name) << QString::fromUtf8(field) << QString::fromUtf8(separator) << value
+                                << QString::fromUtf8(code);
         };
         row("integer", "117", ",", 117.0, "");
         row("leading zero stays text", "00117", ",", text, "");

@@ -232,11 +232,13 @@ private slots:
             QCOMPARE(read.sheets[s].rows, alone.sheets[s].rows);
             QCOMPARE(read.sheets[s].numberCells, alone.sheets[s].numberCells);
         }
-        if (keepTypes)
-            QVERIFY(alone.sheets.first().numberCells > 0);
         qsizetype rows = 0;
-        for (const SheetContents& sheet : alone.sheets)
+        int numberCells = 0;
+        for (const SheetContents& sheet : alone.sheets) {
             rows += sheet.rows.size();
+            numberCells += sheet.numberCells;
+        }
+        QCOMPARE(numberCells > 0, keepTypes);
         QVERIFY(rows >= 14);
     }
 

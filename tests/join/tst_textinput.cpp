@@ -45,7 +45,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<CsvRows>("rows");
-        QTest::newRow("comma") << "c.csv" << QByteArray("a,b\n1,2\n") << CsvRows{{"a", "b"}, {"1", "2"}};
+        QTest::newRow("comma") << "c.csv" << QByteArray("a,b\n1,2\n")
+                               << CsvRows{{"a", "b"}, {"1", "2"}};
         QTest::newRow("semicolon with decimal commas")
             << "s.csv" << QByteArray("Name;Preis;Menge\r\nApfel;1,50;3\r\nBirne;2;4\r\n")
             << CsvRows{{"Name", "Preis", "Menge"}, {"Apfel", "1,50", "3"}, {"Birne", "2", "4"}};
@@ -53,9 +54,11 @@ private slots:
             << "d.csv" << QByteArray("Apfel;1,50\nBirne;2,25\n")
             << CsvRows{{"Apfel", "1,50"}, {"Birne", "2,25"}};
         QTest::newRow("semicolon, decimal commas only")
-            << "n.csv" << QByteArray("1,5;2,5\n3,5;4,5\n") << CsvRows{{"1,5", "2,5"}, {"3,5", "4,5"}};
+            << "n.csv" << QByteArray("1,5;2,5\n3,5;4,5\n")
+            << CsvRows{{"1,5", "2,5"}, {"3,5", "4,5"}};
         QTest::newRow("comma, a semicolon in a text")
-            << "t.csv" << QByteArray("a,b;c,d\ne,f,g\n") << CsvRows{{"a", "b;c", "d"}, {"e", "f", "g"}};
+            << "t.csv" << QByteArray("a,b;c,d\ne,f,g\n")
+            << CsvRows{{"a", "b;c", "d"}, {"e", "f", "g"}};
         QTest::newRow("tab") << "t.txt" << QByteArray("a\tb, c\n1\t2\n")
                              << CsvRows{{"a", "b, c"}, {"1", "2"}};
         QTest::newRow("pipe") << "p.txt" << QByteArray("a|b|c\n1|2,5|3\n")
@@ -146,9 +149,12 @@ private slots:
     void unusableInputsAreToldInPlainWords_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("gone") << "gone.csv" << "No such file or directory";
-        QTest::newRow("empty") << "empty.tsv" << "empty";
-        QTest::newRow("a folder") << "folder.csv" << "not a regular file";
+        QTest::newRow("gone") << "gone.csv"
+                              << "No such file or directory";
+        QTest::newRow("empty") << "empty.tsv"
+                               << "empty";
+        QTest::newRow("a folder") << "folder.csv"
+                                  << "not a regular file";
     }
     void unusableInputsAreToldInPlainWords() {
         QFETCH(QString, name);

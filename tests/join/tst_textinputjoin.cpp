@@ -104,7 +104,8 @@ private slots:
         for (const int mode : {int(JoinMode::OneSheet), int(JoinMode::Workbook)}) {
             for (const bool keepTypes : {false, true}) {
                 for (const char* locale : {"C", "de_DE"})
-                    QTest::addRow("%s%s, %s", mode == int(JoinMode::OneSheet) ? "one sheet" : "workbook",
+                    QTest::addRow("%s%s, %s",
+                                  mode == int(JoinMode::OneSheet) ? "one sheet" : "workbook",
                                   keepTypes ? ", types kept" : "", locale)
                         << mode << keepTypes << QString(locale);
             }

@@ -179,7 +179,7 @@ private slots:
         QVERIFY(widget->font().bold());
         QCOMPARE(widget->font().pointSizeF(), points);
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            QCOMPARE(button->text(), caption);
+            QCOMPARE(QString(button->text()).remove('&'), caption); // "&" marks the Alt key
         if (auto* frame = qobject_cast<QGroupBox*>(widget))
             QCOMPARE(frame->title(), caption);
     }
@@ -188,8 +188,9 @@ private slots:
         auto form = makeForm();
         QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
         QCOMPARE(form->size(), QSize(536, 398));
-        QCOMPARE(form->minimumSize(), form->maximumSize());
-        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form->minimumSize(), QSize(536, 398)); // and no maximum
+        QCOMPARE(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(form->findChild<QRadioButton*>("Option5")->isChecked());
         QVERIFY(!form->findChild<QRadioButton*>("Option6")->isChecked());
         QCOMPARE(form->findChild<QProgressBar*>("ProgressBar1")->value(), 0);
@@ -382,7 +383,7 @@ private slots:
         settle(*form);
         m_prompts.onMessage = {};
         QCOMPARE(m_prompts.messages, (QStringList{"No files added.", "Done."}));
-        QCOMPARE(buttonBehindDone, QStringLiteral("Start Joining"));
+        QCOMPARE(buttonBehindDone, QStringLiteral("Start &Joining"));
         QCOMPARE(bar->value(), 0);
         // Forward only while the join runs, full at its end, then empty again.
         QVERIFY(values.size() >= 3);
@@ -496,7 +497,13 @@ private slots:
             QVERIFY(box(name)->isEnabled());
     }
 
-    void closingStopsARunningJoin() {
+    void closingDuringAJoinAsksFirst_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes: the join stops and the window closes") << true;
+        QTest::newRow("no: the join goes on") << false;
+    }
+    void closingDuringAJoinAsksFirst() {
+        QFETCH(bool, yes);
         auto form = makeForm();
         form->show();
         for (const char* path : {"/in/a.ods", "/in/b.ods", "/in/c.ods"}) {
@@ -504,24 +511,133 @@ private slots:
             form->fileList().AddEntry(path);
         }
         m_office->documents.clear();
+        m_prompts.nextYesNo = yes;
         // The user closes the window while the first file is being exported; the file is
         // read until the close has asked the join to stop.
-        m_office->onLoad = [this, &form] {
-            if (m_office->documents.last()->url == "private:factory/scalc")
+        std::atomic_bool closed{false};
+        m_office->onLoad = [this, &form, &closed, yes] {
+            if (m_office->documents.last()->url == "private:factory/scalc" || closed)
                 return; // the result, made first
+            closed = true;
             QMetaObject::invokeMethod(form.get(), "close", Qt::QueuedConnection);
             QDeadlineTimer deadline(20000);
-            while (!m_office->stopAsked() && !deadline.hasExpired())
+            while (yes && !m_office->stopAsked() && !deadline.hasExpired())
                 QThread::msleep(5);
         };
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
-        QTRY_VERIFY(!form->isVisible());
-        QVERIFY(!form->joinRunning()); // closing waited for the join to end
+        if (yes) {
+            QTRY_VERIFY(!form->isVisible());
+            QVERIFY(!form->joinRunning()); // closing waited for the join to end
+        } else {
+            settle(*form);
+            QVERIFY(form->isVisible());
+        }
         m_office->onLoad = {};
-        QCOMPARE(m_prompts.messages, QStringList()); // no "Done.": the join ended early
-        QCOMPARE(inputsOpened().size(), 1);          // no further file was opened
+        QCOMPARE(m_prompts.questions,
+                 QStringList{"A join is running. Stop it and close Orrindale?"});
+        // Stopped, no "Done." and no further file; or the whole join.
+        QCOMPARE(m_prompts.messages, yes ? QStringList() : QStringList{"Done."});
+        QCOMPARE(inputsOpened().size(), yes ? 1 : 3);
         QVERIFY(inputsOpened().first()->closed);
         QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
+    }
+
+    void windowResizesAroundItsList() {
+        auto form = makeForm();
+        form->show();
+        auto place = [&](const char* name) { return form->findChild<QWidget*>(name)->geometry(); };
+        const QRect list = place("ListView1"), up = place("PushButton3"),
+                    add = place("PushButton1"), folder = place("PushButton4"),
+                    start = place("PushButton2"), bar = place("ProgressBar1");
+        form->resize(536 + 200, 398 + 100);
+        QCOMPARE(place("ListView1"), list.adjusted(0, 0, 200, 100));
+        QCOMPARE(place("PushButton3"), up.translated(200, 0));
+        QCOMPARE(place("PushButton1"), add.translated(0, 100).adjusted(0, 0, 100, 0));
+        QCOMPARE(place("PushButton4"), folder.translated(100, 100).adjusted(0, 0, 100, 0));
+        QCOMPARE(place("PushButton2"), start.translated(0, 100).adjusted(0, 0, 200, 0));
+        QCOMPARE(place("ProgressBar1"), bar.translated(0, 100).adjusted(0, 0, 200, 0));
+        // Closed at that size, the next window starts at it.
+        form->close();
+        auto next = makeForm();
+        QCOMPARE(next->size(), QSize(736, 498));
+    }
+
+    void keysWorkAsOnAnyDesktop() {
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        settle(*form);
+        // Every button and option has an Alt letter of its own.
+        QMap<QChar, QString> letters;
+        for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+            const qsizetype amp = button->text().indexOf('&');
+            QVERIFY2(amp >= 0, qPrintable(button->objectName()));
+            const QChar letter = button->text()[amp + 1].toLower();
+            QVERIFY2(!letters.contains(letter),
+                     qPrintable(button->text() + " / " + letters[letter]));
+            letters.insert(letter, button->text());
+        }
+        QCOMPARE(letters.size(), 12);
+        // Enter presses the focused button, as Space does.
+        form->fileList().AddEntry("/in/a.ods");
+        auto* clear = form->findChild<QPushButton*>("PushButton6");
+        clear->setFocus();
+        QTest::keyClick(clear, Qt::Key_Return);
+        QTRY_COMPARE(form->fileList().count(), 0);
+        // Alt and a letter presses its button.
+        m_prompts.nextFileNames = {"/d/by-key.ods"};
+        QTest::keyClick(form.get(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(form->fileList().paths(), QStringList{"/d/by-key.ods"});
+        // F1 tells what the modes and options do, and the version.
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        for (const char* said : {ORRINDALE_VERSION, "one new sheet", "Keep types", "One header",
+                                 "File, sheet", "Delete"})
+            QVERIFY2(m_prompts.messages[0].contains(said), said);
+        QVERIFY(form->findChild<QWidget*>("ListView1")->toolTip().contains("Delete"));
+    }
+
+    void whileJoiningTheListStaysAsItIs() {
+        auto form = makeForm();
+        form->show();
+        settle(*form);
+        auto* bar = form->findChild<QProgressBar*>("ProgressBar1");
+        holdTheFirstFileUntilStopped(*form, 3);
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QTRY_VERIFY(m_held);
+        for (const char* name : {"PushButton1", "PushButton3", "PushButton4", "PushButton5",
+                                 "PushButton6", "PushButton7"})
+            QVERIFY2(!form->findChild<QPushButton*>(name)->isEnabled(), name);
+        QVERIFY(form->findChild<QPushButton*>("PushButton2")->isEnabled());
+        // Delete changes nothing while the join reads the list.
+        form->fileList().select(1);
+        QTest::keyClick(form->findChild<QWidget*>("ListView1"), Qt::Key_Delete);
+        QCOMPARE(form->fileList().count(), 3);
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        settle(*form);
+        for (const char* name : {"PushButton1", "PushButton6"})
+            QVERIFY(form->findChild<QPushButton*>(name)->isEnabled());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
+        QVERIFY(!bar->isTextVisible());
+    }
+
+    void barAndTitleSayTheFile() {
+        auto form = makeForm();
+        settle(*form);
+        for (const char* path : {"/in/a.ods", "/in/b.ods"}) {
+            m_office->addFile(path, {FakeOffice::FakeSheet{"s", {{path}}}});
+            form->fileList().AddEntry(path);
+        }
+        auto* bar = form->findChild<QProgressBar*>("ProgressBar1");
+        QStringList seen;
+        connect(bar, &QProgressBar::valueChanged, this, [&] {
+            if (bar->isTextVisible())
+                seen.append(bar->text() + " | " + form->windowTitle());
+        });
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
+        QVERIFY2(seen.contains("File 2 of 2 | Orrindale — 2 of 2"), qPrintable(seen.join(", ")));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
     }
 
     void stopJoining_data() {
@@ -539,13 +655,16 @@ private slots:
         auto* button = form->findChild<QPushButton*>("PushButton2");
         holdTheFirstFileUntilStopped(*form, 3);
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(button->text(), QStringLiteral("Stop Joining"));
+        QCOMPARE(button->text(), QStringLiteral("Stop &Joining"));
         QVERIFY(form->joinRunning());
         QTRY_VERIFY(m_held);
-        // The window answers while the join runs: the list still takes files.
+        // The window answers while the join runs; the list it reads stays as it is.
         m_prompts.nextFileNames = {"/d/late.ods"};
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton1"), Qt::LeftButton);
-        QCOMPARE(form->fileList().count(), 4);
+        QCOMPARE(form->fileList().count(), 3);
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        m_prompts.messages.clear();
         if (byEscape)
             QTest::keyClick(form.get(), Qt::Key_Escape);
         else
@@ -553,7 +672,7 @@ private slots:
         settle(*form);
         m_office->onLoad = {};
         QCOMPARE(m_prompts.messages, QStringList{"The join was stopped after file 0 of 3."});
-        QCOMPARE(button->text(), QStringLiteral("Start Joining"));
+        QCOMPARE(button->text(), QStringLiteral("Start &Joining"));
         QCOMPARE(form->mousePointer(), 0);
         QCOMPARE(inputsOpened().size(), 1); // no file after the first was opened
         QVERIFY(inputsOpened().first()->closed);
