@@ -12,6 +12,9 @@ public:
     void reportStepFailure(const StepFailure& failure) override {
         m_prompts.reportStepFailure(failure);
     }
+    bool showFileErrorReport(const QString& text) override {
+        return m_prompts.showFileErrorReport(text);
+    }
     void showMessage(const QString& text) override { m_prompts.showMessage(text); }
     void showWorkDone(const QString& text) override { m_prompts.showWorkDone(text); }
     bool askYesNo(const QString& text) override { return m_prompts.askYesNo(text); }

@@ -71,6 +71,10 @@ void JobPrompts::reportStepFailure(const StepFailure& failure) {
     onTargetThread([&failure](Prompts& p) { p.reportStepFailure(failure); });
 }
 
+bool JobPrompts::showFileErrorReport(const QString& text) {
+    return onTargetThread<bool>([&text](Prompts& p) { return p.showFileErrorReport(text); }, false);
+}
+
 void JobPrompts::showMessage(const QString& text) {
     onTargetThread([&text](Prompts& p) { p.showMessage(text); });
 }

@@ -23,6 +23,7 @@ public:
 
     void showErrorReport(const QString& text) override;
     void reportStepFailure(const StepFailure& failure) override;
+    bool showFileErrorReport(const QString& text) override;
     void showMessage(const QString& text) override;
     void showWorkDone(const QString& text) override;
     bool askYesNo(const QString& text) override;

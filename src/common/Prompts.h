@@ -26,6 +26,13 @@ public:
     // A step of an operation failed: by default its error report is shown. The
     // command line words and folds them its own way.
     virtual void reportStepFailure(const StepFailure& failure);
+    // The error report of a step that failed for one input file of a join, offering
+    // "Report the other files at the end only": true when the user ticked it. By
+    // default the plain report, never ticked.
+    virtual bool showFileErrorReport(const QString& text) {
+        showErrorReport(text);
+        return false;
+    }
     // A plain message with OK only, no icon, titled with the program's name.
     virtual void showMessage(const QString& text) = 0;
     // The message that says a piece of work is over: by default a plain message. The

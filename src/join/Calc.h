@@ -150,6 +150,11 @@ public:
     virtual void activateFirstSheet() = 0;
     // Shows the window of a document made hidden, on top of the others.
     virtual void show() = 0;
+    // The title the office shows for the document ("Untitled 1").
+    virtual QString title() = 0;
+    // A title of the join's own, shown where the office shows titles (a partial result
+    // says so).
+    virtual void setTitle(const QString& title) = 0;
 };
 
 class DispatchHelper {

@@ -3,6 +3,8 @@
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 
+#include <QLocale>
+
 void FailureRecorder::reportStepFailure(const StepFailure& failure) {
     if (!failure.subject.isEmpty() && !m_first.contains(failure.subject)) {
         QString reason = failure.plainReason;
@@ -29,8 +31,19 @@ QStringList NotJoinedLines(const QList<NotJoined>& notJoined, int most) {
     return lines;
 }
 
-QString EndMessage(const QList<NotJoined>& notJoined, int files) {
-    const QString done = QStringLiteral("Done.");
+QString WhatWasMade(int joined, bool oneSheet, qint64 rows, int sheets, const QString& document) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const auto count = [&](qint64 n, const char* one, const char* many) {
+        return english.toString(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+    };
+    return QStringLiteral("Done: %1 joined into %2, %3, in %4 (not saved yet).")
+        .arg(count(joined, "file", "files"),
+             oneSheet ? QStringLiteral("one sheet") : count(sheets, "sheet", "sheets"),
+             count(rows, "row", "rows"), document);
+}
+
+QString EndMessage(const QList<NotJoined>& notJoined, int files, const QString& made) {
+    const QString done = made.isEmpty() ? QStringLiteral("Done.") : made;
     if (notJoined.isEmpty())
         return done;
     return done +

@@ -29,6 +29,11 @@ private:
 // "… and K more".
 QStringList NotJoinedLines(const QList<NotJoined>& notJoined, int most);
 
-// The message a finished join ends with: "Done.", and when some file gave nothing,
-// after a blank line, "Not joined: N of M files" and a line for each (ten at most).
-QString EndMessage(const QList<NotJoined>& notJoined, int files);
+// What a join made, for the window: "Done: 100 files joined into one sheet, 200,000
+// rows, in Untitled 1 (not saved yet)." ("into 100 sheets" for a workbook).
+QString WhatWasMade(int joined, bool oneSheet, qint64 rows, int sheets, const QString& document);
+
+// The message a finished join ends with: what it made ("Done." when that is not to be
+// said), and when some file gave nothing, after a blank line, "Not joined: N of M
+// files" and a line for each (ten at most).
+QString EndMessage(const QList<NotJoined>& notJoined, int files, const QString& made = {});

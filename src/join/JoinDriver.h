@@ -75,6 +75,8 @@ public:
         bool csvWritten = false;
         // The files read whole that gave the result nothing, in list order.
         QList<NotJoined> notJoined;
+        // The document's title as the office shows it; a stopped join's says so.
+        QString documentTitle;
     };
 
     // paths: the list as it stands when the join starts. Ignored (an empty result)

@@ -2,6 +2,7 @@
 
 #include "common/CommonRoutines.h"
 #include "common/Errors.h"
+#include "common/Logging.h"
 #include "common/PrivateFolder.h"
 #include "common/Prompts.h"
 #include "common/StopFlag.h"
@@ -64,6 +65,7 @@ JoinDriver::Result JoinRun::execute(JoinMode mode) {
     }
     if (stopped() || m_steps.stopped()) {
         end(RunEnd::Stopped);
+        markPartialResult();
         m_pointer(PointerDefault);
         return finish();
     }
@@ -74,11 +76,47 @@ JoinDriver::Result JoinRun::execute(JoinMode mode) {
         m_steps.officeReached();
         m_officeGone = false;
     }
-    m_steps.step(Done,
-                 [&] { m_prompts.showWorkDone(EndMessage(m_result.notJoined, fileCount())); });
+    const QString made = whatWasMade(mode);
+    m_steps.step(
+        Done, [&] { m_prompts.showWorkDone(EndMessage(m_result.notJoined, fileCount(), made)); });
     m_steps.step(ResetProgress, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
     m_steps.step(DefaultPointer, [&] { m_pointer(PointerDefault); });
     return finish();
+}
+
+// What the finished join made, in the document left open for the user: "" when there is
+// none to name.
+QString JoinRun::whatWasMade(JoinMode mode) {
+    if (!m_result.document || m_keepHidden)
+        return {};
+    try {
+        m_result.documentTitle = m_result.document->title();
+    } catch (const OrrindaleError& e) {
+        qCInfo(lcJoin) << "the result's title was not read:" << e.description();
+        return {};
+    }
+    qint64 rows = 0;
+    for (const int sheetRows : std::as_const(m_result.extent.sheetRows))
+        rows += sheetRows;
+    return WhatWasMade(fileCount() - static_cast<int>(m_result.notJoined.size()),
+                       mode == JoinMode::OneSheet, rows,
+                       static_cast<int>(m_result.extent.sheetRows.size()), m_result.documentTitle);
+}
+
+// A stopped join's document holds less than the list: its title says so where the
+// user looks, so it is never taken for a finished result.
+void JoinRun::markPartialResult() {
+    if (!m_result.document || officeGone() || officeLostForGood())
+        return;
+    const int joined = m_result.filesDone - static_cast<int>(m_result.notJoined.size());
+    const QString title =
+        QStringLiteral("Joined %1 of %2 files — stopped").arg(joined).arg(fileCount());
+    try {
+        m_result.document->setTitle(title);
+        m_result.documentTitle = title;
+    } catch (const OrrindaleError& e) {
+        qCInfo(lcJoin) << "the partial result's title was not set:" << e.description();
+    }
 }
 
 JoinDriver::Result JoinRun::finish() {

@@ -30,6 +30,8 @@ private:
     // The run: JoinRun.cpp
     int fileCount() const { return static_cast<int>(m_paths.size()); }
     JoinDriver::Result finish();
+    QString whatWasMade(JoinMode mode);
+    void markPartialResult();
     void report(const JoinProgress& progress);
     void reportFileDone(int index);
     void fileDone(int index, bool contributed);

@@ -103,13 +103,17 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     steps.setOutfile(QString());
     steps.setSubject(path);
     constexpr const char* noDocument = "There is no document: the input file was not opened.";
+    const auto ended = [&] {
+        outcome.failedSteps = steps.failureCount();
+        outcome.officeLost = steps.officeLost();
+        outcome.stopped = outcome.stopped || steps.stopped();
+        return outcome;
+    };
     std::optional<TextInput> text;
     if (!steps.step(ExportSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
         if (text)
             outcome = TextExport(*text);
-        outcome.failedSteps = steps.failureCount();
-        outcome.stopped = steps.stopped();
-        return outcome;
+        return ended();
     }
 
     std::shared_ptr<ServiceManager> serviceManager;
@@ -118,9 +122,15 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     std::shared_ptr<DispatchHelper> dispatcher;
     std::shared_ptr<Frame> frame;
 
-    steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); });
-    steps.step(CreateDesktop, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
+    // A file's first failure is its one report: the steps that cannot run without
+    // what it failed to give are skipped, not reported again.
+    if (!steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); }) ||
+        !steps.step(CreateDesktop,
+                    [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); }))
+        return ended();
     document = OpenInput(steps, ExportSteps::LoadInput, CheckWholeInput, desktop, path);
+    if (!document)
+        return ended();
     steps.step(CreateDispatcher,
                [&] { dispatcher = Need(serviceManager, NoOffice).createDispatchHelper(); });
     steps.step(GetController, [&] { Need(document, noDocument).getCurrentController(); });
@@ -182,8 +192,5 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
         });
     }
     steps.step(CloseInput, [&] { Need(document, noDocument).close(); });
-    outcome.failedSteps = steps.failureCount();
-    outcome.officeLost = steps.officeLost();
-    outcome.stopped = outcome.stopped || steps.stopped();
-    return outcome;
+    return ended();
 }

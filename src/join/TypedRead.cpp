@@ -43,9 +43,12 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     std::shared_ptr<ServiceManager> serviceManager;
     std::shared_ptr<Desktop> desktop;
     std::shared_ptr<Document> document;
-    steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); });
-    steps.step(CreateDesktop, [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); });
-    document = OpenInput(steps, TypedReadSteps::LoadInput, CheckWholeInput, desktop, path);
+    // A file's first failure is its one report: the steps that cannot run without what
+    // it failed to give are skipped.
+    if (steps.step(ReachOffice, [&] { serviceManager = office.serviceManager(); }) &&
+        steps.step(CreateDesktop,
+                   [&] { desktop = Need(serviceManager, NoOffice).createDesktop(); }))
+        document = OpenInput(steps, TypedReadSteps::LoadInput, CheckWholeInput, desktop, path);
     QStringList names;
     if (document) {
         steps.step(ReadSheetNames, [&] {

@@ -23,6 +23,7 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
@@ -697,6 +698,18 @@ private:
             // Shown hidden first, a window does not always come to the front by itself.
             if (Reference<awt::XTopWindow> top{window, UNO_QUERY}; top.is())
                 top->toFront();
+        });
+    }
+
+    QString title() override {
+        return officeCall(QStringLiteral("The document's title could not be read"), [&] {
+            return toQString(Reference<frame::XTitle>(m_component, UNO_QUERY_THROW)->getTitle());
+        });
+    }
+
+    void setTitle(const QString& title) override {
+        officeCall(QStringLiteral("The document's title could not be set"), [&] {
+            Reference<frame::XTitle>(m_component, UNO_QUERY_THROW)->setTitle(toOUString(title));
         });
     }
 

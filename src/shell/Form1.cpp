@@ -375,6 +375,7 @@ void Form1::startJoin() {
     const QStringList paths = m_list.paths();
     m_joinFileCount = static_cast<int>(paths.size());
     m_join.setOptions(m_joinOptions->options());
+    m_joinPrompts.joinStarts();
     if (m_join.start(paths, mode)) {
         button->setText(QStringLiteral("Stop &Joining"));
         setListLocked(true);
@@ -426,9 +427,18 @@ void Form1::joinEnded(const JoinDriver::Result& result) {
     // What was made so far stays open in the office: it is the user's to keep or close.
     if (result.stopped && !m_closing) {
         m_progress->setValue(0);
-        m_services.prompts.showMessage(QStringLiteral("The join was stopped after file %1 of %2.")
-                                           .arg(result.filesDone)
-                                           .arg(m_joinFileCount));
+        QString said = QStringLiteral("The join was stopped after file %1 of %2.")
+                           .arg(result.filesDone)
+                           .arg(m_joinFileCount);
+        // What the document holds, by the title it now shows: never a finished result.
+        if (result.document && !result.documentTitle.isEmpty())
+            said += QStringLiteral("\n\n\"%1\" in LibreOffice holds %2; it is not saved yet.")
+                        .arg(result.documentTitle,
+                             result.filesDone == 0 ? QStringLiteral("no file's rows")
+                             : result.filesDone == 1
+                                 ? QStringLiteral("what file 1 gave")
+                                 : QStringLiteral("what files 1 to %1 gave").arg(result.filesDone));
+        m_services.prompts.showMessage(said);
     }
     emit joinFinished();
 }

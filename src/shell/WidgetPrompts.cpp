@@ -1,5 +1,6 @@
 #include "shell/WidgetPrompts.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -27,6 +28,15 @@ void WidgetPrompts::showErrorReport(const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Application Error"), PlainLineEnds(text),
                     QMessageBox::Ok, m_parent);
     execWithTitleShown(box);
+}
+
+bool WidgetPrompts::showFileErrorReport(const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Application Error"), PlainLineEnds(text),
+                    QMessageBox::Ok, m_parent);
+    auto* endOnly = new QCheckBox(QStringLiteral("Report the other files at the end only"));
+    box.setCheckBox(endOnly);
+    execWithTitleShown(box);
+    return endOnly->isChecked();
 }
 
 void WidgetPrompts::showMessage(const QString& text) {

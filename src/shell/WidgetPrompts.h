@@ -11,6 +11,7 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
 
     void showErrorReport(const QString& text) override;
+    bool showFileErrorReport(const QString& text) override;
     void showMessage(const QString& text) override;
     bool askYesNo(const QString& text) override;
     QString askText(const QString& prompt, const QString& initial) override;

@@ -226,19 +226,30 @@ private slots:
         QFETCH(bool, verbose);
         FakeOffice office;
         const QString b = input(office, "fold/B.ods", {Sheet{"B1", {{"b"}}}});
+        // Every sheet's export of this file fails: three reports of one file.
+        const QString three =
+            input(office, "fold/three.ods",
+                  {Sheet{"x", {{"1"}}}, Sheet{"y", {{"2"}}}, Sheet{"z", {{"3"}}}});
         TestFiles::write(in("fold/odd.ods"), "the fake office does not know it");
-        QStringList arguments{"--sheet",         "--force",          "--output",
-                              out("folded.ods"), in("fold/odd.ods"), b};
+        office.refuseStoresTo = "export.csv";
+        office.onLoad = [&office, b] {
+            // B's export is stored.
+            office.refuseStoresTo =
+                office.documents.last()->url == Calc::FileUrl(b) ? "never" : "export.csv";
+        };
+        QStringList arguments{"--sheet",          "--force", "--output", out("folded.ods"),
+                              in("fold/odd.ods"), three,     b};
         if (verbose)
             arguments.prepend("--verbose");
         const Run r = run(office, arguments);
         QCOMPARE(r.status, 1);
         QCOMPARE(TestFiles::read(out("folded.ods")), QByteArray("\"b\"\n"));
-        // The load fails at 104; the steps needing the document (108, 110, 112, 114,
-        // 140) fail after it.
-        QCOMPARE(r.err.count("Calc.SaveCalcToCSV at line"), verbose ? 6 : 1);
+        // A file that cannot be opened is reported once: the steps that need its
+        // document are skipped.
         QVERIFY(r.err.contains("type detection failed"));
-        QCOMPARE(r.err.contains("orrindale: 5 later steps for the same file failed as well "
+        // The three sheets' stores fail: the first is told, the two after it folded.
+        QCOMPARE(r.err.count("Calc.SaveCalcToCSV at line"), verbose ? 1 + 3 : 1 + 1);
+        QCOMPARE(r.err.contains("orrindale: 2 later steps for the same file failed as well "
                                 "(--verbose shows them)."),
                  !verbose);
     }

@@ -81,7 +81,8 @@ private slots:
         office.reachable = false;
         ScriptedPrompts prompts;
         const Outcome outcome = join(office, prompts, {"/in/a.ods", "/in/b.ods"}, JoinMode(mode));
-        QList<int> exportLines{100, 102, 104, 106, 108, 110, 112, 114, 140};
+        // Each file's first failure is its one report: what needs the office is skipped.
+        QList<int> exportLines{100};
         QList<int> joinOnly;
         int exportReports = 0;
         for (int i = 0; i < prompts.reports.size(); ++i) {
@@ -110,7 +111,9 @@ private slots:
         ScriptedPrompts prompts;
         const Outcome outcome =
             join(office, prompts, {"/in/a.ods", "/in/b.ods"}, JoinMode::OneSheet);
-        QCOMPARE(prompts.shown, QStringList{"Done."});
+        QCOMPARE(prompts.shown,
+                 QStringList{"Done: 2 files joined into one sheet, 4 rows, in Untitled 1 (not "
+                             "saved yet)."});
         const auto& result = resultOf(office);
         QCOMPARE(sheetNames(result), QStringList{"Tabelle1"});
         QCOMPARE(result.sheets[0].rows,
@@ -131,7 +134,9 @@ private slots:
         const Outcome outcome =
             join(office, prompts, {"/in/A.ods", "/in/B.ods", "/in/C.ods", "/in/$$$.ods"},
                  JoinMode::Workbook);
-        QCOMPARE(prompts.shown, QStringList{"Done."});
+        QCOMPARE(prompts.shown,
+                 QStringList{"Done: 4 files joined into 4 sheets, 4 rows, in Untitled 1 (not saved "
+                             "yet)."});
         const auto& result = resultOf(office);
         // In list order: the first file's sheet first.
         QCOMPARE(sheetNames(result), (QStringList{"Acsv", "Bcsv", "Ccsv", "csv"}));
@@ -269,7 +274,9 @@ private slots:
                    },
                    {});
         QCOMPARE(nested, 10);
-        QCOMPARE(prompts.messages, QStringList{"Done."});
+        QCOMPARE(prompts.messages,
+                 QStringList{"Done: 1 file joined into one sheet, 1 row, in Untitled 1 (not saved "
+                             "yet)."});
     }
 
     void rowsAndColumnsPastTheSheetsLimits_data() {

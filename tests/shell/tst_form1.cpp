@@ -382,7 +382,14 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         settle(*form);
         m_prompts.onMessage = {};
-        QCOMPARE(m_prompts.messages, (QStringList{"No files added.", "Done."}));
+        // What was made, and that it is not saved yet.
+        QCOMPARE(
+            m_prompts.messages,
+            (QStringList{"No files added.",
+                         workbook ? "Done: 2 files joined into 2 sheets, 2 rows, in Untitled 1 "
+                                    "(not saved yet)."
+                                  : "Done: 2 files joined into one sheet, 2 rows, in "
+                                    "Untitled 1 (not saved yet)."}));
         QCOMPARE(buttonBehindDone, QStringLiteral("Start &Joining"));
         QCOMPARE(bar->value(), 0);
         // Forward only while the join runs, full at its end, then empty again.
@@ -420,12 +427,15 @@ private slots:
             form->fileList().AddEntry(path);
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
         settle(*form);
-        QCOMPARE(m_prompts.messages, QStringList{"Done.\n\n"
-                                                 "Not joined: 4 of 5 files\n"
-                                                 "empty.ods — empty\n"
-                                                 "gone.ods — No such file or directory\n"
-                                                 "notes.doc — type detection failed\n"
-                                                 "blank.ods — empty"});
+        const QString made = workbook ? "Done: 1 file joined into 5 sheets, 1 row, in Untitled 1 "
+                                        "(not saved yet).\n\n"
+                                      : "Done: 1 file joined into one sheet, 1 row, in Untitled 1 "
+                                        "(not saved yet).\n\n";
+        QCOMPARE(m_prompts.messages, QStringList{made + "Not joined: 4 of 5 files\n"
+                                                        "empty.ods — empty\n"
+                                                        "gone.ods — No such file or directory\n"
+                                                        "notes.doc — type detection failed\n"
+                                                        "blank.ods — empty"});
         // Each failed file was reported as it was read, too.
         for (const char* said :
              {"empty.ods is empty", "gone.ods cannot be read", "type detection failed"})
@@ -536,10 +546,51 @@ private slots:
         QCOMPARE(m_prompts.questions,
                  QStringList{"A join is running. Stop it and close Orrindale?"});
         // Stopped, no "Done." and no further file; or the whole join.
-        QCOMPARE(m_prompts.messages, yes ? QStringList() : QStringList{"Done."});
+        QCOMPARE(
+            m_prompts.messages,
+            yes ? QStringList()
+                : QStringList{"Done: 3 files joined into one sheet, 3 rows, in Untitled 1 (not "
+                              "saved yet)."});
         QCOMPARE(inputsOpened().size(), yes ? 1 : 3);
         QVERIFY(inputsOpened().first()->closed);
         QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
+    }
+
+    void badFilesAreReportedOnceEach_data() {
+        QTest::addColumn<int>("endOnlyAt"); // the report whose check box is ticked; 0: none
+        QTest::newRow("every file's first failure") << 0;
+        QTest::newRow("the other files at the end only") << 1;
+    }
+    void badFilesAreReportedOnceEach() {
+        QFETCH(int, endOnlyAt);
+        auto form = makeForm();
+        settle(*form);
+        QTemporaryDir folder;
+        const QString empty = folder.filePath("empty.ods");
+        const QString notes = folder.filePath("notes.doc");
+        TestFiles::write(empty, "");
+        TestFiles::write(notes, "a shopping list");
+        m_office->addFile("/in/a.ods", {FakeOffice::FakeSheet{"s", {{"a"}}}});
+        const QStringList bad{empty, folder.filePath("gone.ods"), notes};
+        for (const QString& path : bad + QStringList{"/in/a.ods"})
+            form->fileList().AddEntry(path);
+        m_prompts.endOnlyAtReport = endOnlyAt;
+        auto* start = form->findChild<QPushButton*>("PushButton2");
+        QTest::mouseClick(start, Qt::LeftButton);
+        settle(*form);
+        // One report per bad file (none of the steps that could not run for it), or
+        // only the first once the box was ticked; the account names them all.
+        QCOMPARE(m_prompts.reports.size(), endOnlyAt == 1 ? 1 : 3);
+        QVERIFY(m_prompts.reports[0].contains(empty));
+        if (endOnlyAt == 0)
+            QVERIFY(m_prompts.reports[1].contains(bad[1]));
+        QVERIFY(m_prompts.messages.value(0).contains("Not joined: 3 of 4 files"));
+        // The next join reports its files again.
+        m_prompts.reports.clear();
+        m_prompts.endOnlyAtReport = 0;
+        QTest::mouseClick(start, Qt::LeftButton);
+        settle(*form);
+        QCOMPARE(m_prompts.reports.size(), 3);
     }
 
     void windowResizesAroundItsList() {
@@ -671,7 +722,12 @@ private slots:
             QTest::mouseClick(button, Qt::LeftButton);
         settle(*form);
         m_office->onLoad = {};
-        QCOMPARE(m_prompts.messages, QStringList{"The join was stopped after file 0 of 3."});
+        // The stop says what the document holds, by the title it now shows.
+        QCOMPARE(m_prompts.messages,
+                 QStringList{"The join was stopped after file 0 of 3.\n\n\"Joined 0 of 3 files "
+                             "— stopped\" in LibreOffice holds no file's rows; it is not saved "
+                             "yet."});
+        QCOMPARE(result().title, QStringLiteral("Joined 0 of 3 files — stopped"));
         QCOMPARE(button->text(), QStringLiteral("Start &Joining"));
         QCOMPARE(form->mousePointer(), 0);
         QCOMPARE(inputsOpened().size(), 1); // no file after the first was opened
@@ -684,7 +740,9 @@ private slots:
         form->fileList().AddEntry("/in/1.ods");
         QTest::mouseClick(button, Qt::LeftButton);
         settle(*form);
-        QCOMPARE(m_prompts.messages, QStringList{"Done."});
+        QCOMPARE(m_prompts.messages,
+                 QStringList{"Done: 1 file joined into one sheet, 1 row, in Untitled 1 (not saved "
+                             "yet)."});
     }
 
     void folderScanRunsInTheBackground() {

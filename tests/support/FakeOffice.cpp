@@ -226,6 +226,14 @@ public:
         check();
         ++m_doc->shown;
     }
+    QString title() override {
+        check();
+        return m_doc->title;
+    }
+    void setTitle(const QString& title) override {
+        check();
+        m_doc->title = title;
+    }
 
 private:
     std::shared_ptr<FakeOffice::FakeDocument> m_doc;

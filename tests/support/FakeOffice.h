@@ -56,6 +56,7 @@ struct FakeOffice::FakeDocument {
     bool hidden = false; // made with "Hidden"
     int shown = 0;       // times shown
     QString activeSheet; // made active by the join, "" for none
+    QString title = QStringLiteral("Untitled 1");
     // By sheet name: the number formats and column widths a typed join wrote.
     QMap<QString, QList<Calc::NumberFormatRange>> formats;
     QMap<QString, QList<int>> columnWidths;

@@ -14,6 +14,13 @@ public:
         reports.append(text);
         shown.append(text);
     }
+    // A file's report during a join: the check box is ticked at the report numbered
+    // endOnlyAtReport (1 for the first), when one is set.
+    bool showFileErrorReport(const QString& text) override {
+        showErrorReport(text);
+        ++fileReports;
+        return fileReports == endOnlyAtReport;
+    }
     void showMessage(const QString& text) override {
         if (onMessage)
             onMessage(text);
@@ -44,6 +51,8 @@ public:
     QList<int> reportLines() const;
 
     bool nextYesNo = false;
+    int endOnlyAtReport = 0;
+    int fileReports = 0;
     QString nextText;
     QStringList nextFileNames;
     QString nextFolder;
