@@ -24,7 +24,7 @@ cp "$samples/Sales 2024 East.ods" "$scratch/in/East.ods"
 cp "$samples/Sales 2024 North.ods" "$scratch/in/North.ods"
 cp "$samples/Sales 2024 South.ods" "$scratch/in/South.ods"
 : > "$scratch/in/empty.ods"
-echo "a shopping list, not a spreadsheet" > "$scratch/in/notes.txt"
+echo "a shopping list, not a spreadsheet" > "$scratch/in/notes.doc"
 "$exe" &
 pid=$!
 sleep 8
@@ -35,7 +35,7 @@ sleep 2
 xdotool type --delay 20 "$scratch/in/"
 xdotool key Return
 sleep 1
-xdotool type --delay 20 '"East.ods" "empty.ods" "North.ods" "notes.txt" "South.ods"'
+xdotool type --delay 20 '"East.ods" "empty.ods" "North.ods" "notes.doc" "South.ods"'
 xdotool key Return
 sleep 2
 rm "$scratch/in/North.ods"   # gone after it was listed

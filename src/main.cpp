@@ -8,11 +8,26 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+// How long a program asked to end by a signal may take to close: a logout waits for it.
+constexpr int ExitSignalGraceMs = 1800;
+
+// Ends the program after ms, whatever it is doing then (a dialog's loop, a join's
+// office call): the watcher removes the private folder and ends the offices.
+void EndWithin(int ms) {
+    std::thread([ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::_Exit(1);
+    }).detach();
+}
+
 QStringList argumentsOf(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -47,7 +62,8 @@ int runWindow(int argc, char* argv[]) {
         bool exitRequested = false;
         const ExitSignalHandler onExitSignal([&window, &exitRequested] {
             exitRequested = true;
-            window.close();
+            EndWithin(ExitSignalGraceMs);
+            window.closeForExit();
             QApplication::quit();
         });
         window.load();

@@ -72,6 +72,8 @@ JoinDriver::Result JoinRun::execute(JoinMode mode) {
     if (officeGone() || officeLostForGood()) {
         // The result went with the office; the join still ends as every join does.
         end(RunEnd::OfficeLost);
+        if (m_result.document)
+            documentLost();
         m_result.document.reset();
         m_steps.officeReached();
         m_officeGone = false;
@@ -108,7 +110,7 @@ QString JoinRun::whatWasMade(JoinMode mode) {
 void JoinRun::markPartialResult() {
     if (!m_result.document || officeGone() || officeLostForGood())
         return;
-    const int joined = m_result.filesDone - static_cast<int>(m_result.notJoined.size());
+    const int joined = static_cast<int>(m_inDocument.size());
     const QString title =
         QStringLiteral("Joined %1 of %2 files — stopped").arg(joined).arg(fileCount());
     try {
@@ -140,13 +142,27 @@ void JoinRun::reportFileDone(int index) {
 // File `index` was read and written whole: whether it gave the result anything is
 // counted for the account at the end.
 void JoinRun::fileDone(int index, bool contributed) {
-    if (!contributed) {
+    if (contributed) {
+        m_inDocument.append(index);
+    } else {
         const QString path = m_paths[index - 1];
         const QString failure = m_prompts.firstFailure(path);
-        m_result.notJoined.append(
-            NotJoined{path, failure.isEmpty() ? QStringLiteral("empty") : failure});
+        m_account.insert(index,
+                         NotJoined{path, failure.isEmpty() ? QStringLiteral("empty") : failure});
+        m_result.notJoined = m_account.values();
     }
     reportFileDone(index);
+}
+
+// The result document went with the office: what the files joined into it gave is
+// no longer anywhere, and the account says so.
+void JoinRun::documentLost() {
+    for (const int index : std::as_const(m_inDocument))
+        m_account.insert(index,
+                         NotJoined{m_paths[index - 1], QStringLiteral("went with LibreOffice")});
+    m_inDocument.clear();
+    m_result.notJoined = m_account.values();
+    m_result.extent = JoinExtent();
 }
 
 // Rows of file `index` are being written: they fill the file's share of the bar.

@@ -9,6 +9,7 @@
 #include "join/SheetLayout.h"
 #include "join/TypedWriter.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@ private:
     void reportFileDone(int index);
     void fileDone(int index, bool contributed);
     void reportWriting(int index, double share);
+    void documentLost();
     // How the run ends: it runs until it is asked to stop (which always counts) or its
     // office is lost for good.
     enum class RunEnd { Running, Stopped, OfficeLost };
@@ -103,4 +105,6 @@ private:
     RunEnd m_end = RunEnd::Running;
     bool m_officeGone = false; // during the file being read; the office may come back
     JoinDriver::Result m_result;
+    QList<int> m_inDocument;        // the files whose cells the result document holds
+    QMap<int, NotJoined> m_account; // the files not joined, by their place in the list
 };

@@ -67,14 +67,17 @@ void JoinRun::removeOtherDefaultSheets() {
 bool JoinRun::startNewDocument(int index, int line, const ResultDocumentSteps& lines,
                                const char* written) {
     m_result.document.reset(); // it went with the office
+    documentLost();
     if (!officeBack(line))
         return false;
     createResultDocument(lines);
     m_steps.step(line, [&] {
         throw OrrindaleError(
-            QStringLiteral("LibreOffice ended during the join: the %1 of the files up to "
-                           "%2 went with it. The join goes on in a new document.")
-                .arg(QLatin1String(written), m_paths[index - 1]));
+            QStringLiteral("LibreOffice ended during the join: the %1 of %2 went with it. The "
+                           "join goes on in a new document.")
+                .arg(QLatin1String(written), index == 1
+                                                 ? QStringLiteral("file 1")
+                                                 : QStringLiteral("files 1 to %1").arg(index)));
     });
     return true;
 }

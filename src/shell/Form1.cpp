@@ -20,8 +20,10 @@
 #include "shell/Twips.h"
 #include "shell/WindowRoutines.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -486,6 +488,15 @@ void Form1::clearList() {
 
 void Form1::loadSamples() {
     LoadSampleFiles(m_list, m_services.prompts);
+}
+
+void Form1::closeForExit() {
+    m_closing = true; // no question: the window closes
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    close();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -45,6 +45,9 @@ public:
 
     // The start-up sequence, run once before the window is shown.
     void load();
+    // The program is asked to end from outside (a signal): every dialog open is
+    // dismissed, nothing more is asked, and the window closes, stopping a running join.
+    void closeForExit();
 
     int mousePointer() const { return m_mousePointer; }
     void setMousePointer(int pointer);

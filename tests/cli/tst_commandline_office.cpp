@@ -203,8 +203,10 @@ private slots:
         const Run verbose = run({"--sheet", "--verbose", "--output", out("verbose.ods"),
                                  in("tree/notes.doc"), in("tree/B.ods")});
         QCOMPARE(verbose.status, 1);
+        // A file that cannot be opened: one report, even with --verbose (the steps that
+        // need its document are skipped).
+        QCOMPARE(verbose.err.count("SaveCalcToCSV at line"), 1);
         QVERIFY(verbose.err.contains("SaveCalcToCSV at line 104"));
-        QVERIFY(verbose.err.contains("SaveCalcToCSV at line 140"));
     }
 
     void officeProgramThatEnds() {

@@ -85,7 +85,10 @@ private slots:
         ScriptedPrompts prompts;
         const Outcome outcome =
             join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::OneSheet);
-        QCOMPARE(prompts.shown, QStringList{"Done."});
+        QCOMPARE(
+            prompts.shown,
+            QStringList{
+                "Done: 3 files joined into one sheet, 4 rows, in Untitled 1 (not saved yet)."});
         QCOMPARE(outcome.sheets.size(), 1);
         QCOMPARE(outcome.sheets[0].rows,
                  (CsvRows{{"a", "1"}, {"a last", "2"}, {"b", "3"}, {"c", "4"}}));
@@ -103,7 +106,9 @@ private slots:
         ScriptedPrompts prompts;
         const Outcome outcome =
             join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::Workbook);
-        QCOMPARE(prompts.shown, QStringList{"Done."});
+        QCOMPARE(prompts.shown,
+                 QStringList{
+                     "Done: 3 files joined into 3 sheets, 3 rows, in Untitled 1 (not saved yet)."});
         // In list order, the first file's sheet first.
         QCOMPARE(SheetNames(outcome.sheets), (QStringList{"Acsv", "Bcsv", "Ccsv"}));
         QCOMPARE(outcome.sheets[0].rows, (CsvRows{{"a last", "2"}}));
@@ -175,7 +180,9 @@ private slots:
         ScriptedPrompts prompts;
         const Outcome outcome =
             join(prompts, {in("A.ods"), in("gone.ods"), in("B.ods")}, JoinMode::OneSheet);
-        QCOMPARE(prompts.messages, QStringList{"Done.\n\nNot joined: 1 of 3 files\n"
+        QCOMPARE(prompts.messages, QStringList{"Done: 2 files joined into one sheet, 3 rows, in "
+                                               "Untitled 1 (not saved yet).\n\n"
+                                               "Not joined: 1 of 3 files\n"
                                                "gone.ods — No such file or directory"});
         QVERIFY(!prompts.reports.isEmpty());
         QCOMPARE(prompts.reportLines().first(), 104);
@@ -315,14 +322,23 @@ private slots:
                     KillTestOffice();
             });
         QVERIFY(!prompts.reports.isEmpty());
-        // B.ods was read as the office died: the account says so.
+        // The loss is said at once, with what was lost; A.ods's sheet went with the
+        // office and B.ods was read as it died: the end claims nothing that is not there.
+        QVERIFY2(prompts.reports.join("\n").contains(
+                     "LibreOffice ended during the join: the sheets of files 1 to 2 went with it."),
+                 qPrintable(prompts.reports.join("\n")));
         QCOMPARE(prompts.messages.size(), 1);
-        QVERIFY2(prompts.messages.first().startsWith("Done.\n\nNot joined: 1 of 2 files\nB.ods — "),
-                 qPrintable(prompts.messages.first()));
+        const QString end = prompts.messages.first();
+        QVERIFY2(end.startsWith("Done: 0 files joined into 0 sheets, 0 rows, in ") &&
+                     end.contains("\n\nNot joined: 2 of 2 files\nA.ods — went with "
+                                  "LibreOffice\nB.ods — "),
+                 qPrintable(end));
         // The next join reaches a new office and succeeds.
         ScriptedPrompts again;
         const Outcome next = join(again, {in("B.ods")}, JoinMode::OneSheet);
-        QCOMPARE(again.shown, QStringList{"Done."});
+        QCOMPARE(again.shown,
+                 QStringList{
+                     "Done: 1 file joined into one sheet, 1 row, in Untitled 1 (not saved yet)."});
         QCOMPARE(next.sheets[0].rows, (CsvRows{{"b", "3"}}));
     }
 };

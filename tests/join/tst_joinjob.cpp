@@ -94,7 +94,10 @@ private slots:
     void eventLoopTurnsWhileRowsAreWritten() {
         ScriptedPrompts prompts;
         Run run = runJob(prompts, {m_big}, JoinMode::OneSheet);
-        QCOMPARE(prompts.shown, QStringList{"Done."});
+        QCOMPARE(
+            prompts.shown,
+            QStringList{
+                "Done: 1 file joined into one sheet, 40,000 rows, in Untitled 1 (not saved yet)."});
         QVERIFY2(run.writingEvents >= 3, qPrintable(QString::number(run.writingEvents)));
         // Not frozen: no pause of the timer comes near the length of the writing.
         QVERIFY2(run.longestGapMs < std::max<qint64>(1000, run.writingMs / 2),

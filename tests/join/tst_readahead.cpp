@@ -140,7 +140,9 @@ private slots:
         const ScriptedPrompts read = fakeJoin(2, office, paths);
         QCOMPARE(read.reportLines(), alone.reportLines());
         QVERIFY(!alone.reportLines().isEmpty());
-        QCOMPARE(read.messages, QStringList{"Done.\n\nNot joined: 1 of 9 files\n"
+        QCOMPARE(read.messages, QStringList{"Done: 8 files joined into one sheet, 8 rows, in "
+                                            "Untitled 1 (not saved yet).\n\nNot joined: 1 of 9 "
+                                            "files\n"
                                             "unknown.ods — No such file or directory"});
     }
 
@@ -193,7 +195,10 @@ private slots:
         const ScriptedPrompts read = fakeJoin(1, office, paths, [](FakeOffice& reader) {
             reader.onLoad = [&reader] { reader.lost = reader.staysAway = true; };
         });
-        QCOMPARE(read.messages, QStringList{"Done."});
+        QCOMPARE(
+            read.messages,
+            QStringList{
+                "Done: 8 files joined into one sheet, 8 rows, in Untitled 1 (not saved yet)."});
         QVERIFY2(read.reports.isEmpty(), qPrintable(read.reports.join("\n")));
         CsvRows expected;
         for (int i = 1; i <= 8; ++i)
@@ -220,10 +225,13 @@ private slots:
         const Joined read = joinWithReaders(2, inputs, JoinMode(mode), {}, options);
         // The account at the end is the same too.
         QCOMPARE(read.messages,
-                 QStringList{QStringLiteral("Done.\n\nNot joined: 2 of %1 files\n"
+                 QStringList{read.messages.value(0).section("\n\n", 0, 0) + // checked below
+
+                             QStringLiteral("\n\nNot joined: 2 of %1 files\n"
                                             "missing.ods — No such file or directory\n"
                                             "notes.doc — not a spreadsheet")
                                  .arg(inputs.size())});
+        QVERIFY(read.messages.value(0).startsWith("Done: 15 files joined into "));
         QCOMPARE(read.messages, alone.messages);
         QCOMPARE(read.reportLines, alone.reportLines);
         QCOMPARE(read.sheets.size(), alone.sheets.size());

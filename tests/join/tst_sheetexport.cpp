@@ -80,8 +80,9 @@ private slots:
         QTest::addColumn<QByteArray>("content"); // no file at all when null
         QTest::addColumn<QString>("said");       // how the first report begins, after the path
         QTest::addColumn<QList<int>>("lines");
-        // A missing file fails to load; every step that needs the document follows.
-        const QList<int> load{104, 108, 110, 112, 114, 140};
+        // A file that cannot be opened is reported once: the steps that need the
+        // document are skipped.
+        const QList<int> load{104};
         QTest::newRow("missing") << QStringLiteral("missing.ods") << QByteArray()
                                  << " cannot be read: No such file or directory.\r\n"
                                  << load;

@@ -593,6 +593,27 @@ private slots:
         QCOMPARE(m_prompts.reports.size(), 3);
     }
 
+    void endingFromOutsideAsksNothing() {
+        // A signal closes the window whatever is on screen: open dialogs are dismissed,
+        // a running join stops, and no question is asked.
+        auto form = makeForm();
+        form->show();
+        settle(*form);
+        holdTheFirstFileUntilStopped(*form, 3);
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QTRY_VERIFY(m_held);
+        auto* box =
+            new QMessageBox(QMessageBox::NoIcon, "Orrindale", "Done.", QMessageBox::Ok, form.get());
+        box->open();
+        QVERIFY(box->isVisible());
+        form->closeForExit();
+        QVERIFY(!box->isVisible());
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->joinRunning());
+        QCOMPARE(m_prompts.questions, QStringList());
+        QVERIFY(inputsOpened().first()->closed);
+    }
+
     void windowResizesAroundItsList() {
         auto form = makeForm();
         form->show();

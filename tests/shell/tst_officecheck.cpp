@@ -73,7 +73,8 @@ private slots:
             QVERIFY(window.joinRunning());
             QTRY_VERIFY_WITH_TIMEOUT(!window.joinRunning() && !window.backgroundBusy(), 120000);
             QTest::qWait(50);
-            QCOMPARE(prompts.messages, QStringList{"Done."});
+            QVERIFY2(prompts.messages.value(0).startsWith("Done: 1 file joined into one sheet"),
+                     qPrintable(prompts.messages.value(0)));
             QVERIFY2(prompts.reports.isEmpty(), qPrintable(prompts.reports.join("\n")));
             QCOMPARE(officesRunning(), 1);
         }
