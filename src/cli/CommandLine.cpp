@@ -18,6 +18,9 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTextStream>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -304,11 +307,22 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         // An unfinished, empty or cut result is not stored: it would look complete.
         // A signal that came while the office stored ends the store before the rename.
         const auto stopped = [&onExitSignal] { return onExitSignal.signalled(); };
+        // This thread waits in the office's store: a signal meanwhile ends the private
+        // office at once (the result is thrown away), so the program ends within moments.
+        std::atomic_bool storing{true};
+        std::thread cutShort([&] {
+            while (storing && !onExitSignal.signalled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (storing)
+                office.endIfPrivate();
+        });
         if (stopped() || !WorthStoring(result, *format, console.err) ||
             !(result.csvWritten
                   ? PlaceCsvResult(outputFile, console.err, stopped)
                   : StoreResult(*result.document, outputFile, *format, console.err, stopped)))
             ++failures;
+        storing = false;
+        cutShort.join();
         if (csvWrittenByJoin)
             QFile::remove(CsvResultPath()); // when it was not placed
         if (result.document) {

@@ -191,6 +191,10 @@ public:
     void watchStopFlag(const StopFlag* flag) { m_stopFlag.store(flag); }
     // For the program's end: from now on every wait for the office gives up at once.
     void stopWaiting() { m_ending.request(); }
+    // For the program's end when what the office works on is thrown away (a store
+    // under way when a signal came): a private office is ended at once, and a call
+    // waiting for it fails; the user's own office is left as it is. Any thread.
+    virtual void endIfPrivate() { stopWaiting(); }
     // Reaches the office within the time given (starting it when none answers);
     // throws when it cannot. serviceManager() does this with a generous limit.
     virtual void connect(int timeoutMs) = 0;

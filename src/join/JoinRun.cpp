@@ -65,7 +65,7 @@ JoinDriver::Result JoinRun::execute(JoinMode mode) {
     }
     if (stopped() || m_steps.stopped()) {
         end(RunEnd::Stopped);
-        markPartialResult();
+        markPartialResult(QStringLiteral("stopped"));
         m_pointer(PointerDefault);
         return finish();
     }
@@ -78,6 +78,8 @@ JoinDriver::Result JoinRun::execute(JoinMode mode) {
         m_steps.officeReached();
         m_officeGone = false;
     }
+    if (m_documentsLost > 0)
+        markPartialResult(QStringLiteral("LibreOffice ended during the join"));
     const QString made = whatWasMade(mode);
     m_steps.step(
         Done, [&] { m_prompts.showWorkDone(EndMessage(m_result.notJoined, fileCount(), made)); });
@@ -105,14 +107,15 @@ QString JoinRun::whatWasMade(JoinMode mode) {
                        static_cast<int>(m_result.extent.sheetRows.size()), m_result.documentTitle);
 }
 
-// A stopped join's document holds less than the list: its title says so where the
-// user looks, so it is never taken for a finished result.
-void JoinRun::markPartialResult() {
+// The document of a stopped join, or of one whose office went away part-way, holds less
+// than the list: its title says so where the user looks, so it is never taken for a
+// finished result.
+void JoinRun::markPartialResult(const QString& why) {
     if (!m_result.document || officeGone() || officeLostForGood())
         return;
     const int joined = static_cast<int>(m_inDocument.size());
     const QString title =
-        QStringLiteral("Joined %1 of %2 files — stopped").arg(joined).arg(fileCount());
+        QStringLiteral("Joined %1 of %2 files — %3").arg(joined).arg(fileCount()).arg(why);
     try {
         m_result.document->setTitle(title);
         m_result.documentTitle = title;
@@ -161,6 +164,7 @@ void JoinRun::documentLost() {
         m_account.insert(index,
                          NotJoined{m_paths[index - 1], QStringLiteral("went with LibreOffice")});
     m_inDocument.clear();
+    ++m_documentsLost;
     m_result.notJoined = m_account.values();
     m_result.extent = JoinExtent();
 }

@@ -32,7 +32,7 @@ private:
     int fileCount() const { return static_cast<int>(m_paths.size()); }
     JoinDriver::Result finish();
     QString whatWasMade(JoinMode mode);
-    void markPartialResult();
+    void markPartialResult(const QString& why);
     void report(const JoinProgress& progress);
     void reportFileDone(int index);
     void fileDone(int index, bool contributed);
@@ -105,6 +105,7 @@ private:
     RunEnd m_end = RunEnd::Running;
     bool m_officeGone = false; // during the file being read; the office may come back
     JoinDriver::Result m_result;
+    int m_documentsLost = 0;        // result documents that went with the office
     QList<int> m_inDocument;        // the files whose cells the result document holds
     QMap<int, NotJoined> m_account; // the files not joined, by their place in the list
 };

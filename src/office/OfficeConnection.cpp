@@ -5,6 +5,7 @@
 #include "office/UnoBridge.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,9 @@ constexpr int WaitSliceMs = 100;
 constexpr int StartupWaitMs = 5 * 60 * 1000;
 // How long a private office is given to end after SIGTERM before it is killed.
 constexpr int EndGraceMs = 1000;
+// How long an office of ours that answered once and no longer does is waited for
+// before it is taken for hung and ended.
+constexpr int HungOfficeMs = 10000;
 
 // A private office's pipe is ours alone (its role, our process, a random number); the
 // user's office is shared by our runs.
@@ -50,6 +54,11 @@ public:
 
     bool isHeadless() const override { return m_process.kind() == OfficeKind::Headless; }
 
+    void endIfPrivate() override {
+        stopWaiting();
+        m_process.stop(0); // the user's own office is left: stop() ends private ones only
+    }
+
 private:
     // The bridge is made at the first use: making it loads the office's libraries.
     UnoBridge& bridge() {
@@ -76,18 +85,33 @@ private:
     }
 
     void reach(QDeadlineTimer deadline, int timeoutMs) {
+        const auto whileWaiting = [this] {
+            if (stopRequested())
+                throw StopRequestedError();
+            m_process.checkLauncher();
+        };
         // An office may already listen on our pipe; otherwise start one (unless the one
         // started is still on its way) and wait for it.
-        if (bridge().resolve())
+        if (bridge().resolve()) {
+            m_answered = true;
             return;
+        }
+        if (m_answered && m_process.launching()) {
+            // The office we started answered before and has gone away, but its process
+            // runs on: told to quit, an office may stay without windows and never answer
+            // again. It gets a few seconds, then it is ended and a new one started.
+            if (bridge().resolveWithin(QDeadlineTimer(std::min(HungOfficeMs, timeoutMs)),
+                                       whileWaiting))
+                return;
+            qCInfo(lcOffice) << "the office no longer answers on its pipe: it is ended";
+            m_process.endHung(EndGraceMs);
+        }
         if (!m_process.launching())
             m_process.start();
-        if (bridge().resolveWithin(deadline, [this] {
-                if (stopRequested())
-                    throw StopRequestedError();
-                m_process.checkLauncher();
-            }))
+        if (bridge().resolveWithin(deadline, whileWaiting)) {
+            m_answered = true;
             return;
+        }
         throw OrrindaleError(noAnswer(timeoutMs));
     }
 
@@ -102,6 +126,7 @@ private:
     OfficeProcess m_process;
     std::optional<UnoBridge> m_bridge;
     std::timed_mutex m_reaching;
+    bool m_answered = false; // the office answered on the pipe once
 };
 
 } // namespace

@@ -148,7 +148,17 @@ void OfficeProcess::checkLauncher() const {
 }
 
 void OfficeProcess::stop(int graceMs) {
-    if (m_kind != OfficeKind::Headless || !m_started)
+    if (m_kind == OfficeKind::Headless)
+        end(graceMs);
+}
+
+void OfficeProcess::endHung(int graceMs) {
+    if (launching())
+        end(graceMs);
+}
+
+void OfficeProcess::end(int graceMs) {
+    if (!m_started)
         return;
     for (const pid_t pid : ProcessesWith(acceptMarker()))
         ::kill(pid, SIGTERM);

@@ -48,8 +48,13 @@ public:
     // has not ended within graceMs, and removes its folder. Does nothing for the user's
     // own office.
     void stop(int graceMs);
+    // Ends the office this object started, of either kind, when it still runs: one that
+    // no longer answers on its pipe (told to quit, an office may stay without windows,
+    // holding nothing, and never answer again). Asked with SIGTERM, killed after graceMs.
+    void endHung(int graceMs);
 
 private:
+    void end(int graceMs);
     // What the office's own command line holds (its --accept argument) and the
     // watcher's does not.
     QString acceptMarker() const;

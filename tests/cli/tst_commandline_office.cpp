@@ -368,6 +368,44 @@ private slots:
                  QStringList{"killed-store.ods"});
     }
 
+    void terminatedWhileStoringEndsAtOnce() {
+        // SIGTERM while the office stores the result: the private office is ended, its
+        // work thrown away; the output stays as it was and nothing is left beside it.
+        QProcess process;
+        process.setProcessEnvironment(environment({}));
+        const QString target = out("terminated-store.ods");
+        TestFiles::write(target, "the user's own file");
+        process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
+                      QStringList{"--sheet", "--force", "--output", target, in("big.ods"),
+                                  in("big.ods"), in("big.ods")});
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        auto storing = [&] {
+            for (const QString& folder :
+                 QDir(m_temp.filePath("tmp")).entryList({"orrindale-*"}, QDir::Dirs))
+                if (!QDir(m_temp.filePath("tmp/" + folder))
+                         .entryList({"lu*.tmp", "result.part"}, QDir::Files)
+                         .isEmpty())
+                    return true;
+            return false;
+        };
+        while (!storing() && !process.waitForFinished(10)) {
+        }
+        QVERIFY2(storing(), "the join ended before its result was stored");
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        QVERIFY(process.waitForFinished(60000));
+        qInfo("ended %lld ms after SIGTERM", static_cast<long long>(stopping.elapsed()));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains("interrupted; the join was not finished"));
+        QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
+        QCOMPARE(QDir(out("")).entryList({"*terminated-store*", ".orrindale-*", "lu*"},
+                                         QDir::Files | QDir::Hidden),
+                 QStringList{"terminated-store.ods"});
+        QCOMPARE(ProcessesWith(QStringLiteral("orrindale_headless_%1_").arg(pid)), QList<pid_t>());
+    }
+
     void tooManyReadersAreCapped() {
         // Asked for far more readers than files or cores: as many as can help start, the
         // join ends normally, and no office of this run is left.

@@ -115,6 +115,37 @@ private slots:
         QVERIFY(ProcessesWith(m_temp.filePath("silent")).isEmpty());
     }
 
+    void officeThatStopsAnsweringIsEndedAndStartedAgain() {
+        // An office of ours answered, then went away while its processes run on (told
+        // to quit, an office may stay without windows and never answer again): the next
+        // reach ends them and starts a new office, instead of waiting for them at every
+        // file.
+        std::unique_ptr<Calc::Office> office = CreateOffice(OfficeKind::Headless);
+        office->connect(60000);
+        QVERIFY(office->serviceManager()->createDesktop());
+        const QString ours = QStringLiteral("orrindale_headless_%1_").arg(getpid());
+        QList<pid_t> held;
+        for (const pid_t pid : ProcessesWith(ours)) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            QVERIFY(comm.open(QIODevice::ReadOnly));
+            const QByteArray name = comm.readAll().trimmed();
+            if (name == "oosplash") {
+                ::kill(pid, SIGSTOP); // hangs: it neither answers nor ends
+                held.append(pid);
+            }
+        }
+        QCOMPARE(held.size(), 1);
+        for (const pid_t pid : ProcessesWith(ours)) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "soffice.bin")
+                ::kill(pid, SIGKILL);
+        }
+        QVERIFY(office->serviceManager()->createDesktop());
+        QVERIFY(!ProcessesWith(ours).contains(held.first())); // the hung one was ended
+        office.reset();
+        QVERIFY(ProcessesWith(ours).isEmpty());
+    }
+
     void processAndBridgeTogether() {
         const QString pipe = pipeName();
         OfficeProcess process(OfficeKind::Headless, pipe);
