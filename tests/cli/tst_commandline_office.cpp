@@ -46,6 +46,23 @@ class TestCommandLine : public QObject {
         return env;
     }
 
+    // Waits until the office stores the result: in the program's private folder,
+    // through a temporary file of its own beside it. False when the run ended first.
+    bool waitUntilStoring(QProcess& process) {
+        auto storing = [&] {
+            for (const QString& folder :
+                 QDir(m_temp.filePath("tmp")).entryList({"orrindale-*"}, QDir::Dirs))
+                if (!QDir(m_temp.filePath("tmp/" + folder))
+                         .entryList({"lu*.tmp", "result.part"}, QDir::Files)
+                         .isEmpty())
+                    return true;
+            return false;
+        };
+        while (!storing() && !process.waitForFinished(10)) {
+        }
+        return storing();
+    }
+
     Run runWith(const QStringList& arguments, const Adjust& adjust, const QByteArray& input = {}) {
         QProcess process;
         process.setProcessEnvironment(environment(adjust));
@@ -345,20 +362,7 @@ private slots:
                                   in("big.ods"), in("big.ods")});
         QVERIFY(process.waitForStarted());
         const qint64 pid = process.processId();
-        // The office stores the result in the program's private folder, through a
-        // temporary file of its own beside it.
-        auto storing = [&] {
-            for (const QString& folder :
-                 QDir(m_temp.filePath("tmp")).entryList({"orrindale-*"}, QDir::Dirs))
-                if (!QDir(m_temp.filePath("tmp/" + folder))
-                         .entryList({"lu*.tmp", "result.part"}, QDir::Files)
-                         .isEmpty())
-                    return true;
-            return false;
-        };
-        while (!storing() && !process.waitForFinished(10)) {
-        }
-        QVERIFY2(storing(), "the join ended before its result was stored");
+        QVERIFY2(waitUntilStoring(process), "the join ended before its result was stored");
         KillProcessesWith(QStringLiteral("orrindale_headless_%1_").arg(pid));
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
@@ -380,18 +384,7 @@ private slots:
                                   in("big.ods"), in("big.ods")});
         QVERIFY(process.waitForStarted());
         const qint64 pid = process.processId();
-        auto storing = [&] {
-            for (const QString& folder :
-                 QDir(m_temp.filePath("tmp")).entryList({"orrindale-*"}, QDir::Dirs))
-                if (!QDir(m_temp.filePath("tmp/" + folder))
-                         .entryList({"lu*.tmp", "result.part"}, QDir::Files)
-                         .isEmpty())
-                    return true;
-            return false;
-        };
-        while (!storing() && !process.waitForFinished(10)) {
-        }
-        QVERIFY2(storing(), "the join ended before its result was stored");
+        QVERIFY2(waitUntilStoring(process), "the join ended before its result was stored");
         QElapsedTimer stopping;
         stopping.start();
         ::kill(static_cast<pid_t>(pid), SIGTERM);
