@@ -8,6 +8,7 @@ QPushButton {
 }
 QPushButton:hover { background-color: #dcedc8; }
 QPushButton:pressed { background-color: #aed581; }
+QPushButton:disabled { background-color: #f1f1f1; color: #9e9e9e; border-color: #bdbdbd; }
 QGroupBox#Frame2 { border: 1px solid #81c784; border-radius: 4px; margin-top: 8px; }
 QGroupBox#Frame2::title { subcontrol-origin: margin; left: 8px; color: #1b5e20; }
 QProgressBar { border: 1px solid #81c784; border-radius: 3px; background: white; }
