@@ -199,8 +199,12 @@ public:
     // throws when it cannot. serviceManager() does this with a generous limit.
     virtual void connect(int timeoutMs) = 0;
     // Reaches the office, starting it or reconnecting when it has gone away;
-    // throws when it cannot be reached in time.
+    // throws when it cannot be reached in time. After a wait gave up, the next ones
+    // are short until the office answers or the next piece of work begins.
     virtual std::shared_ptr<ServiceManager> serviceManager() = 0;
+    // A new piece of work (a join) begins: an office that did not answer before is
+    // waited for in full again, once (see serviceManager).
+    virtual void beginWork() {}
     // A headless office cannot show documents: results are then loaded hidden.
     virtual bool isHeadless() const = 0;
 

@@ -33,6 +33,7 @@ JoinRun::JoinRun(Office& office, Prompts& prompts, StopFlag& stop, const JoinOpt
 }
 
 JoinDriver::Result JoinRun::execute(JoinMode mode) {
+    m_office.beginWork();
     m_steps.step(BusyPointer, [&] { m_pointer(PointerBusy); });
     if (m_paths.isEmpty()) {
         m_steps.step(NoFiles, [&] { m_prompts.showMessage(QStringLiteral("No files added.")); });

@@ -6,6 +6,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,9 @@ constexpr int EndGraceMs = 1000;
 // How long an office of ours that answered once and no longer does is waited for
 // before it is taken for hung and ended.
 constexpr int HungOfficeMs = 10000;
+// After a wait for the office gave up, the next ones (a join's other files) wait only
+// this long, until the office answers again or is reached on purpose (connect).
+constexpr int RetryMs = 2000;
 
 // A private office's pipe is ours alone (its role, our process, a random number); the
 // user's office is shared by our runs.
@@ -46,11 +50,14 @@ public:
     ~LibreOffice() override { m_process.stop(EndGraceMs); }
 
     std::shared_ptr<Calc::ServiceManager> serviceManager() override {
-        const std::unique_lock lock = reachOffice(StartSeconds * 1000);
+        const int timeoutMs = m_gaveUp ? RetryMs : StartSeconds * 1000;
+        const std::unique_lock lock = reachOffice(timeoutMs);
         return m_bridge->serviceManager();
     }
 
     void connect(int timeoutMs) override { reachOffice(timeoutMs); }
+
+    void beginWork() override { m_gaveUp = false; }
 
     bool isHeadless() const override { return m_process.kind() == OfficeKind::Headless; }
 
@@ -79,8 +86,19 @@ private:
             if (deadline.hasExpired())
                 throw OrrindaleError(noAnswer(timeoutMs));
         }
-        if (!bridge().alive())
-            reach(deadline, timeoutMs);
+        if (!bridge().alive()) {
+            // An office that did not answer is waited for in full once a join; the files
+            // after it do not wait the whole time again each.
+            try {
+                reach(deadline, timeoutMs);
+                m_gaveUp = false;
+            } catch (const StopRequestedError&) {
+                throw;
+            } catch (const OrrindaleError&) {
+                m_gaveUp = true;
+                throw;
+            }
+        }
         return lock;
     }
 
@@ -126,7 +144,8 @@ private:
     OfficeProcess m_process;
     std::optional<UnoBridge> m_bridge;
     std::timed_mutex m_reaching;
-    bool m_answered = false; // the office answered on the pipe once
+    bool m_answered = false;          // the office answered on the pipe once
+    std::atomic_bool m_gaveUp{false}; // the last wait for the office gave up
 };
 
 } // namespace

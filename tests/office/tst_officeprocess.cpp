@@ -111,6 +111,18 @@ private slots:
                      qPrintable(e.description()));
         }
         QVERIFY(!ProcessesWith(m_temp.filePath("silent")).isEmpty());
+        // The join's next files do not wait the whole time again each.
+        for (const int seconds : {2, 2}) {
+            try {
+                office->serviceManager();
+                QFAIL("a silent office was reached");
+            } catch (const OrrindaleError& e) {
+                QVERIFY2(e.description().startsWith(
+                             QStringLiteral("LibreOffice did not answer within %1 seconds")
+                                 .arg(seconds)),
+                         qPrintable(e.description()));
+            }
+        }
         office.reset(); // the silent program is ended with the connection
         QVERIFY(ProcessesWith(m_temp.filePath("silent")).isEmpty());
     }
