@@ -68,17 +68,20 @@ bool JoinRun::startNewDocument(int index, int line, const ResultDocumentSteps& l
                                const char* written) {
     m_result.document.reset(); // it went with the office
     documentLost();
-    if (!officeBack(line))
-        return false;
-    createResultDocument(lines);
+    // Said at once, before LibreOffice is reached again (which may take a while).
+    m_steps.officeReached();
     m_steps.step(line, [&] {
         throw OrrindaleError(
             QStringLiteral("LibreOffice ended during the join: the %1 of %2 went with it. The "
-                           "join goes on in a new document.")
+                           "join goes on in a new document as soon as LibreOffice answers "
+                           "again.")
                 .arg(QLatin1String(written), index == 1
                                                  ? QStringLiteral("file 1")
                                                  : QStringLiteral("files 1 to %1").arg(index)));
     });
+    if (!officeBack(line))
+        return false;
+    createResultDocument(lines);
     return true;
 }
 

@@ -20,6 +20,10 @@ public:
     void joinStarts() { m_endOnly = false; }
 
     void reportStepFailure(const StepFailure& failure) override {
+        // A step that found the office gone is not shown: the join says at once, in its
+        // own words, what went with it.
+        if (failure.officeLost)
+            return;
         if (failure.subject.isEmpty()) {
             ForwardingPrompts::reportStepFailure(failure);
             return;

@@ -539,8 +539,10 @@ private slots:
             lossReports += report.contains("ended or stopped answering") ? 1 : 0;
         QCOMPARE(lossReports, 1);
         if (comesBack) {
-            // The join goes on in a new document with the next file.
+            // Said at once, what went with it; the join goes on in a new document with
+            // the next file.
             QCOMPARE(prompts.reports.size(), 2);
+            QVERIFY(prompts.reports[1].startsWith("LibreOffice ended during the join: the "));
             QVERIFY(prompts.reports[1].contains("The join goes on in a new document"));
             QList<std::shared_ptr<FakeOffice::FakeDocument>> results;
             for (const auto& doc : office.documents)
@@ -553,8 +555,9 @@ private slots:
                 QCOMPARE(results.last()->sheets[0].rows, CsvRows{{"c"}});
             QVERIFY(outcome.result.document);
         } else {
-            QCOMPARE(prompts.reports.size(), 2);
-            QVERIFY(prompts.reports[1].contains("could not be reached again"));
+            QCOMPARE(prompts.reports.size(), 3);
+            QVERIFY(prompts.reports[1].startsWith("LibreOffice ended during the join: the "));
+            QVERIFY(prompts.reports[2].contains("could not be reached again"));
             QVERIFY(outcome.result.officeLost);
             QVERIFY(!outcome.result.document);
         }

@@ -593,6 +593,39 @@ private slots:
         QCOMPARE(m_prompts.reports.size(), 3);
     }
 
+    void officeGoneIsSaidOnce() {
+        auto form = makeForm();
+        settle(*form);
+        for (const char* name : {"a", "b", "c"}) {
+            const QString path = QStringLiteral("/in/%1.ods").arg(name);
+            m_office->addFile(path, {FakeOffice::FakeSheet{"s", {{name}}}});
+            form->fileList().AddEntry(path);
+        }
+        int loads = 0;
+        m_office->onLoad = [&] {
+            if (++loads == 3) // the result, a.ods, then b.ods: LibreOffice quits
+                m_office->lost = true;
+        };
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
+        m_office->onLoad = {};
+        // The step that met the office gone is not shown; one report says what went.
+        QCOMPARE(m_prompts.reports.size(), 1);
+        QVERIFY2(m_prompts.reports[0].startsWith("LibreOffice ended during the join: the rows of "
+                                                 "files 1 to 2 went with it."),
+                 qPrintable(m_prompts.reports[0]));
+        // The end claims only what the new document holds.
+        const QString end = m_prompts.messages.value(0);
+        QVERIFY2(end.startsWith("Done: 1 file joined into one sheet, 1 row, in ") &&
+                     end.contains("a.ods — went with LibreOffice"),
+                 qPrintable(end));
+        QString title; // of the new document, which says it holds less than the list
+        for (const auto& doc : m_office->documents)
+            if (doc->url == "private:factory/scalc")
+                title = doc->title;
+        QCOMPARE(title, QStringLiteral("Joined 1 of 3 files — LibreOffice ended during the join"));
+    }
+
     void endingFromOutsideAsksNothing() {
         // A signal closes the window whatever is on screen: open dialogs are dismissed,
         // a running join stops, and no question is asked.
