@@ -170,8 +170,19 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     parser.addOptions({sheet, workbook, output, extension, force, verbose, help, version, keepTypes,
                        headerOnce, sourceColumn});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    if (!parser.parse(arguments))
+    if (!parser.parse(arguments)) {
+        // A file whose name starts with "-" reads as an option: say how to name it.
+        for (const QString& argument : arguments.mid(1)) {
+            if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1 &&
+                QFileInfo::exists(argument))
+                return usageError(
+                    console.err,
+                    QStringLiteral("%1 is taken for an option; to join the file of that name, "
+                                   "put -- before it (-- %1) or write ./%1")
+                        .arg(argument));
+        }
         return usageError(console.err, parser.errorText());
+    }
     if (parser.isSet(help)) {
         console.out << Usage;
         console.out.flush();
@@ -184,6 +195,15 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     }
     if (parser.isSet(sheet) == parser.isSet(workbook))
         return usageError(console.err, QStringLiteral("choose one of --sheet and --workbook"));
+    // A misspelt office must not send the join to whatever office listens on the
+    // desktop's pipe.
+    const QString officeKind = qEnvironmentVariable("ORRINDALE_OFFICE");
+    if (!officeKind.isEmpty() && officeKind != QStringLiteral("desktop") &&
+        officeKind != QStringLiteral("headless"))
+        return usageError(console.err,
+                          QStringLiteral("ORRINDALE_OFFICE is \"%1\"; it must be \"desktop\" or "
+                                         "\"headless\" (or unset, for desktop)")
+                              .arg(officeKind));
     const JoinMode mode = parser.isSet(sheet) ? JoinMode::OneSheet : JoinMode::Workbook;
     for (const QCommandLineOption& oneSheetOnly : {headerOnce, sourceColumn}) {
         if (mode == JoinMode::Workbook && parser.isSet(oneSheetOnly))
@@ -224,6 +244,11 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
                 QStringLiteral("a .csv file holds one sheet: use --sheet, or another format"));
         // A link that leads nowhere is a file of the user's too.
         const QFileInfo target(outputFile);
+        if (target.isDir())
+            return usageError(console.err,
+                              QStringLiteral("%1 is a folder; --output names the file to store "
+                                             "the result in")
+                                  .arg(outputFile));
         if ((target.exists() || target.isSymLink()) && !parser.isSet(force))
             return usageError(
                 console.err,
@@ -262,6 +287,13 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
 
     try {
         PrivateFolder();
+    } catch (const OrrindaleError& e) {
+        // The environment's fault, not the office's: set TMPDIR to a writable folder.
+        console.err << "orrindale: " << e.description() << " (set TMPDIR to a writable folder)\n";
+        console.err.flush();
+        return BadUsage;
+    }
+    try {
         office.connect(OfficeWaitMs);
     } catch (const OrrindaleError& e) {
         console.err << "orrindale: " << e.description() << "\n";

@@ -75,6 +75,8 @@ private slots:
             << QStringList{"--workbook", "--source-column", "--output", "x.ods", "x.ods"};
         QTest::newRow("extension twice") << QStringList{
             "--sheet", "--output", "x.ods", "--extension", "a", "--extension", "b", "x.ods"};
+        QTest::newRow("output that is a folder")
+            << QStringList{"--sheet", "--force", "--output", QDir::tempPath(), "x.ods"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);
@@ -87,6 +89,31 @@ private slots:
         QVERIFY(lines[0].startsWith("orrindale: "));
         QCOMPARE(lines[1], QStringLiteral("Try 'orrindale --help' for more information."));
         QVERIFY(r.out.isEmpty());
+    }
+
+    void misspeltOfficeIsBadUsage() {
+        FakeOffice office;
+        qputenv("ORRINDALE_OFFICE", "headles");
+        const Run r = run(office, {"--sheet", "--output", out("none.ods"), in("A.ods")});
+        qputenv("ORRINDALE_OFFICE", "headless");
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.startsWith("orrindale: ORRINDALE_OFFICE is \"headles\"; it must be "
+                                  "\"desktop\" or \"headless\""),
+                 qPrintable(r.err));
+        QVERIFY(!QFile::exists(out("none.ods")));
+    }
+
+    void fileNamedLikeAnOptionGetsAHint() {
+        FakeOffice office;
+        const QString folder = QDir::currentPath();
+        const QString dashed = "-report.csv";
+        TestFiles::write(folder + "/" + dashed, "a\n");
+        const Run r = run(office, {"--sheet", "--output", out("dash.csv"), dashed});
+        QFile::remove(folder + "/" + dashed);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains("-report.csv is taken for an option; to join the file of that "
+                                "name, put -- before it (-- -report.csv)"),
+                 qPrintable(r.err));
     }
 
     void helpAndVersion() {

@@ -239,7 +239,7 @@ private slots:
         const Run r = runWith(
             {"--sheet", "--output", out("never.ods"), in("tree/B.ods")},
             [](QProcessEnvironment& env) { env.insert("TMPDIR", "/nonexistent/orrindale-tmp"); });
-        QCOMPARE(r.status, 3);
+        QCOMPARE(r.status, 2); // the environment's fault: bad usage, not the office's
         QVERIFY2(r.err.contains("/nonexistent/orrindale-tmp cannot be used: No such file or "
                                 "directory"),
                  qPrintable(r.err));
