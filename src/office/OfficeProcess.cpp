@@ -4,6 +4,7 @@
 #include "common/Logging.h"
 #include "common/PrivateFolder.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -85,13 +86,24 @@ void OfficeProcess::start() {
     if (m_kind == OfficeKind::Headless) {
         if (m_officeFolder.isEmpty())
             m_officeFolder = makeOfficeFolder();
+        const QString profile = QUrl::fromLocalFile(m_officeFolder + QStringLiteral("/profile"))
+                                    .toString(QUrl::FullyEncoded);
         arguments << QStringLiteral("--headless") << QStringLiteral("--invisible")
                   << QStringLiteral("--nolockcheck")
-                  << QStringLiteral("-env:UserInstallation=") +
-                         QUrl::fromLocalFile(m_officeFolder + QStringLiteral("/profile"))
-                             .toString(QUrl::FullyEncoded);
+                  << QStringLiteral("-env:UserInstallation=") + profile;
         environment.insert(QStringLiteral("TMPDIR"), m_officeFolder + QStringLiteral("/tmp"));
+        // Its caches and settings go to its own folder, never the user's home (which
+        // the office's libraries would make when it is missing).
+        for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            environment.insert(QString::fromLatin1(variable),
+                               m_officeFolder + QStringLiteral("/") +
+                                   QString::fromLatin1(variable).toLower());
+        if (!QFileInfo(QDir::homePath()).isDir() || qEnvironmentVariableIsEmpty("HOME"))
+            environment.insert(QStringLiteral("HOME"), m_officeFolder);
         KillOnExit(acceptMarker());
+        m_sockets = PipeSockets(m_pipe, profile);
+        for (const QString& socket : std::as_const(m_sockets))
+            RemoveOnExit(socket);
     }
     // The launcher runs under a shell that notes its exit status, so an office that
     // ends before it answers is told at once rather than waited for.
@@ -167,10 +179,28 @@ void OfficeProcess::end(int graceMs) {
         QThread::msleep(20);
     KillProcessesWith(acceptMarker());
     ForgetKillOnExit(acceptMarker());
+    for (const QString& socket : std::as_const(m_sockets)) {
+        QFile::remove(socket);
+        ForgetRemoveOnExit(socket);
+    }
+    m_sockets.clear();
     if (!m_officeFolder.isEmpty())
         QDir(m_officeFolder).removeRecursively();
     m_officeFolder.clear();
     m_started = false;
+}
+
+QStringList PipeSockets(const QString& pipe, const QString& profileUrl) {
+    // The office names its single-instance pipe by the MD5 of its profile's URL (the
+    // UTF-16 text's bytes), each byte in hexadecimal without a leading zero.
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(profileUrl.utf16()), profileUrl.size() * 2),
+        QCryptographicHash::Md5);
+    QString hash;
+    for (const char byte : digest)
+        hash += QString::number(static_cast<uchar>(byte), 16);
+    const QString prefix = QStringLiteral("/tmp/OSL_PIPE_%1_").arg(getuid());
+    return {prefix + pipe, prefix + QStringLiteral("SingleOfficeIPC_") + hash};
 }
 
 QList<pid_t> ProcessesWith(const QString& marker) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <sys/types.h>
 
 // Which office the program talks to, from the environment variable
@@ -67,8 +68,13 @@ private:
     int m_starts = 0;
     QString m_officeFolder;
     QString m_statusFile;
-    pid_t m_launcher = 0; // the shell that runs the program and notes its status
+    pid_t m_launcher = 0;  // the shell that runs the program and notes its status
+    QStringList m_sockets; // a private office's, removed when it ends
 };
+
+// The sockets an office makes in /tmp and leaves there when it ends: its pipe and
+// its single-instance pipe, named by its profile's URL.
+QStringList PipeSockets(const QString& pipe, const QString& profileUrl);
 
 // Our processes other than this one whose command line holds marker.
 QList<pid_t> ProcessesWith(const QString& marker);

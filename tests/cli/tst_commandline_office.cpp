@@ -113,6 +113,27 @@ private slots:
                  QStringList());
     }
 
+    void officeSocketsGoWithTheOffice() {
+        // Every office of a run leaves /tmp as it was: its pipes' sockets are removed.
+        QStringList inputs;
+        for (int i = 0; i < 30; ++i) // enough for a reader office too
+            inputs << in("A.ods");
+        QProcess process;
+        process.setProcessEnvironment(
+            environment([](QProcessEnvironment& env) { env.insert("ORRINDALE_READERS", "1"); }));
+        process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
+                      QStringList{"--sheet", "--force", "--output", out("sockets.ods")} + inputs);
+        QVERIFY(process.waitForFinished(300000));
+        QCOMPARE(process.exitCode(), 0);
+        // The pipes named for this run (its single-instance pipes are named by their
+        // profiles: PipeSockets is tested for those).
+        const QString pid = QString::number(process.processId());
+        QCOMPARE(QDir("/tmp").entryList({"OSL_PIPE_*_orrindale_headless_" + pid + "_*",
+                                         "OSL_PIPE_*_orrindale_reader_" + pid + "_*"},
+                                        QDir::System),
+                 QStringList());
+    }
+
     void sheetModeToOds() {
         const Run r = run({"--sheet", "--output", out("sheet.ods"), in("A.ods"), in("tree"),
                            "--extension", "ods"});
@@ -307,6 +328,8 @@ private slots:
                     cmdline.readAll().contains(marker.toUtf8()))
                     found << "process " + entry;
             }
+            // The office's sockets in /tmp go too.
+            found += QDir("/tmp").entryList({"OSL_PIPE_*_" + marker + "*"}, QDir::System);
             return found;
         };
         while (!left().isEmpty() && waited.elapsed() < 20000)

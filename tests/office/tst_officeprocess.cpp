@@ -158,6 +158,14 @@ private slots:
         QVERIFY(ProcessesWith(ours).isEmpty());
     }
 
+    void pipeSocketsAreNamedAsTheOfficeNamesThem() {
+        // Measured: an office started with this profile made these sockets in /tmp.
+        const QString prefix = QStringLiteral("/tmp/OSL_PIPE_%1_").arg(getuid());
+        QCOMPARE(PipeSockets("hashtest_pipe", "file:///tmp/hashtest/profile"),
+                 (QStringList{prefix + "hashtest_pipe",
+                              prefix + "SingleOfficeIPC_a9e6c57548a8113cb5b4332b383120d5"}));
+    }
+
     void processAndBridgeTogether() {
         const QString pipe = pipeName();
         OfficeProcess process(OfficeKind::Headless, pipe);
@@ -173,8 +181,14 @@ private slots:
 
         // Ended at once, as the program ends it: a call over the broken pipe afterwards is
         // an error, never SIGPIPE, which would end this test without a word.
+        const QStringList sockets = QDir("/tmp").entryList({"OSL_PIPE_*"}, QDir::System);
+        QVERIFY(sockets.contains(QFileInfo(PipeSockets(pipe, "").first()).fileName()));
         process.stop(1000);
         QVERIFY(ProcessesWith(QStringLiteral("pipe,name=%1;").arg(pipe)).isEmpty());
+        // Its pipe's socket went with it.
+        QVERIFY(!QDir("/tmp")
+                     .entryList({"OSL_PIPE_*"}, QDir::System)
+                     .contains(QFileInfo(PipeSockets(pipe, "").first()).fileName()));
         struct sigaction pipeAction = {};
         QCOMPARE(::sigaction(SIGPIPE, nullptr, &pipeAction), 0);
         QVERIFY(pipeAction.sa_handler == SIG_IGN);
