@@ -29,9 +29,11 @@ constexpr int OfficeWaitMs = 60000;
 
 const char* const Usage =
     "Usage: orrindale --sheet    [--keep-types] [--header-once] [--source-column]\n"
-    "                            [--output FILE [--force]] [--extension EXT] [--verbose] PATH...\n"
+    "                            [--output FILE [--force]] [--extension EXT] [--verbose]\n"
+    "                            [--null] PATH...\n"
     "       orrindale --workbook [--keep-types]\n"
-    "                            [--output FILE [--force]] [--extension EXT] [--verbose] PATH...\n"
+    "                            [--output FILE [--force]] [--extension EXT] [--verbose]\n"
+    "                            [--null] PATH...\n"
     "       orrindale --help | --version\n"
     "\n"
     "Joins spreadsheet files into one new spreadsheet document through LibreOffice.\n"
@@ -52,6 +54,8 @@ const char* const Usage =
     "  --force            replace FILE when it exists\n"
     "  --extension EXT    the files a folder adds (default: every file)\n"
     "  --verbose          print the report of every failed step, not only a file's first\n"
+    "  -0, --null         the paths on standard input (\"-\") are separated by NUL, as\n"
+    "                     find -print0 writes them (a list holding a NUL is read so anyway)\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
@@ -64,9 +68,9 @@ const char* const Usage =
     "Exit status: 0 success, 1 some step failed, 2 bad usage, 3 LibreOffice not reachable.\n";
 
 // Orrindale's own options; any of them on the command line means a join without window.
-const char* const OwnOptions[] = {"sheet",      "workbook",    "output",       "force",
-                                  "extension",  "verbose",     "help",         "version",
-                                  "keep-types", "header-once", "source-column"};
+const char* const OwnOptions[] = {
+    "sheet",   "workbook",   "output",      "force",         "extension", "verbose", "help",
+    "version", "keep-types", "header-once", "source-column", "null",      "0"};
 
 int usageError(QTextStream& err, const QString& message) {
     err << "orrindale: " << message << "\n"
@@ -167,8 +171,10 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     const QCommandLineOption keepTypes(QStringLiteral("keep-types"));
     const QCommandLineOption headerOnce(QStringLiteral("header-once"));
     const QCommandLineOption sourceColumn(QStringLiteral("source-column"));
+    const QCommandLineOption nullSeparated(
+        QStringList{QStringLiteral("0"), QStringLiteral("null")});
     parser.addOptions({sheet, workbook, output, extension, force, verbose, help, version, keepTypes,
-                       headerOnce, sourceColumn});
+                       headerOnce, sourceColumn, nullSeparated});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(arguments)) {
         // A file whose name starts with "-" reads as an option: say how to name it.
@@ -266,7 +272,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     int failures = 0;
     const CollectedFiles collected =
         CollectInputFiles(parser.positionalArguments(), parser.value(extension), outputIdentity,
-                          console.in, console.err, failures);
+                          console.in, console.err, failures, parser.isSet(nullSeparated));
     if (outputIdentity) {
         // Never store over an input, whatever path names it.
         for (const QString& input : collected.named) {

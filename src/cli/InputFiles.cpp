@@ -37,7 +37,7 @@ bool FileIdentity::sameAs(const FileIdentity& other) const {
 
 CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& extension,
                                  const std::optional<FileIdentity>& output, QTextStream& in,
-                                 QTextStream& err, int& failures) {
+                                 QTextStream& err, int& failures, bool nullSeparated) {
     // "ods", ".ods" and "*.ods" mean the same; several may be given ("ods xlsx").
     const QString pattern = ExtensionsPattern(extension);
     QStringList given;
@@ -46,8 +46,17 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& ex
             given.append(argument);
             continue;
         }
-        QString line;
-        while (in.readLineInto(&line)) {
+        // A NUL never is in a path: a list holding one is NUL separated, and its names
+        // may hold line breaks.
+        const QString all = in.readAll();
+        if (nullSeparated || all.contains(QChar(0))) {
+            for (const QString& path : all.split(QChar(0), Qt::SkipEmptyParts))
+                given.append(path);
+            continue;
+        }
+        for (QString line : all.split(QLatin1Char('\n'))) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
             if (!line.trimmed().isEmpty())
                 given.append(line);
         }

@@ -28,12 +28,13 @@ struct CollectedFiles {
 
 // The files the arguments name, in order: a file as given, a folder's whole tree
 // (files matching extension, "" or "*" for every file, hidden ones left out), "-" for
-// one path per line of in. Each folder that cannot be read, and each file in one whose
+// the paths of in: one per line, or separated by NUL characters (find -print0) when
+// nullSeparated or when in holds any. Each folder that cannot be read, and each file in one whose
 // name is not UTF-8, gets a line on err and counts as a failure. A file a folder scan
 // finds that is the output itself is never an input.
 CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& extension,
                                  const std::optional<FileIdentity>& output, QTextStream& in,
-                                 QTextStream& err, int& failures);
+                                 QTextStream& err, int& failures, bool nullSeparated = false);
 
 // The inputs that can be read, regular files all; each one that cannot gets one line
 // on err naming it with the system's reason (or "not a regular file"), and counts as a

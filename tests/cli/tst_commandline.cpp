@@ -116,6 +116,26 @@ private slots:
                  qPrintable(r.err));
     }
 
+    void nulSeparatedPathsFromStandardInput_data() {
+        QTest::addColumn<QStringList>("flags");
+        QTest::newRow("found by the NUL") << QStringList{};
+        QTest::newRow("--null") << QStringList{"--null"};
+        QTest::newRow("-0") << QStringList{"-0"};
+    }
+    void nulSeparatedPathsFromStandardInput() {
+        // find -print0: names end in NUL, and one holds a line break.
+        QFETCH(QStringList, flags);
+        FakeOffice office;
+        const QString plain = input(office, "nul/plain.ods", {Sheet{"s", {{"plain"}}}});
+        const QString broken = input(office, "nul/two\nlines.ods", {Sheet{"s", {{"broken"}}}});
+        const QByteArray list = plain.toUtf8() + '\0' + broken.toUtf8() + '\0';
+        const Run r =
+            run(office, flags + QStringList{"--sheet", "--force", "--output", out("nul.csv"), "-"},
+                list);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(TestFiles::read(out("nul.csv")), QByteArray("\"plain\"\n\"broken\"\n"));
+    }
+
     void helpAndVersion() {
         FakeOffice office;
         const Run help = run(office, {"--help"});
