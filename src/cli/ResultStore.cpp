@@ -96,6 +96,17 @@ bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, 
         err << "orrindale: no input contributed a cell; nothing was stored.\n";
         return false;
     }
+    // What the join's sheet could not hold is not stored as if it were whole.
+    const JoinExtent& extent = result.extent;
+    if (extent.rowsLeftOut > 0 || extent.rowsCut > 0) {
+        err << "orrindale: the result does not fit a sheet: "
+            << (extent.rowsLeftOut > 0
+                    ? QStringLiteral("%1 rows past its last").arg(extent.rowsLeftOut)
+                    : QStringLiteral("%1 rows past its last column").arg(extent.rowsCut))
+            << ", from " << extent.firstLoss << " on; nothing was stored (a .csv result holds "
+            << "every row and cell)\n";
+        return false;
+    }
     const QString shortfall = FormatShortfall(format, result.extent);
     if (!shortfall.isEmpty()) {
         err << "orrindale: " << shortfall << "\n";

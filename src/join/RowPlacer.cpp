@@ -86,6 +86,10 @@ void RowPlacer::noteHeader(const QStringList& header) {
 
 void RowPlacer::finish(StepRunner& steps, int line) {
     ReportLosses(steps, line, m_limits, m_losses);
+    m_extent.rowsLeftOut += m_losses.rowsLeftOut;
+    m_extent.rowsCut += m_losses.cutRows;
+    if (m_extent.firstLoss.isEmpty())
+        m_extent.firstLoss = m_losses.rowsLeftOut > 0 ? m_losses.firstBeyond : m_losses.firstCut;
     m_extent.sheetRows.append(m_lastRow + 1);
     m_extent.sheetColumns.append(m_widest);
 }

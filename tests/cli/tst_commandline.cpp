@@ -136,6 +136,35 @@ private slots:
         QCOMPARE(TestFiles::read(out("nul.csv")), QByteArray("\"plain\"\n\"broken\"\n"));
     }
 
+    void resultPastASheetIsNotStoredCut_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("status");
+        QTest::newRow(".ods") << "past.ods" << 1;
+        QTest::newRow(".csv holds every row") << "past.csv" << 0;
+    }
+    void resultPastASheetIsNotStoredCut() {
+        QFETCH(QString, output);
+        QFETCH(int, status);
+        FakeOffice office;
+        office.sheetLimits = {5, 3};
+        const QString a = input(office, "past/a.ods", {Sheet{"s", {{"a1"}, {"a2"}, {"a3"}}}});
+        const QString b = input(office, "past/b.ods", {Sheet{"s", {{"b1"}, {"b2"}, {"b3"}}}});
+        const Run r = run(office, {"--sheet", "--output", out(output), a, b});
+        QCOMPARE(r.status, status);
+        if (status == 0) {
+            QCOMPARE(TestFiles::read(out(output)),
+                     QByteArray("\"a1\"\n\"a2\"\n\"a3\"\n\"b1\"\n\"b2\"\n\"b3\"\n"));
+            QFile::remove(out(output));
+            return;
+        }
+        // The loss names the file it starts in, and nothing is stored.
+        QVERIFY2(r.err.contains("orrindale: the result does not fit a sheet: 1 rows past its "
+                                "last, from row 3 of " +
+                                b + " on; nothing was stored"),
+                 qPrintable(r.err));
+        QVERIFY(!QFile::exists(out(output)));
+    }
+
     void helpAndVersion() {
         FakeOffice office;
         const Run help = run(office, {"--help"});
