@@ -120,6 +120,7 @@ public:
     struct Limits {
         int rows = 0;
         int columns = 0;
+        int sheets = 0; // in a document
     };
     virtual Limits limits() = 0;
 };

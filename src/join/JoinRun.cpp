@@ -158,6 +158,13 @@ void JoinRun::fileDone(int index, bool contributed) {
     reportFileDone(index);
 }
 
+// File `index` was not joined for a reason no step reported.
+void JoinRun::notJoinedBecause(int index, const QString& reason) {
+    m_inDocument.removeAll(index);
+    m_account.insert(index, NotJoined{m_paths[index - 1], reason});
+    m_result.notJoined = m_account.values();
+}
+
 // The result document went with the office: what the files joined into it gave is
 // no longer anywhere, and the account says so.
 void JoinRun::documentLost() {

@@ -38,6 +38,7 @@ private:
     void fileDone(int index, bool contributed);
     void reportWriting(int index, double share);
     void documentLost();
+    void notJoinedBecause(int index, const QString& reason);
     // How the run ends: it runs until it is asked to stop (which always counts) or its
     // office is lost for good.
     enum class RunEnd { Running, Stopped, OfficeLost };
@@ -82,6 +83,8 @@ private:
     // The workbook joins: WorkbookJoin.cpp
     void joinIntoWorkbook();
     void joinFileIntoWorkbook(int index, const QString& input);
+    std::shared_ptr<Calc::Sheet> newFileSheet(int index, const QString& sheetName);
+    void removeDefaultSheets();
     void copyLastSheetIntoWorkbook(int index, const QString& input);
 
     Calc::Office& m_office;
@@ -96,7 +99,9 @@ private:
     std::optional<IntermediateFiles> m_files;
     std::optional<ReadAhead> m_readAhead; // ends before the folder its readers write in
     QStringList m_defaultSheets;
-    int m_fileSheets = 0; // the sheets made for files in the result document
+    int m_fileSheets = 0;       // the sheets made for files in the result document
+    int m_sheetLimit = 0;       // how many sheets a workbook holds; 0 until asked
+    QList<int> m_pastLastSheet; // the files whose sheet a full workbook could not take
     const JoinOptions m_options;
     const QString m_csvResult;
     const bool m_keepHidden;

@@ -31,7 +31,7 @@ void ReportLosses(StepRunner& steps, int line, const Calc::Sheet::Limits& limits
 // What a sheet can hold; the office is asked, and its well-known sizes stand in when
 // it cannot say.
 Calc::Sheet::Limits LimitsOf(Calc::Sheet& sheet);
-inline constexpr Calc::Sheet::Limits KnownLimits{1048576, 1024};
+inline constexpr Calc::Sheet::Limits KnownLimits{1048576, 1024, 10000};
 
 // Counts what a row brings into the result (see JoinExtent).
 void NoteCells(JoinExtent& extent, const QStringList& cells);

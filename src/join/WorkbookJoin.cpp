@@ -12,6 +12,10 @@ namespace {
 constexpr const char* NoResult = "The new document could not be created.";
 } // namespace
 
+static std::shared_ptr<Sheet> insertSheet(StepRunner& steps,
+                                          const std::shared_ptr<Document>& document,
+                                          const QString& sheetName, int position);
+
 void JoinRun::joinIntoWorkbook() {
     createResultDocument(WorkbookResult);
     for (int index = 1; index <= fileCount(); ++index) {
@@ -25,11 +29,59 @@ void JoinRun::joinIntoWorkbook() {
         if (stopNow())
             return;
         fileDone(index, m_result.extent.cellsWritten > cellsBefore);
+        if (m_pastLastSheet.contains(index))
+            notJoinedBecause(index, QStringLiteral("past the workbook's last sheet"));
         if (officeGone() && !startNewDocument(index, WorkbookExport, WorkbookResult, "sheets"))
             return;
     }
+    if (!m_pastLastSheet.isEmpty()) {
+        // Said once, after the join: which files did not fit, and why.
+        m_steps.setSubject(QString());
+        m_steps.step(WorkbookInsertSheet, [&] {
+            throw OrrindaleError(
+                QStringLiteral("A workbook holds at most %1 sheets: the %2 files from %3 on did "
+                               "not fit and were left out.")
+                    .arg(m_sheetLimit)
+                    .arg(m_pastLastSheet.size())
+                    .arg(m_paths[m_pastLastSheet.first() - 1]));
+        });
+    }
+    removeDefaultSheets(); // when no file's sheet was made
+}
+
+// The new document's own sheets go once a file's sheet stands beside them (a document
+// keeps one sheet at least): each file's sheet is one a workbook can hold.
+void JoinRun::removeDefaultSheets() {
     for (int index = 0; index < m_defaultSheets.size(); ++index)
         removeDefaultSheet(WorkbookRemoveDefault[std::min(index, 2)], index);
+    m_defaultSheets.clear();
+}
+
+// The sheet made for file `index`; nullptr when none could be made, or when the
+// workbook holds no more sheets (the files past its last are told once, at the end).
+std::shared_ptr<Sheet> JoinRun::newFileSheet(int index, const QString& sheetName) {
+    if (m_sheetLimit == 0) {
+        m_sheetLimit = KnownLimits.sheets;
+        if (m_result.document) {
+            try {
+                m_sheetLimit = LimitsOf(*m_result.document->getByIndex(0)).sheets;
+            } catch (const OrrindaleError&) {
+                // the office's well-known limit stands
+            }
+        }
+        if (m_sheetLimit <= 0) // not told
+            m_sheetLimit = KnownLimits.sheets;
+    }
+    if (m_fileSheets >= m_sheetLimit) {
+        m_pastLastSheet.append(index);
+        return nullptr;
+    }
+    std::shared_ptr<Sheet> sheet = insertSheet(m_steps, m_result.document, sheetName, m_fileSheets);
+    if (!sheet)
+        return nullptr;
+    if (++m_fileSheets == 1)
+        removeDefaultSheets();
+    return sheet;
 }
 
 // A new sheet for a file, after the sheets of the files before it (the list's order is
@@ -56,11 +108,9 @@ void JoinRun::joinFileIntoWorkbook(int index, const QString& input) {
     if (officeGone() || stopped())
         return;
     const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
-    const std::shared_ptr<Sheet> sheet =
-        insertSheet(m_steps, m_result.document, sheetName, m_fileSheets);
+    const std::shared_ptr<Sheet> sheet = newFileSheet(index, sheetName);
     if (!sheet)
         return;
-    ++m_fileSheets;
     SheetRows rows(sheet);
     TextWriter writer(
         m_steps, m_layout, m_result.extent, rows, {WorkbookWriteRows, LimitsOf(*sheet), 0},
@@ -81,11 +131,9 @@ void JoinRun::copyLastSheetIntoWorkbook(int index, const QString& input) {
     if (officeGone() || stopped())
         return;
     const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
-    const std::shared_ptr<Sheet> sheet =
-        insertSheet(m_steps, m_result.document, sheetName, m_fileSheets);
+    const std::shared_ptr<Sheet> sheet = newFileSheet(index, sheetName);
     if (!sheet)
         return;
-    ++m_fileSheets;
     if (read.textInput) {
         // No office holds a text input's cells to copy from: they are written here.
         TypedWriter writer(m_steps, m_layout, m_result.extent, sheet, 0,

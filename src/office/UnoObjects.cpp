@@ -231,7 +231,9 @@ public:
             const table::CellRangeAddress whole =
                 Reference<sheet::XCellRangeAddressable>(m_sheet, UNO_QUERY_THROW)
                     ->getRangeAddress();
-            return Limits{whole.EndRow + 1, whole.EndColumn + 1};
+            // A document holds at most 10,000 sheets (the office's MAXTAB + 1, which its API
+            // does not tell).
+            return Limits{whole.EndRow + 1, whole.EndColumn + 1, 10000};
         });
     }
 

@@ -507,6 +507,28 @@ private slots:
                  qPrintable(QString::number(largestBlock)));
     }
 
+    void workbookPastItsLastSheet() {
+        // A workbook of three sheets at most: its own default sheets go as soon as a
+        // file's sheet is made, so three files fit; the rest is told once.
+        FakeOffice office;
+        office.sheetLimits.sheets = 3;
+        QStringList inputs;
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            inputs << QStringLiteral("/in/%1.ods").arg(name);
+            office.addFile(inputs.last(), {Sheet{"s", {{name}}}});
+        }
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(office, prompts, inputs, JoinMode::Workbook);
+        QCOMPARE(sheetNames(resultOf(office)), (QStringList{"acsv", "bcsv", "ccsv"}));
+        QCOMPARE(prompts.reportLines(), QList<int>{236});
+        QVERIFY2(prompts.reports[0].startsWith("A workbook holds at most 3 sheets: the 2 files "
+                                               "from /in/d.ods on did not fit and were left out."),
+                 qPrintable(prompts.reports[0]));
+        QCOMPARE(outcome.result.notJoined.size(), 2);
+        QCOMPARE(outcome.result.notJoined[0].reason,
+                 QStringLiteral("past the workbook's last sheet"));
+    }
+
     void officeLostInTheMiddle_data() {
         QTest::addColumn<bool>("comesBack");
         QTest::addColumn<int>("mode");
@@ -574,7 +596,8 @@ private slots:
                                        [&](const JoinProgress&) { driver.requestStop(); }, {});
         QVERIFY(result.stopped);
         QCOMPARE(prompts.messages, QStringList{});
-        QCOMPARE(sheetNames(resultOf(office)), (QStringList{"acsv", "Sheet1", "Sheet2", "Sheet3"}));
+        // The new document's own sheets went when the first file's sheet was made.
+        QCOMPARE(sheetNames(resultOf(office)), (QStringList{"acsv"}));
         for (const auto& doc : office.documents)
             QVERIFY(doc->closed || doc->url == "private:factory/scalc");
     }

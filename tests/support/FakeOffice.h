@@ -23,7 +23,7 @@ public:
     bool lost = false;
     bool staysAway = false;
     int generation = 0;
-    Calc::Sheet::Limits sheetLimits{1048576, 1024};
+    Calc::Sheet::Limits sheetLimits{1048576, 1024, 10000};
     bool storeFails = false;
     QString refuseStoresTo; // stores to URLs ending in this fail ("" for none)
     QStringList newDocumentSheets{"Sheet1", "Sheet2", "Sheet3"};
