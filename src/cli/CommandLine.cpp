@@ -82,7 +82,7 @@ int usageError(QTextStream& err, const QString& message) {
 // The last line of a join that joined anything: how many files of those listed, how
 // many rows or sheets, and which files gave nothing, and why.
 void PrintSummary(QTextStream& err, const JoinDriver::Result& result, JoinMode mode,
-                  const QList<NotJoined>& unreadable, qsizetype listed) {
+                  const QList<NotJoined>& unreadable, qsizetype listed, bool stored) {
     const QList<NotJoined> notJoined = unreadable + result.notJoined;
     const qsizetype joined = result.filesDone - result.notJoined.size();
     if (joined <= 0)
@@ -100,6 +100,8 @@ void PrintSummary(QTextStream& err, const JoinDriver::Result& result, JoinMode m
             names.append(QStringLiteral("%1 (%2)").arg(FileNameOf(file.path), file.reason));
         err << "; not joined: " << names.join(QStringLiteral(", "));
     }
+    if (!stored)
+        err << "; nothing was stored";
     err << "\n";
 }
 
@@ -333,6 +335,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         loop.quit();
     });
     bool interrupted = false;
+    bool stored = true; // or nothing was to be stored
     const ExitSignalHandler onExitSignal([&] {
         interrupted = true;
         job.requestStop(); // ends after the office call under way, cleaning up
@@ -348,6 +351,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         // This thread waits in the office's store: a signal meanwhile ends the private
         // office at once (the result is thrown away), so the program ends within moments.
         std::atomic_bool storing{true};
+        stored = false;
         std::thread cutShort([&] {
             while (storing && !onExitSignal.signalled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -359,6 +363,8 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
                   ? PlaceCsvResult(outputFile, console.err, stopped)
                   : StoreResult(*result.document, outputFile, *format, console.err, stopped)))
             ++failures;
+        else
+            stored = true;
         storing = false;
         cutShort.join();
         if (csvWrittenByJoin)
@@ -374,7 +380,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     }
     interrupted = interrupted || onExitSignal.signalled();
     if (!interrupted && !result.stopped)
-        PrintSummary(console.err, result, mode, unreadable, collected.files.size());
+        PrintSummary(console.err, result, mode, unreadable, collected.files.size(), stored);
     if (interrupted)
         console.err << "orrindale: interrupted; the join was not finished.\n";
     console.err.flush();

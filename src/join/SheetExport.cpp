@@ -173,17 +173,34 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
             StripExtension(path);
             steps.setOutfile(FileUrl(target));
         });
-        steps.step(StoreSheet, [&] {
+        const bool stored = steps.step(StoreSheet, [&] {
             // A failed store must not leave the previous sheet's text to be read again.
             QFile::remove(target);
             Document& doc = Need(document, noDocument);
             // The CSV filter writes the first sheet of a hidden document, whatever the
             // jump made active: bring this sheet to the front first.
             doc.moveByName(names[number - 1], 0);
-            doc.storeToURL(FileUrl(target), descriptor);
+            try {
+                doc.storeToURL(FileUrl(target), descriptor);
+            } catch (const OfficeLostError&) {
+                throw;
+            } catch (const StopRequestedError&) {
+                throw;
+            } catch (const OrrindaleError& e) {
+                // Told of the input, not of the private file it was being exported to;
+                // a full disk in the system's words.
+                const QString said =
+                    QStringLiteral("The sheet \"%1\" of %2 could not be exported: %3")
+                        .arg(names[number - 1], path, e.description());
+                if (e.description().contains(QStringLiteral("No space left on device")))
+                    throw UnusableInputError(said, QStringLiteral("No space left on device"));
+                throw OrrindaleError(said);
+            }
         });
         QString sheetText;
-        steps.step(ReadSheetText, [&] { sheetText = ReadCsvExport(target); });
+        // A file whose sheet could not be exported is not joined in part.
+        if (!stored || !steps.step(ReadSheetText, [&] { sheetText = ReadCsvExport(target); }))
+            outcome.incomplete = true;
         DeleteFileQuietly(target);
         outcome.lastSheet = SheetText{names[number - 1], sheetText};
         steps.step(KeepSheetText, [&] {

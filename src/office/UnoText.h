@@ -22,7 +22,12 @@ inline QString toQString(const rtl::OUString& text) {
 inline QString officeMessage(const css::uno::Exception& e) {
     static const QRegularExpression location(
         QStringLiteral(R"(\s*(?:\bat\s+)?\S+\.(?:cxx|hxx|cpp|hpp|c|h):\d+(?::\d+)?)"));
-    return toQString(e.Message).remove(location).trimmed();
+    QString message = toQString(e.Message).remove(location).trimmed();
+    // An input/output error in the office's code words: a full disk is told as the
+    // system tells it.
+    if (message.contains(QStringLiteral("Class:Space")))
+        return QStringLiteral("No space left on device");
+    return message;
 }
 
 // Runs one office call; an office exception leaves as an OrrindaleError whose
