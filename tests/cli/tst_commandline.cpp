@@ -136,6 +136,29 @@ private slots:
         QCOMPARE(TestFiles::read(out("nul.csv")), QByteArray("\"plain\"\n\"broken\"\n"));
     }
 
+    void fullDiskDuringAnExportIsToldOfTheInput() {
+        // The export of one file fails for a full disk: the file is not joined, and is
+        // told of in the system's words, naming it, not the private export file.
+        FakeOffice office;
+        const QString a = input(office, "disk/a.ods", {Sheet{"s", {{"a"}}}});
+        const QString big = input(office, "disk/big.ods", {Sheet{"s", {{"big"}}}});
+        office.storeRefusal = "The document could not be stored to file:///tmp/x/export.csv (No "
+                              "space left on device)";
+        office.onLoad = [&office, big] {
+            office.refuseStoresTo =
+                office.documents.last()->url == Calc::FileUrl(big) ? "export.csv" : "never";
+        };
+        const Run r = run(office, {"--sheet", "--output", out("disk.csv"), a, big});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("orrindale: " + big + ": No space left on device\n"),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains("orrindale: joined 1 of 2 files, 1 rows; not joined: big.ods (No "
+                                "space left on device)"),
+                 qPrintable(r.err));
+        QVERIFY(!r.err.contains("export.csv"));
+        QCOMPARE(TestFiles::read(out("disk.csv")), QByteArray("\"a\"\n"));
+    }
+
     void resultPastASheetIsNotStoredCut_data() {
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("status");

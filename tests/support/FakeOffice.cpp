@@ -211,7 +211,7 @@ public:
             m_office.onStore(url);
         if (m_office.storeFails ||
             (!m_office.refuseStoresTo.isEmpty() && url.endsWith(m_office.refuseStoresTo)))
-            throw OrrindaleError("store refused");
+            throw OrrindaleError(m_office.storeRefusal);
         WriteTextFile(QUrl(url).toLocalFile(), csvOf(m_doc->sheets.first().rows));
     }
     void close() override {
