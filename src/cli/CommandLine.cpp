@@ -26,6 +26,8 @@ namespace {
 
 // How long the command line waits for the office to answer.
 constexpr int OfficeWaitMs = 60000;
+// The longest sheet name Excel's file formats keep.
+constexpr int ExcelSheetNameLimit = 31;
 
 const char* const Usage =
     "Usage: orrindale --sheet    [--keep-types] [--header-once] [--source-column]\n"
@@ -102,6 +104,12 @@ void PrintSummary(QTextStream& err, const JoinDriver::Result& result, JoinMode m
     }
     if (!stored)
         err << "; nothing was stored";
+    if (!result.shortenedSheets.isEmpty()) {
+        QStringList names;
+        for (const ShortenedSheet& sheet : result.shortenedSheets)
+            names.append(QStringLiteral("\"%1\" (%2)").arg(sheet.name, FileNameOf(sheet.path)));
+        err << "; sheet names shortened to fit the format: " << names.join(QStringLiteral(", "));
+    }
     err << "\n";
 }
 
@@ -219,8 +227,8 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
                 console.err,
                 QStringLiteral("--%1 works with --sheet only").arg(oneSheetOnly.names()[0]));
     }
-    const JoinOptions options{parser.isSet(keepTypes), parser.isSet(headerOnce),
-                              parser.isSet(sourceColumn)};
+    JoinOptions options{parser.isSet(keepTypes), parser.isSet(headerOnce),
+                        parser.isSet(sourceColumn)};
     for (const QCommandLineOption& once : {output, extension}) {
         if (parser.values(once).size() > 1)
             return usageError(console.err,
@@ -315,6 +323,11 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     ProgressPrinter printer(console.err, console.errIsTerminal);
     JoinJob job(office, prompts);
     job.setReaderOffices(readerOffice);
+    // Excel's formats keep sheet names of 31 characters: the join shortens them itself,
+    // and says which.
+    if (format && (outputFile.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ||
+                   outputFile.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)))
+        options.sheetNameLimit = ExcelSheetNameLimit;
     job.setOptions(options);
     // A CSV file of the plain one-sheet join is written by the join itself: the office
     // makes no document and stores nothing.

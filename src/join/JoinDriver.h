@@ -28,6 +28,15 @@ struct JoinOptions {
     bool keepTypes = false;     // cells keep their type, value and number format
     bool headerOnce = false;    // one sheet: one header row, columns matched by header
     bool sourceColumns = false; // one sheet: "File" and "Sheet" columns at the left
+    // Workbook: the longest sheet name the result's file format keeps (31 for Excel's),
+    // so names are shortened, and told, by the join rather than by the store; 0: any.
+    int sheetNameLimit = 0;
+};
+
+// A workbook sheet whose name was shortened to fit the result's format.
+struct ShortenedSheet {
+    QString path; // the input it holds
+    QString name; // as the sheet is named
 };
 
 struct JoinProgress {
@@ -77,6 +86,7 @@ public:
         QList<NotJoined> notJoined;
         // The document's title as the office shows it; a stopped join's says so.
         QString documentTitle;
+        QList<ShortenedSheet> shortenedSheets;
     };
 
     // paths: the list as it stands when the join starts. Ignored (an empty result)

@@ -72,7 +72,7 @@ private:
                           const char* written);
     std::shared_ptr<Calc::Sheet> firstSheet();
     QString freeSheetName(const QString& wanted);
-    QString sheetNameFor(const QString& sheetSource);
+    QString sheetNameFor(const QString& sheetSource, const QString& input);
 
     // The one-sheet joins: OneSheetJoin.cpp
     void joinIntoOneSheet();

@@ -94,21 +94,30 @@ std::shared_ptr<Sheet> JoinRun::firstSheet() {
 }
 
 QString JoinRun::freeSheetName(const QString& wanted) {
-    QString name = wanted;
+    const int limit = m_options.sheetNameLimit;
+    QString name = limit > 0 ? wanted.left(limit) : wanted;
     Document& document = Need(m_result.document, NoResult);
     // The suffixed name is tried again too, and a name differing only in letter case
     // counts as taken (the office refuses it): a sheet of another file is never reused.
-    while (SheetNameTaken(document, name))
-        name = wanted + QString::number(RandomUpTo(8000));
+    // Within a limit, the suffix takes the place of the name's last letters.
+    while (SheetNameTaken(document, name)) {
+        const QString suffix = QString::number(RandomUpTo(8000));
+        name = (limit > 0 ? wanted.left(limit - suffix.size()) : wanted) + suffix;
+    }
     return name;
 }
 
-// The free name of the sheet made for a file.
-QString JoinRun::sheetNameFor(const QString& sheetSource) {
+// The free name of the sheet made for the file at input; a name shortened to fit the
+// result's format is noted, to be told with its file.
+QString JoinRun::sheetNameFor(const QString& sheetSource, const QString& input) {
     QString sheetName = KeepAlphanumeric(FileNameOf(sheetSource));
     if (sheetName.isEmpty())
         sheetName = QStringLiteral("csv"); // the office refuses an empty name
+    const bool tooLong =
+        m_options.sheetNameLimit > 0 && sheetName.size() > m_options.sheetNameLimit;
     m_steps.step(WorkbookFreeSheetName, [&] { sheetName = freeSheetName(sheetName); });
+    if (tooLong)
+        m_result.shortenedSheets.append(ShortenedSheet{input, sheetName});
     return sheetName;
 }
 

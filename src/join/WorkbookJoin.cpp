@@ -107,7 +107,7 @@ void JoinRun::joinFileIntoWorkbook(int index, const QString& input) {
     ExportOutcome outcome = exportFile(WorkbookExport, index, input);
     if (officeGone() || stopped())
         return;
-    const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
+    const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input), input);
     const std::shared_ptr<Sheet> sheet = newFileSheet(index, sheetName);
     if (!sheet)
         return;
@@ -130,7 +130,7 @@ void JoinRun::copyLastSheetIntoWorkbook(int index, const QString& input) {
     const TypedReadOutcome read = readTyped(WorkbookExport, index, SheetChoice::LastCounted);
     if (officeGone() || stopped())
         return;
-    const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input));
+    const QString sheetName = sheetNameFor(sheetNameSource(WorkbookCheckName, input), input);
     const std::shared_ptr<Sheet> sheet = newFileSheet(index, sheetName);
     if (!sheet)
         return;

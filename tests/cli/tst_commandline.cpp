@@ -2,6 +2,7 @@
 // be touched, input lists and how reports are worded. The real office's runs are in
 // tst_commandline_office.
 #include "cli/CommandLine.h"
+#include "common/CommonRoutines.h"
 #include "join/CsvReader.h"
 #include "support/FakeOffice.h"
 #include "support/TestFiles.h"
@@ -157,6 +158,35 @@ private slots:
                  qPrintable(r.err));
         QVERIFY(!r.err.contains("export.csv"));
         QCOMPARE(TestFiles::read(out("disk.csv")), QByteArray("\"a\"\n"));
+    }
+
+    void longSheetNamesAreShortenedForExcelAndTold() {
+        // Excel's formats keep 31 characters of a sheet's name: the join shortens the
+        // names itself, keeps them apart, and says which file each came from.
+        FakeOffice office;
+        SetRandomSource([] { return 0.5; });
+        const QString north = input(office, "long/Quarterly sales report for region north.ods",
+                                    {Sheet{"s", {{"n"}}}});
+        const QString south = input(office, "long/Quarterly sales report for region south.ods",
+                                    {Sheet{"s", {{"s"}}}});
+        const QString shortName = input(office, "long/short.ods", {Sheet{"s", {{"x"}}}});
+        const Run r =
+            run(office, {"--workbook", "--output", out("long.xlsx"), north, south, shortName});
+        SetRandomSource({});
+        QCOMPARE(r.status, 0);
+        QStringList names;
+        for (const auto& doc : office.documents)
+            if (doc->url == "private:factory/scalc")
+                for (const auto& sheet : doc->sheets)
+                    names << sheet.name;
+        QCOMPARE(names, (QStringList{"Quarterly sales report for regi",
+                                     "Quarterly sales report for 4001", "shortcsv"}));
+        QVERIFY2(r.err.contains("; sheet names shortened to fit the format: \"Quarterly sales "
+                                "report for regi\" (Quarterly sales report for region north.ods), "
+                                "\"Quarterly sales report for 4001\" (Quarterly sales report "
+                                "for region south.ods)\n"),
+                 qPrintable(r.err));
+        QFile::remove(out("long.xlsx"));
     }
 
     void resultPastASheetIsNotStoredCut_data() {
