@@ -60,12 +60,21 @@ QByteArray readSlice(QFile& file, QByteArray& carried) {
     return slice;
 }
 
+// A decoder for one slice of UTF-8: only the file's own start may hold a byte order
+// mark to drop; a U+FEFF that happens to open a later slice is text.
+QStringDecoder sliceDecoder(bool first) {
+    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
+    if (!first)
+        flags |= QStringDecoder::Flag::ConvertInitialBom;
+    return QStringDecoder(QStringDecoder::Utf8, flags);
+}
+
 // Reads a text file a slice at a time; each decoded slice goes through take().
 // Returns false when the file is not valid UTF-8 (take has then seen part of it).
 bool readUtf8Slices(QFile& file, const std::function<void(QStringView)>& take) {
     QByteArray carried;
-    while (!file.atEnd() || !carried.isEmpty()) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    for (bool first = true; !file.atEnd() || !carried.isEmpty(); first = false) {
+        QStringDecoder decoder = sliceDecoder(first);
         const QByteArray slice = readSlice(file, carried);
         QString text = decoder.decode(slice);
         if (decoder.hasError())
@@ -116,8 +125,8 @@ QString ReadTextFile(const QString& path) {
     QChar* end = text.data();
     QByteArray carried;
     bool utf8 = true;
-    while (!file.atEnd() || !carried.isEmpty()) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    for (bool first = true; !file.atEnd() || !carried.isEmpty(); first = false) {
+        QStringDecoder decoder = sliceDecoder(first);
         end = decoder.appendToBuffer(end, readSlice(file, carried));
         if (decoder.hasError()) {
             utf8 = false;

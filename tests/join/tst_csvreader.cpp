@@ -45,6 +45,21 @@ private slots:
         QCOMPARE(ReadTextFile(fileWith(bytes)), text);
     }
 
+    void markAtTheStartOfALaterSliceIsText() {
+        // A U+FEFF inside the text where the file is cut into slices (1 MiB) stays: only
+        // the file's own first bytes are a byte order mark.
+        const QByteArray bytes =
+            "\xef\xbb\xbf" + QByteArray((1 << 20) - 3, 'a') + "\xef\xbb\xbf" + "b,\xc3\xa9";
+        const QString path = fileWith(bytes);
+        const QString expected =
+            QString((1 << 20) - 3, QLatin1Char('a')) + QChar(0xFEFF) + QString::fromUtf8("b,é");
+        QCOMPARE(ReadTextFile(path), expected);
+        QString sliced;
+        ReadTextFileSlices(
+            path, [&] { sliced.clear(); }, [&](QStringView part) { sliced += part; });
+        QCOMPARE(sliced, expected);
+    }
+
     void missingFileIsEmpty() { QCOMPARE(ReadTextFile(m_dir.filePath("none.csv")), QString()); }
 
     void writeThenReadKeepsEveryCharacter() {
