@@ -170,9 +170,7 @@ std::optional<TextInput> ReadTextInput(const QString& path) {
         return std::nullopt;
     file.close();
     TextInput input;
-    input.text = ReadTextFile(path);
-    if (input.text.startsWith(QChar(0xFEFF)))
-        input.text.remove(0, 1); // a UTF-8 byte order mark
+    input.text = ReadTextFile(path); // without its byte order mark
     qsizetype sepLine = 0;
     input.separator = FindSeparator(input.text, path, &sepLine);
     input.text.remove(0, sepLine);

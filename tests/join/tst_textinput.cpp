@@ -41,6 +41,13 @@ private slots:
         QCOMPARE(input.separator, QChar(u','));
     }
 
+    void onlyTheFirstMarkIsDropped() {
+        // A file's byte order mark goes; a U+FEFF after it is the text's own.
+        const TextInput input = read("marks.csv", "\xef\xbb\xbf\xef\xbb\xbf"
+                                                  "a,b\n");
+        QCOMPARE(input.text, QString(QChar(0xFEFF)) + "a,b\n");
+    }
+
     void separatorIsFoundPerFile_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
