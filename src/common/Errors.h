@@ -35,6 +35,12 @@ public:
     StopRequestedError() : OrrindaleError(QStringLiteral("Stopped.")) {}
 };
 
+// The disk is full: said in the system's words ("No space left on device").
+class DiskFullError : public OrrindaleError {
+public:
+    using OrrindaleError::OrrindaleError;
+};
+
 // An input file that cannot be joined at all, with the reason in a few plain words
 // ("not a spreadsheet", "password-protected") for one-line messages.
 class UnusableInputError : public OrrindaleError {

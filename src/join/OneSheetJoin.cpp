@@ -48,8 +48,6 @@ void JoinRun::joinIntoOneSheet() {
             break;
         // Only its report is wanted: the one sheet is not named after a file.
         sheetNameSource(OneSheetCheckName, input);
-        if (outcome.incomplete)
-            outcome.sheets.clear(); // a file is joined whole or not at all
         const bool contributed = !outcome.sheets.isEmpty();
         if (target && !officeGone())
             target->writer.write(input, std::move(outcome.sheets));
@@ -99,8 +97,6 @@ void JoinRun::joinIntoCsvResult() {
                 TextWriter::Settings{OneSheetWriteRows, limits, m_layout.headerOnce() ? 1 : 0},
                 stopWriting, progress);
         }
-        if (outcome.incomplete)
-            outcome.sheets.clear(); // a file is joined whole or not at all
         const bool contributed = !outcome.sheets.isEmpty();
         if (writer)
             writer->write(input, std::move(outcome.sheets));

@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 // A file that is gone or cannot be read is told in the system's words: the office's
@@ -104,6 +106,8 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     steps.setSubject(path);
     constexpr const char* noDocument = "There is no document: the input file was not opened.";
     const auto ended = [&] {
+        if (outcome.incomplete)
+            outcome.sheets.clear(); // a file is joined whole or not at all
         outcome.failedSteps = steps.failureCount();
         outcome.officeLost = steps.officeLost();
         outcome.stopped = outcome.stopped || steps.stopped();
@@ -180,21 +184,22 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
             // The CSV filter writes the first sheet of a hidden document, whatever the
             // jump made active: bring this sheet to the front first.
             doc.moveByName(names[number - 1], 0);
+            // Told of the input, not of the private file it is exported to.
+            const auto said = [&](const OrrindaleError& e) {
+                return QStringLiteral("The sheet \"%1\" of %2 could not be exported: %3")
+                    .arg(names[number - 1], path, e.description());
+            };
             try {
                 doc.storeToURL(FileUrl(target), descriptor);
+            } catch (const DiskFullError& e) {
+                // The file cannot be joined: its plain reason is the system's.
+                throw UnusableInputError(said(e), QString::fromLocal8Bit(std::strerror(ENOSPC)));
             } catch (const OfficeLostError&) {
                 throw;
             } catch (const StopRequestedError&) {
                 throw;
             } catch (const OrrindaleError& e) {
-                // Told of the input, not of the private file it was being exported to;
-                // a full disk in the system's words.
-                const QString said =
-                    QStringLiteral("The sheet \"%1\" of %2 could not be exported: %3")
-                        .arg(names[number - 1], path, e.description());
-                if (e.description().contains(QStringLiteral("No space left on device")))
-                    throw UnusableInputError(said, QStringLiteral("No space left on device"));
-                throw OrrindaleError(said);
+                throw OrrindaleError(said(e));
             }
         });
         QString sheetText;

@@ -25,7 +25,7 @@ struct ExportOutcome {
     bool stopped = false;    // asked to stop: the sheets after it were not exported
     QList<SheetText> sheets; // every sheet that is not empty, in sheet order
     SheetText lastSheet;     // empty or not (its text "" when it was not read)
-    bool incomplete = false; // a sheet could not be exported: the file is not joined
+    bool incomplete = false; // a sheet could not be exported: no sheet of it is handed over
 
     // The texts of the sheets that are not empty, one after the other.
     QString text() const;

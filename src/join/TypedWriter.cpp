@@ -18,11 +18,11 @@ TypedWriter::TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& ext
       m_placer(extent, m_sheet ? LimitsOf(*m_sheet) : Sheet::Limits{}, firstRow) {}
 
 // Each column is as wide as the widest any file gives it, so no value shows as "###"
-// for a later file's wider column.
-void TypedWriter::widenColumns(const QList<int>& columns, const TypedCells& cells) {
+// for a later file's wider column: widths[c] is wanted for the result's column columns[c].
+void TypedWriter::widenColumns(const QList<int>& columns, const QList<int>& widths) {
     bool wider = false;
     for (qsizetype column = 0; column < columns.size(); ++column) {
-        const int width = cells.columnWidths.value(column);
+        const int width = widths.value(column);
         const int to = columns[column];
         if (m_widths.size() <= to)
             m_widths.resize(to + 1);
@@ -44,7 +44,7 @@ void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
         width = std::max(width, row.size());
     const QList<int> columns = m_layout.columnsOf(cells.firstRowTexts, width);
     m_layout.noteSource(m_layout.sourceName(input), sheet.name);
-    widenColumns(columns, cells);
+    widenColumns(columns, cells.columnWidths);
     const QList<NumberFormatRange> formats = PlaceFormats(cells.formats, columns);
     const qsizetype rowsPerBlock =
         std::max<qsizetype>(1, JoinDriver::MaxCellsPerBlock /
@@ -83,17 +83,7 @@ void TypedWriter::writeHeader(int line, const QStringList& header) {
 
 void TypedWriter::finish() {
     // The File and Sheet columns are as wide as their longest names, at the least.
-    const QList<int> sources = m_layout.sourceColumnWidths();
-    bool wider = false;
-    for (int column = 0; m_sheet && column < sources.size(); ++column) {
-        if (m_widths.size() <= column)
-            m_widths.resize(column + 1);
-        if (sources[column] > m_widths[column]) {
-            m_widths[column] = sources[column];
-            wider = true;
-        }
-    }
-    if (wider)
-        m_steps.step(m_lines.widths, [&] { m_sheet->setColumnWidths(m_widths); });
+    if (m_sheet)
+        widenColumns({0, 1}, m_layout.sourceColumnWidths());
     m_placer.finish(m_steps, m_lines.rows);
 }

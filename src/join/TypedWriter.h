@@ -36,7 +36,7 @@ public:
     void finish();
 
 private:
-    void widenColumns(const QList<int>& columns, const Calc::TypedCells& cells);
+    void widenColumns(const QList<int>& columns, const QList<int>& widths);
 
     StepRunner& m_steps;
     SheetLayout& m_layout;

@@ -60,16 +60,13 @@ void JoinRun::removeDefaultSheets() {
 // The sheet made for file `index`; nullptr when none could be made, or when the
 // workbook holds no more sheets (the files past its last are told once, at the end).
 std::shared_ptr<Sheet> JoinRun::newFileSheet(int index, const QString& sheetName) {
-    if (m_sheetLimit == 0) {
-        m_sheetLimit = KnownLimits.sheets;
-        if (m_result.document) {
-            try {
-                m_sheetLimit = LimitsOf(*m_result.document->getByIndex(0)).sheets;
-            } catch (const OrrindaleError&) {
-                // the office's well-known limit stands
-            }
+    if (m_sheetLimit <= 0) {
+        try {
+            m_sheetLimit = LimitsOf(*Need(m_result.document, NoResult).getByIndex(0)).sheets;
+        } catch (const OrrindaleError&) {
+            // the office's well-known limit stands
         }
-        if (m_sheetLimit <= 0) // not told
+        if (m_sheetLimit <= 0)
             m_sheetLimit = KnownLimits.sheets;
     }
     if (m_fileSheets >= m_sheetLimit) {

@@ -4,8 +4,10 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <cerrno>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/uno/Exception.hpp>
+#include <cstring>
 #include <rtl/ustring.hxx>
 
 inline rtl::OUString toOUString(const QString& text) {
@@ -19,15 +21,19 @@ inline QString toQString(const rtl::OUString& text) {
 
 // The office's own message without the source locations it carries
 // ("at ./framework/source/loadenv/loadenv.cxx:189"): they mean nothing to a user.
+// Whether the office failed for a full disk, which it says in its error code's words
+// ("0x909(Error Area:Io Class:Space Code:9)").
+inline bool diskFull(const css::uno::Exception& e) {
+    return toQString(e.Message).contains(QStringLiteral("Class:Space"));
+}
+
 inline QString officeMessage(const css::uno::Exception& e) {
     static const QRegularExpression location(
         QStringLiteral(R"(\s*(?:\bat\s+)?\S+\.(?:cxx|hxx|cpp|hpp|c|h):\d+(?::\d+)?)"));
-    QString message = toQString(e.Message).remove(location).trimmed();
-    // An input/output error in the office's code words: a full disk is told as the
-    // system tells it.
-    if (message.contains(QStringLiteral("Class:Space")))
-        return QStringLiteral("No space left on device");
-    return message;
+    // A full disk is told as the system tells it.
+    if (diskFull(e))
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return toQString(e.Message).remove(location).trimmed();
 }
 
 // Runs one office call; an office exception leaves as an OrrindaleError whose
@@ -41,7 +47,10 @@ template <typename Call> auto officeCall(const QString& what, Call&& call) -> de
                               QStringLiteral(": LibreOffice has ended or stopped answering."));
     } catch (const css::uno::Exception& e) {
         const QString message = officeMessage(e);
-        throw OrrindaleError(
-            message.isEmpty() ? what : what + QStringLiteral(" (") + message + QLatin1Char(')'));
+        const QString said =
+            message.isEmpty() ? what : what + QStringLiteral(" (") + message + QLatin1Char(')');
+        if (diskFull(e))
+            throw DiskFullError(said);
+        throw OrrindaleError(said);
     }
 }

@@ -143,8 +143,7 @@ private slots:
         FakeOffice office;
         const QString a = input(office, "disk/a.ods", {Sheet{"s", {{"a"}}}});
         const QString big = input(office, "disk/big.ods", {Sheet{"s", {{"big"}}}});
-        office.storeRefusal = "The document could not be stored to file:///tmp/x/export.csv (No "
-                              "space left on device)";
+        office.diskFull = true;
         office.onLoad = [&office, big] {
             office.refuseStoresTo =
                 office.documents.last()->url == Calc::FileUrl(big) ? "export.csv" : "never";

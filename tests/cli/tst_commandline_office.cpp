@@ -375,32 +375,17 @@ private slots:
         QCOMPARE(left, QStringList{"joined.ods"});
     }
 
-    void officeKilledWhileStoringLeavesNothingBesideTheOutput() {
-        QProcess process;
-        process.setProcessEnvironment(environment({}));
-        const QString target = out("killed-store.ods");
-        TestFiles::write(target, "the user's own file");
-        process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
-                      QStringList{"--sheet", "--force", "--output", target, in("big.ods"),
-                                  in("big.ods"), in("big.ods")});
-        QVERIFY(process.waitForStarted());
-        const qint64 pid = process.processId();
-        QVERIFY2(waitUntilStoring(process), "the join ended before its result was stored");
-        KillProcessesWith(QStringLiteral("orrindale_headless_%1_").arg(pid));
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 1);
-        QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
-        QCOMPARE(QDir(out("")).entryList({"*killed-store*", ".orrindale-*", "lu*"},
-                                         QDir::Files | QDir::Hidden),
-                 QStringList{"killed-store.ods"});
+    void endedWhileStoringLeavesNothingBesideTheOutput_data() {
+        QTest::addColumn<bool>("signalled");
+        QTest::newRow("the office killed") << false;
+        // SIGTERM: the private office is ended at once, its work thrown away.
+        QTest::newRow("SIGTERM to the program") << true;
     }
-
-    void terminatedWhileStoringEndsAtOnce() {
-        // SIGTERM while the office stores the result: the private office is ended, its
-        // work thrown away; the output stays as it was and nothing is left beside it.
+    void endedWhileStoringLeavesNothingBesideTheOutput() {
+        QFETCH(bool, signalled);
         QProcess process;
         process.setProcessEnvironment(environment({}));
-        const QString target = out("terminated-store.ods");
+        const QString target = out("ended-store.ods");
         TestFiles::write(target, "the user's own file");
         process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
                       QStringList{"--sheet", "--force", "--output", target, in("big.ods"),
@@ -410,15 +395,20 @@ private slots:
         QVERIFY2(waitUntilStoring(process), "the join ended before its result was stored");
         QElapsedTimer stopping;
         stopping.start();
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        if (signalled)
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+        else
+            KillProcessesWith(QStringLiteral("orrindale_headless_%1_").arg(pid));
         QVERIFY(process.waitForFinished(60000));
-        qInfo("ended %lld ms after SIGTERM", static_cast<long long>(stopping.elapsed()));
+        qInfo("ended %lld ms after it", static_cast<long long>(stopping.elapsed()));
         QCOMPARE(process.exitCode(), 1);
-        QVERIFY(process.readAllStandardError().contains("interrupted; the join was not finished"));
+        if (signalled)
+            QVERIFY(
+                process.readAllStandardError().contains("interrupted; the join was not finished"));
         QCOMPARE(TestFiles::read(target), QByteArray("the user's own file"));
-        QCOMPARE(QDir(out("")).entryList({"*terminated-store*", ".orrindale-*", "lu*"},
+        QCOMPARE(QDir(out("")).entryList({"*ended-store*", ".orrindale-*", "lu*"},
                                          QDir::Files | QDir::Hidden),
-                 QStringList{"terminated-store.ods"});
+                 QStringList{"ended-store.ods"});
         QCOMPARE(ProcessesWith(QStringLiteral("orrindale_headless_%1_").arg(pid)), QList<pid_t>());
     }
 

@@ -210,8 +210,12 @@ public:
         if (m_office.onStore)
             m_office.onStore(url);
         if (m_office.storeFails ||
-            (!m_office.refuseStoresTo.isEmpty() && url.endsWith(m_office.refuseStoresTo)))
-            throw OrrindaleError(m_office.storeRefusal);
+            (!m_office.refuseStoresTo.isEmpty() && url.endsWith(m_office.refuseStoresTo))) {
+            if (m_office.diskFull)
+                throw DiskFullError("The document could not be stored to " + url +
+                                    " (No space left on device)");
+            throw OrrindaleError("store refused");
+        }
         WriteTextFile(QUrl(url).toLocalFile(), csvOf(m_doc->sheets.first().rows));
     }
     void close() override {

@@ -26,7 +26,7 @@ public:
     Calc::Sheet::Limits sheetLimits{1048576, 1024, 10000};
     bool storeFails = false;
     QString refuseStoresTo; // stores to URLs ending in this fail ("" for none)
-    QString storeRefusal = QStringLiteral("store refused"); // what a failed store says
+    bool diskFull = false;  // a store refused is refused for a full disk
     QStringList newDocumentSheets{"Sheet1", "Sheet2", "Sheet3"};
     QMap<QString, QList<FakeSheet>> files;       // by file URL
     QStringList damagedFiles;                    // by file URL: read only in part
