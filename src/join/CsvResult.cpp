@@ -2,14 +2,25 @@
 
 #include "common/Errors.h"
 
+#include <QDir>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 constexpr qint64 CopyChunk = 1 << 20;
 
+// The files written here are private, in the temporary folder: a failure names that
+// folder and the system's reason, which a full disk leaves to errno when Qt's own
+// words are only "Unknown error".
 [[noreturn]] void fail(const QFileDevice& file) {
-    throw OrrindaleError(QStringLiteral("The CSV file %1 could not be written: %2")
-                             .arg(file.fileName(), file.errorString()));
+    const int error = errno;
+    QString reason = file.errorString();
+    if (error != 0 && (file.error() == QFileDevice::NoError || reason == QLatin1String("Unknown error")))
+        reason = QString::fromLocal8Bit(std::strerror(error));
+    throw OrrindaleError(QStringLiteral("The joined rows could not be written: %1 (in the temporary folder %2)")
+                             .arg(reason, QDir::tempPath()));
 }
 
 void put(QFileDevice& to, const QByteArray& bytes) {
@@ -48,7 +59,31 @@ void CsvResult::writeLine(QFileDevice& to, const QStringList& cells) {
     m_widest = std::max(m_widest, cells.size());
 }
 
+// Once a write failed it is reported, and every later write or finish would fail
+// again: they are not tried.
 void CsvResult::write(int firstRow, CsvRows rows) {
+    if (m_failed)
+        return;
+    try {
+        writeRows(firstRow, rows);
+    } catch (const OrrindaleError&) {
+        m_failed = true;
+        throw;
+    }
+}
+
+void CsvResult::finish(const QString& path) {
+    if (m_failed)
+        return;
+    try {
+        writeFile(path);
+    } catch (const OrrindaleError&) {
+        m_failed = true;
+        throw;
+    }
+}
+
+void CsvResult::writeRows(int firstRow, CsvRows& rows) {
     if (m_rowsFrom < 0) {
         if (!m_rows.open(QIODevice::WriteOnly | QIODevice::Truncate))
             fail(m_rows);
@@ -77,7 +112,7 @@ void CsvResult::write(int firstRow, CsvRows rows) {
     m_nextRow += rows.size();
 }
 
-void CsvResult::finish(const QString& path) {
+void CsvResult::writeFile(const QString& path) {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         fail(out);

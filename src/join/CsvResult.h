@@ -29,7 +29,13 @@ public:
     // row padded to the widest. Throws OrrindaleError with the system's reason.
     void finish(const QString& path);
 
+    // A write or the finish failed, and was reported: nothing more is written, and
+    // nothing can be stored.
+    bool failed() const { return m_failed; }
+
 private:
+    void writeRows(int firstRow, CsvRows& rows);
+    void writeFile(const QString& path);
     void writeLine(QFileDevice& to, const QStringList& cells);
 
     QFile m_rows;
@@ -37,4 +43,5 @@ private:
     qint64 m_nextRow = 0;   // the row after them
     qsizetype m_widest = 0;
     QMap<qint64, QStringList> m_above; // rows above m_rowsFrom, written late (the header)
+    bool m_failed = false;
 };

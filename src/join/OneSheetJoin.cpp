@@ -100,8 +100,8 @@ void JoinRun::joinIntoCsvResult() {
         const bool contributed = !outcome.sheets.isEmpty();
         if (writer)
             writer->write(input, std::move(outcome.sheets));
-        if (stopNow())
-            return;
+        if (stopNow() || csv.failed())
+            return; // nothing could be stored: the other files are not read for it
         fileDone(index, contributed);
         m_steps.setSubject(QString());
         if (officeGone() && !officeBack(OneSheetExport))
@@ -118,7 +118,7 @@ void JoinRun::joinIntoCsvResult() {
     writer->finish();
     m_steps.step(OneSheetWriteRows, [&] {
         csv.finish(m_csvResult);
-        m_result.csvWritten = true;
+        m_result.csvWritten = !csv.failed();
     });
 }
 

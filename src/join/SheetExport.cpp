@@ -13,7 +13,9 @@
 #include "join/TextInput.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <cerrno>
 #include <cstring>
 
@@ -25,6 +27,36 @@ void throwIfUnreadable(const QString& path) {
     if (!reason.isEmpty())
         throw UnusableInputError(QStringLiteral("%1 cannot be read: %2.").arg(path, reason),
                                  reason);
+}
+
+// The office unpacks what it opens, and writes what it exports, in the temporary
+// folder that ours and the office's private folders live in. When that is short of
+// room a load fails without a word and a store in words of no help ("Class:Abort"); a
+// file's unpacked sheets and their export take a few times its size.
+bool TemporaryFolderIsShort(const QString& path, qint64 written = 0) {
+    constexpr qint64 Unpacked = 8;
+    const QStorageInfo temporary(QDir::tempPath());
+    return temporary.isValid() &&
+           temporary.bytesAvailable() < Unpacked * QFileInfo(path).size() + written;
+}
+
+QString NoSpaceReason() { return QString::fromLocal8Bit(std::strerror(ENOSPC)); }
+
+void throwIfNoRoomToOpen(const QString& path) {
+    if (TemporaryFolderIsShort(path))
+        throw UnusableInputError(
+            QStringLiteral("%1 could not be opened: %2 in the temporary folder %3.")
+                .arg(path, NoSpaceReason(), QDir::tempPath()),
+            NoSpaceReason());
+}
+
+template <typename Said>
+void throwIfNoRoomToExport(const Said& said, const QString& path, qint64 written) {
+    if (TemporaryFolderIsShort(path, written))
+        throw UnusableInputError(
+            said(OrrindaleError(QStringLiteral("%1 in the temporary folder %2")
+                                    .arg(NoSpaceReason(), QDir::tempPath()))),
+            NoSpaceReason());
 }
 
 std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString& path) {
@@ -49,10 +81,12 @@ std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString
         throw;
     } catch (const OrrindaleError&) {
         throwIfUnreadable(path);
+        throwIfNoRoomToOpen(path);
         throw;
     }
     if (!document) {
         throwIfUnreadable(path);
+        throwIfNoRoomToOpen(path);
         throw UnusableInputError(
             QStringLiteral("%1 is not a spreadsheet that the office can open.").arg(path),
             QStringLiteral("not a spreadsheet"));
@@ -186,8 +220,10 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
             doc.moveByName(names[number - 1], 0);
             // Told of the input, not of the private file it is exported to.
             const auto said = [&](const OrrindaleError& e) {
+                QString why = e.description();
+                why.replace(FileUrl(target), QStringLiteral("a temporary file"));
                 return QStringLiteral("The sheet \"%1\" of %2 could not be exported: %3")
-                    .arg(names[number - 1], path, e.description());
+                    .arg(names[number - 1], path, why);
             };
             try {
                 doc.storeToURL(FileUrl(target), descriptor);
@@ -199,6 +235,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
             } catch (const StopRequestedError&) {
                 throw;
             } catch (const OrrindaleError& e) {
+                throwIfNoRoomToExport(said, path, QFileInfo(target).size());
                 throw OrrindaleError(said(e));
             }
         });

@@ -375,6 +375,52 @@ private slots:
         QCOMPARE(left, QStringList{"joined.ods"});
     }
 
+    void fullTemporaryFolderSaysWhy_data() {
+        // The private folders live in TMPDIR: a small one fills while the office opens
+        // big.ods (about 1 MiB, unpacked near 10 MiB), or while the joined rows of a
+        // text input, read without the office, wait for the result.
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("opening") << "4m" << "big.ods"
+                                 << in("big.ods") + ": No space left on device\n"
+                                 << "joined 2 of 3 files, 6 rows; not joined: big.ods (No space "
+                                    "left on device)\n";
+        QTest::newRow("writing the rows")
+            << "1m" << "big.csv"
+            << "The joined rows could not be written: No space left on device"
+            << "; nothing was stored\n";
+    }
+    void fullTemporaryFolderSaysWhy() {
+        QFETCH(QString, size);
+        QFETCH(QString, input);
+        QFETCH(QString, said);
+        QFETCH(QString, summary);
+        const QString folder = m_temp.filePath("small-tmp");
+        QDir().mkpath(folder);
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder}) !=
+            0)
+            QSKIP("no file system can be mounted here");
+        if (!QFile::exists(in("big.csv"))) {
+            QByteArray rows;
+            for (int row = 0; row < 40000; ++row)
+                rows += "r" + QByteArray::number(row) + ",ccccccccccccccccccccccccc\n";
+            TestFiles::write(in("big.csv"), rows);
+        }
+        const Run r = runWith({"--sheet", "--force", "--output", out("full-tmp.csv"), in("A.ods"),
+                               in(input), in("A.ods")},
+                              [&](QProcessEnvironment& env) { env.insert("TMPDIR", folder); });
+        const QStringList left =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QProcess::execute("umount", {folder});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(said), qPrintable(r.err));
+        QVERIFY2(r.err.contains(summary), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(folder + "/orrindale-"), qPrintable(r.err)); // no private file
+        QCOMPARE(left, QStringList());
+    }
+
     void endedWhileStoringLeavesNothingBesideTheOutput_data() {
         QTest::addColumn<bool>("signalled");
         QTest::newRow("the office killed") << false;
