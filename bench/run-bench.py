@@ -10,7 +10,8 @@ usage: bench/run-bench.py [BUILD_DIR]       (default: build)
 Each figure is the median of BENCH_REPEATS runs (default 3). BENCH_MODES, modes
 separated by commas ("--sheet --keep-types,--workbook"), times only those. Each mode is
 timed as a user runs it ("default": reader offices as the machine's cores allow) and
-without reader offices; the plain one-sheet join also with a .csv result. Then a corpus
+without reader offices; the plain joins also with an .xlsx result, the plain one-sheet
+join with a .csv result. Then a corpus
 of CSV files as other programs write them, joined plain to .csv and .ods against the
 office's own conversion of the same files (BENCH_CSV=0 leaves it out). Last, our peak
 memory joining one cell of 100 MiB of text (BENCH_LONG_CELL=0 leaves it out).
@@ -257,6 +258,8 @@ def main():
             results = {}
             # As a user runs it (readers as the machine's cores allow), and without readers.
             runs = [(mode, ".ods") for mode in MODES]
+            # A plain join's .xlsx is written by Orrindale itself, as its .ods and .csv are.
+            runs += [(mode, ".xlsx") for mode in MODES if "--keep-types" not in mode]
             if "--sheet" in MODES:
                 runs.insert(0, ("--sheet", ".csv"))
             for mode, suffix in runs:

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libreoffice-calc libreoffice-dev zlib1g-dev
+    libreoffice-calc libreoffice-dev zlib1g-dev libxlsxwriter-dev libzip-dev
     fonts-liberation
     xvfb xauth imagemagick procps
     dpkg-dev lintian man-db

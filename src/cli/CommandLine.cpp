@@ -13,6 +13,8 @@
 #include "join/JoinDriver.h"
 #include "join/JoinJob.h"
 #include "join/OutputFormat.h"
+#include "resultfile/ResultFile.h"
+#include "resultfile/XlsxFile.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -329,12 +331,17 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
                    outputFile.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)))
         options.sheetNameLimit = ExcelSheetNameLimit;
     job.setOptions(options);
-    // A CSV file of the plain one-sheet join is written by the join itself: the office
-    // makes no document and stores nothing.
-    const bool csvWrittenByJoin =
-        format && format->filter == QString::fromUtf8(CsvFilterName) && !options.keepTypes;
-    if (csvWrittenByJoin)
-        job.setCsvResult(CsvResultPath());
+    // A plain join stored as .csv, .ods or .xlsx is written by the join itself: the
+    // office makes no document and stores nothing. (An .xlsx workbook keeps a file open
+    // per sheet until it is written: one of more sheets than that is the office's.)
+    const bool fileWrittenByJoin =
+        format && !options.keepTypes &&
+        (format->filter == QString::fromUtf8(CsvFilterName) ||
+         ResultFileFormatFor(outputFile) == ResultFileFormat::Ods ||
+         (ResultFileFormatFor(outputFile) == ResultFileFormat::Xlsx &&
+          (mode == JoinMode::OneSheet || collected.files.size() < XlsxFile::sheetsWithinOpenFiles())));
+    if (fileWrittenByJoin)
+        job.setResultFile(WrittenResultPath(*format));
     job.setResultStoredOnly(format.has_value());
     QEventLoop loop;
     JoinDriver::Result result;
@@ -372,16 +379,16 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
                 office.endIfPrivate();
         });
         if (stopped() || !WorthStoring(result, *format, console.err) ||
-            !(result.csvWritten
-                  ? PlaceCsvResult(outputFile, console.err, stopped)
+            !(result.fileWritten
+                  ? PlaceWrittenResult(outputFile, *format, console.err, stopped)
                   : StoreResult(*result.document, outputFile, *format, console.err, stopped)))
             ++failures;
         else
             stored = true;
         storing = false;
         cutShort.join();
-        if (csvWrittenByJoin)
-            QFile::remove(CsvResultPath()); // when it was not placed
+        if (fileWrittenByJoin)
+            QFile::remove(WrittenResultPath(*format)); // when it was not placed
         if (result.document) {
             try {
                 result.document->close();

@@ -16,9 +16,6 @@
 namespace {
 constexpr qsizetype CopyChunk = 1 << 20;
 
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The store was asked to stop; nothing is said, the caller says it.
 struct StoreStopped {};
@@ -48,11 +45,11 @@ private:
 void copyFile(const QString& from, const QString& to, const std::function<bool()>& stopped) {
     const FileDescriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        throw OrrindaleError(systemReason(errno));
+        throw OrrindaleError(SystemReason(errno));
     FileDescriptor out(
         ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.get() < 0)
-        throw OrrindaleError(systemReason(errno));
+        throw OrrindaleError(SystemReason(errno));
     QByteArray buffer(CopyChunk, Qt::Uninitialized);
     while (true) {
         if (stopped())
@@ -61,7 +58,7 @@ void copyFile(const QString& from, const QString& to, const std::function<bool()
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw OrrindaleError(systemReason(errno));
+            throw OrrindaleError(SystemReason(errno));
         if (got == 0)
             break;
         for (ssize_t done = 0; done < got;) {
@@ -69,13 +66,13 @@ void copyFile(const QString& from, const QString& to, const std::function<bool()
             if (written < 0 && errno == EINTR)
                 continue;
             if (written < 0)
-                throw OrrindaleError(systemReason(errno));
+                throw OrrindaleError(SystemReason(errno));
             done += written;
         }
     }
     // A full disk may only show when the data reaches it.
     if (::fsync(out.get()) != 0 || out.close() != 0)
-        throw OrrindaleError(systemReason(errno));
+        throw OrrindaleError(SystemReason(errno));
 }
 } // namespace
 
@@ -85,12 +82,12 @@ QString OutputFolderProblem(const QString& output) {
         return QStringLiteral("the folder %1 for the output does not exist.").arg(folder);
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         return QStringLiteral("the folder %1 for the output cannot be written: %2.")
-            .arg(folder, systemReason(errno));
+            .arg(folder, SystemReason(errno));
     return {};
 }
 
 bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, QTextStream& err) {
-    if (result.stopped || result.officeLost || (!result.document && !result.csvWritten))
+    if (result.stopped || result.officeLost || (!result.document && !result.fileWritten))
         return false;
     if (result.extent.cellsWritten == 0) {
         err << "orrindale: no input contributed a cell; nothing was stored.\n";
@@ -115,18 +112,19 @@ bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, 
     return true;
 }
 
-QString CsvResultPath() {
-    return PrivateFolder() + QStringLiteral("/result.part");
+QString WrittenResultPath(const OutputFormat& format) {
+    return PrivateFolder() + QStringLiteral("/result.") + format.suffix;
 }
 
 namespace {
 // Has the result stored into `stored`, in the private folder, then copies it beside
 // output and renames the copy over it.
 bool placeResult(const std::function<void(const QString& stored)>& store, const QString& output,
-                 QTextStream& err, const std::function<bool()>& stopped) {
+                 const OutputFormat& format, QTextStream& err,
+                 const std::function<bool()>& stopped) {
     const QFileInfo target(output);
     const bool existed = target.exists() || target.isSymLink();
-    const QString stored = CsvResultPath();
+    const QString stored = WrittenResultPath(format);
     const QString staging =
         target.absolutePath() + QStringLiteral("/.orrindale-%1.part").arg(::getpid());
     // After a kill, the watcher removes the copy beside the output.
@@ -139,7 +137,7 @@ bool placeResult(const std::function<void(const QString& stored)>& store, const 
             throw StoreStopped();
         if (::rename(QFile::encodeName(staging).constData(),
                      QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-            throw OrrindaleError(systemReason(errno));
+            throw OrrindaleError(SystemReason(errno));
         done = true;
     } catch (const OrrindaleError& e) {
         err << "orrindale: the result could not be stored: " << e.description();
@@ -169,9 +167,10 @@ bool StoreResult(Calc::Document& document, const QString& output, const OutputFo
                     Calc::NewPropertyValue(QStringLiteral("FilterOptions"), format.options));
             document.storeToURL(Calc::FileUrl(stored), arguments);
         },
-        output, err, stopped);
+        output, format, err, stopped);
 }
 
-bool PlaceCsvResult(const QString& output, QTextStream& err, const std::function<bool()>& stopped) {
-    return placeResult([](const QString&) {}, output, err, stopped);
+bool PlaceWrittenResult(const QString& output, const OutputFormat& format, QTextStream& err,
+                        const std::function<bool()>& stopped) {
+    return placeResult([](const QString&) {}, output, format, err, stopped);
 }

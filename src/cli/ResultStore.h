@@ -26,7 +26,9 @@ bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, 
 bool StoreResult(Calc::Document& document, const QString& output, const OutputFormat& format,
                  QTextStream& err, const std::function<bool()>& stopped);
 
-// Where the join writes a CSV result itself (see JoinDriver::setCsvResult): the file
-// PlaceCsvResult copies beside output and renames over it, as StoreResult does.
-QString CsvResultPath();
-bool PlaceCsvResult(const QString& output, QTextStream& err, const std::function<bool()>& stopped);
+// Where the join writes a result itself (see JoinDriver::setResultFile), in the
+// private folder, named with the format's extension; PlaceWrittenResult copies it
+// beside output and renames over it, as StoreResult does.
+QString WrittenResultPath(const OutputFormat& format);
+bool PlaceWrittenResult(const QString& output, const OutputFormat& format, QTextStream& err,
+                        const std::function<bool()>& stopped);

@@ -1,5 +1,8 @@
 #include "common/Errors.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <exception>
 
 QString DescribeCurrentException() {
@@ -12,4 +15,17 @@ QString DescribeCurrentException() {
     } catch (...) {
         return QStringLiteral("Unknown error");
     }
+}
+
+QString SystemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString FileErrorReason(const QFileDevice& file) {
+    const int error = errno;
+    const QString reason = file.errorString();
+    if (error != 0 &&
+        (file.error() == QFileDevice::NoError || reason == QLatin1String("Unknown error")))
+        return SystemReason(error);
+    return reason;
 }

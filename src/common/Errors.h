@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <stdexcept>
 
@@ -52,6 +53,12 @@ public:
 private:
     QString m_reason;
 };
+
+// The system's reason for an error number ("No space left on device").
+QString SystemReason(int error);
+// Why a file failed: Qt's words, or errno's where a buffered write left Qt with only
+// "Unknown error". Call it at once, before errno changes.
+QString FileErrorReason(const QFileDevice& file);
 
 // The description of whatever a step threw, for the error report.
 QString DescribeCurrentException();

@@ -1,12 +1,11 @@
 #include "join/CsvResult.h"
 
 #include "common/Errors.h"
+#include "resultfile/ResultFile.h"
 
 #include <QDir>
 #include <QSaveFile>
 
-#include <cerrno>
-#include <cstring>
 
 namespace {
 constexpr qint64 CopyChunk = 1 << 20;
@@ -15,12 +14,10 @@ constexpr qint64 CopyChunk = 1 << 20;
 // folder and the system's reason, which a full disk leaves to errno when Qt's own
 // words are only "Unknown error".
 [[noreturn]] void fail(const QFileDevice& file) {
-    const int error = errno;
-    QString reason = file.errorString();
-    if (error != 0 && (file.error() == QFileDevice::NoError || reason == QLatin1String("Unknown error")))
-        reason = QString::fromLocal8Bit(std::strerror(error));
-    throw OrrindaleError(QStringLiteral("The joined rows could not be written: %1 (in the temporary folder %2)")
-                             .arg(reason, QDir::tempPath()));
+    const QString reason = FileErrorReason(file); // before anything else sets errno
+    throw OrrindaleError(
+        QStringLiteral("The joined rows could not be written: %1 (in the temporary folder %2)")
+            .arg(reason, QDir::tempPath()));
 }
 
 void put(QFileDevice& to, const QByteArray& bytes) {
@@ -77,6 +74,17 @@ void CsvResult::finish(const QString& path) {
         return;
     try {
         writeFile(path);
+    } catch (const OrrindaleError&) {
+        m_failed = true;
+        throw;
+    }
+}
+
+void CsvResult::finishInto(ResultFile& file, const QString& sheetName) {
+    if (m_failed)
+        return;
+    try {
+        copyInto(file, sheetName);
     } catch (const OrrindaleError&) {
         m_failed = true;
         throw;
@@ -161,4 +169,60 @@ void CsvResult::writeFile(const QString& path) {
     }
     if (!out.commit())
         fail(out);
+}
+
+// The rows file holds what writeLine() wrote: every text quoted, its quotes doubled,
+// so a quote always opens or closes a text and a comma or line feed outside one ends a
+// field or a row.
+void CsvResult::copyInto(ResultFile& file, const QString& sheetName) {
+    file.addSheet(sheetName);
+    const qint64 top =
+        m_rowsFrom < 0 ? (m_above.isEmpty() ? 0 : m_above.lastKey() + 1) : m_rowsFrom;
+    for (qint64 row = 0; row < top; ++row)
+        file.addRow(m_above.value(row));
+    if (m_rowsFrom >= 0) {
+        if (!m_rows.flush())
+            fail(m_rows);
+        m_rows.close();
+        if (!m_rows.open(QIODevice::ReadOnly))
+            fail(m_rows);
+        QStringList cells;
+        QByteArray field;
+        bool quoted = false;
+        bool quoteEnded = false; // a quote closed the text, or began a doubled one
+        while (!m_rows.atEnd()) {
+            const QByteArray chunk = m_rows.read(CopyChunk);
+            if (chunk.isEmpty())
+                fail(m_rows);
+            for (const char c : chunk) {
+                if (quoted) {
+                    if (c == '"')
+                        quoted = false, quoteEnded = true;
+                    else
+                        field += c;
+                    continue;
+                }
+                if (c == '"') {
+                    if (quoteEnded)
+                        field += '"'; // a doubled quote
+                    quoted = true;
+                    quoteEnded = false;
+                    continue;
+                }
+                quoteEnded = false;
+                if (c == ',') {
+                    cells.append(QString::fromUtf8(field));
+                    field.clear();
+                } else if (c == '\n') {
+                    if (!cells.isEmpty() || !field.isEmpty())
+                        cells.append(QString::fromUtf8(field));
+                    file.addRow(cells);
+                    cells.clear();
+                    field.clear();
+                }
+            }
+        }
+        m_rows.close();
+    }
+    file.commit();
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class ResultFile;
+
 // The one-sheet join's result written as a CSV file by the join itself, byte for byte
 // as the office's CSV filter (see CsvFilter.h) stores the same sheet: UTF-8 without a
 // mark; every row from the first to the last holding a cell, each as wide as the
@@ -28,6 +30,9 @@ public:
     // Writes the result into path: the header in row 0 when there is one, and every
     // row padded to the widest. Throws OrrindaleError with the system's reason.
     void finish(const QString& path);
+    // Writes the same rows, the header first, into one sheet of a result file of
+    // another format, unpadded, and commits it.
+    void finishInto(ResultFile& file, const QString& sheetName);
 
     // A write or the finish failed, and was reported: nothing more is written, and
     // nothing can be stored.
@@ -36,6 +41,7 @@ public:
 private:
     void writeRows(int firstRow, CsvRows& rows);
     void writeFile(const QString& path);
+    void copyInto(ResultFile& file, const QString& sheetName);
     void writeLine(QFileDevice& to, const QStringList& cells);
 
     QFile m_rows;

@@ -38,7 +38,7 @@ JoinDriver::Result JoinDriver::run(const QStringList& paths, JoinMode mode,
     // flag is cleared when the run ends.
     const RunningScope running(m_running, m_office, m_stop);
     const PointerSink setPointer = pointer ? pointer : [](int) {};
-    JoinRun run(m_office, m_prompts, m_stop, m_options, m_csvResult, m_resultStoredOnly,
+    JoinRun run(m_office, m_prompts, m_stop, m_options, m_resultFile, m_resultStoredOnly,
                 m_makeReader, paths, progress, setPointer);
     return run.execute(mode);
     // the private folder goes with the run, whatever failed

@@ -64,10 +64,12 @@ public:
 
     // For the joins to come.
     void setOptions(const JoinOptions& options) { m_options = options; }
-    // For the one-sheet joins to come that keep no types: no result document is made;
-    // the join writes the rows into this CSV file itself, as the office's CSV filter
-    // would store them. "" (the default): into a new document.
-    void setCsvResult(const QString& path) { m_csvResult = path; }
+    // For the joins to come that keep no types: no result document is made; the join
+    // writes the rows into this file itself. A .csv file (one-sheet joins only) as the
+    // office's CSV filter would store them; an .ods or .xlsx file with the cells the
+    // office's document would hold (see ResultFile). "" (the default): into a new
+    // document.
+    void setResultFile(const QString& path) { m_resultFile = path; }
     // The result document is made only to be stored: it is never shown, not even by an
     // office with windows. By default it is shown when the join ends.
     void setResultStoredOnly(bool storedOnly) { m_resultStoredOnly = storedOnly; }
@@ -79,9 +81,9 @@ public:
         int filesDone = 0;       // the files whose rows were all read (and, per file, written)
         bool officeLost = false; // the office went away and could not be reached again
         JoinExtent extent;
-        // No document was made: the result is whole in the CSV result file (which is not
+        // No document was made: the result is whole in the result file (which is not
         // written when no input gave a cell).
-        bool csvWritten = false;
+        bool fileWritten = false;
         // The files read whole that gave the result nothing, in list order.
         QList<NotJoined> notJoined;
         // The document's title as the office shows it; a stopped join's says so.
@@ -111,7 +113,7 @@ private:
     Prompts& m_prompts;
     OfficeFactory m_makeReader;
     JoinOptions m_options;
-    QString m_csvResult;
+    QString m_resultFile;
     bool m_resultStoredOnly = false;
     std::atomic_bool m_running{false};
     StopFlag m_stop;

@@ -26,8 +26,8 @@ public:
     }
     // For the joins to come (see JoinDriver::setOptions).
     void setOptions(const JoinOptions& options) { m_driver.setOptions(options); }
-    // For the joins to come (see JoinDriver::setCsvResult).
-    void setCsvResult(const QString& path) { m_driver.setCsvResult(path); }
+    // For the joins to come (see JoinDriver::setResultFile).
+    void setResultFile(const QString& path) { m_driver.setResultFile(path); }
     // For the joins to come (see JoinDriver::setResultStoredOnly).
     void setResultStoredOnly(bool storedOnly) { m_driver.setResultStoredOnly(storedOnly); }
     // Starts a join of paths; false (nothing started) when one is running.

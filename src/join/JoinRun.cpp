@@ -22,12 +22,12 @@ constexpr int JoinReadsLessWriting = 3;
 } // namespace
 
 JoinRun::JoinRun(Office& office, Prompts& prompts, StopFlag& stop, const JoinOptions& options,
-                 const QString& csvResult, bool keepHidden,
+                 const QString& resultFile, bool keepHidden,
                  const JoinDriver::OfficeFactory& makeReader, const QStringList& paths,
                  const ProgressSink& progress, const PointerSink& pointer)
     : m_office(office), m_prompts(prompts), m_stop(stop), m_makeReader(makeReader), m_paths(paths),
       m_progress(progress), m_pointer(pointer), m_steps(m_prompts, Origin), m_options(options),
-      m_csvResult(csvResult), m_keepHidden(keepHidden),
+      m_resultFile(resultFile), m_keepHidden(keepHidden),
       m_layout(options.headerOnce, options.sourceColumns) {
     m_layout.nameSources(paths);
 }
@@ -53,11 +53,14 @@ JoinDriver::Result JoinRun::execute(JoinMode mode) {
         startReaders(mode);
         if (mode == JoinMode::Workbook) {
             m_layout = SheetLayout(false, false); // a sheet per file, as it is
-            joinIntoWorkbook();
+            if (!m_options.keepTypes && !m_resultFile.isEmpty())
+                joinIntoWorkbookFile();
+            else
+                joinIntoWorkbook();
         } else if (m_options.keepTypes) {
             joinTypedIntoOneSheet();
-        } else if (!m_csvResult.isEmpty()) {
-            joinIntoCsvResult();
+        } else if (!m_resultFile.isEmpty()) {
+            joinIntoResultFile();
         } else {
             joinIntoOneSheet();
         }
@@ -235,13 +238,12 @@ void JoinRun::startReaders(JoinMode mode) {
     if (readers == 0)
         return;
     // The join's office reads a share of the files too: an equal one when it has nothing
-    // else to do (the join writes a CSV file), a smaller one when it writes the rows.
-    const bool writesCsv =
-        mode == JoinMode::OneSheet && !m_options.keepTypes && !m_csvResult.isEmpty();
+    // else to do (the join writes a result file), a smaller one when it writes the rows.
+    const bool writesFile = !m_options.keepTypes && !m_resultFile.isEmpty();
     const ReadAhead::Reading reading{m_options.keepTypes,
                                      mode == JoinMode::OneSheet ? SheetChoice::Every
                                                                 : SheetChoice::LastCounted,
-                                     writesCsv ? readers + 1 : readers + JoinReadsLessWriting};
+                                     writesFile ? readers + 1 : readers + JoinReadsLessWriting};
     m_readAhead.emplace(m_paths, readers, m_makeReader, m_folder->path(), m_stop, reading);
 }
 

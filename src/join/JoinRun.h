@@ -10,6 +10,7 @@
 #include "join/TypedWriter.h"
 
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -22,7 +23,7 @@
 class JoinRun {
 public:
     JoinRun(Calc::Office& office, Prompts& prompts, StopFlag& stop, const JoinOptions& options,
-            const QString& csvResult, bool keepHidden, const JoinDriver::OfficeFactory& makeReader,
+            const QString& resultFile, bool keepHidden, const JoinDriver::OfficeFactory& makeReader,
             const QStringList& paths, const ProgressSink& progress, const PointerSink& pointer);
 
     JoinDriver::Result execute(JoinMode mode);
@@ -76,12 +77,14 @@ private:
 
     // The one-sheet joins: OneSheetJoin.cpp
     void joinIntoOneSheet();
-    void joinIntoCsvResult();
+    void joinIntoResultFile();
     void joinTypedIntoOneSheet();
     std::unique_ptr<TypedWriter> firstSheetWriter();
 
     // The workbook joins: WorkbookJoin.cpp
     void joinIntoWorkbook();
+    void joinIntoWorkbookFile();
+    void reportPastLastSheet();
     void joinFileIntoWorkbook(int index, const QString& input);
     std::shared_ptr<Calc::Sheet> newFileSheet(int index, const QString& sheetName);
     void removeDefaultSheets();
@@ -102,8 +105,9 @@ private:
     int m_fileSheets = 0;       // the sheets made for files in the result document
     int m_sheetLimit = 0;       // how many sheets a workbook holds; 0 until asked
     QList<int> m_pastLastSheet; // the files whose sheet a full workbook could not take
+    QSet<QString> m_fileSheetNames; // the sheets of a workbook file, case folded
     const JoinOptions m_options;
-    const QString m_csvResult;
+    const QString m_resultFile;
     const bool m_keepHidden;
     SheetLayout m_layout;
     int m_exportFailures = 0;

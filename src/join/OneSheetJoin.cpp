@@ -5,6 +5,7 @@
 
 #include "join/Calc.h"
 #include "join/CsvResult.h"
+#include "resultfile/ResultFile.h"
 #include "join/TextWriter.h"
 
 #include <limits>
@@ -73,11 +74,15 @@ void JoinRun::joinIntoOneSheet() {
     removeOtherDefaultSheets();
 }
 
-// The same join without a result document: the rows go into a CSV file.
-void JoinRun::joinIntoCsvResult() {
+// The same join without a result document: the rows go into a file the join writes
+// itself, a CSV file or a spreadsheet file of one sheet, named as the office names a
+// new document's first sheet.
+void JoinRun::joinIntoResultFile() {
+    static const QString OneSheetName = QStringLiteral("Sheet1");
     int current = 1;
     const auto stopWriting = [this] { return stopNow(); };
     const auto progress = [&](double share) { reportWriting(current, share); };
+    const std::optional<ResultFileFormat> format = ResultFileFormatFor(m_resultFile);
     CsvResult csv(m_files->csvRowsPath());
     std::optional<TextWriter> writer;
     for (int index = 1; index <= fileCount() && keepGoing(); ++index) {
@@ -89,13 +94,15 @@ void JoinRun::joinIntoCsvResult() {
             return;
         sheetNameSource(OneSheetCheckName, input);
         if (!writer && !outcome.sheets.isEmpty()) {
-            // A CSV file holds every row and every field: nothing is cut to a sheet's size.
-            constexpr Sheet::Limits limits{std::numeric_limits<int>::max(),
-                                           std::numeric_limits<int>::max()};
-            writer.emplace(
-                m_steps, m_layout, m_result.extent, csv,
-                TextWriter::Settings{OneSheetWriteRows, limits, m_layout.headerOnce() ? 1 : 0},
-                stopWriting, progress);
+            // A CSV file holds every row and every field: nothing is cut to a sheet's
+            // size. A spreadsheet file holds what a sheet of the office holds.
+            constexpr Sheet::Limits unlimited{std::numeric_limits<int>::max(),
+                                              std::numeric_limits<int>::max()};
+            writer.emplace(m_steps, m_layout, m_result.extent, csv,
+                           TextWriter::Settings{OneSheetWriteRows,
+                                                format ? KnownLimits : unlimited,
+                                                m_layout.headerOnce() ? 1 : 0},
+                           stopWriting, progress);
         }
         const bool contributed = !outcome.sheets.isEmpty();
         if (writer)
@@ -110,15 +117,19 @@ void JoinRun::joinIntoCsvResult() {
     if (stopNow())
         return;
     if (!writer) {
-        m_result.csvWritten = true; // as whole as it can be: no input gave a cell
+        m_result.fileWritten = true; // as whole as it can be: no input gave a cell
         return;
     }
     if (m_layout.headerOnce())
         writer->writeHeader(OneSheetWriteHeader, m_layout.header());
     writer->finish();
     m_steps.step(OneSheetWriteRows, [&] {
-        csv.finish(m_csvResult);
-        m_result.csvWritten = !csv.failed();
+        if (format)
+            csv.finishInto(*MakeResultFile(*format, m_resultFile, m_files->folder()),
+                           OneSheetName);
+        else
+            csv.finish(m_resultFile);
+        m_result.fileWritten = !csv.failed();
     });
 }
 

@@ -96,14 +96,23 @@ std::shared_ptr<Sheet> JoinRun::firstSheet() {
 QString JoinRun::freeSheetName(const QString& wanted) {
     const int limit = m_options.sheetNameLimit;
     QString name = limit > 0 ? wanted.left(limit) : wanted;
-    Document& document = Need(m_result.document, NoResult);
+    // The sheets of a file the join writes are known here; a document's, to its office.
+    const auto taken = [&](const QString& candidate) {
+        if (!m_result.document)
+            return m_fileSheetNames.contains(candidate.toCaseFolded());
+        return SheetNameTaken(*m_result.document, candidate);
+    };
+    if (!m_result.document && m_resultFile.isEmpty())
+        throw OrrindaleError(QString::fromUtf8(NoResult));
     // The suffixed name is tried again too, and a name differing only in letter case
     // counts as taken (the office refuses it): a sheet of another file is never reused.
     // Within a limit, the suffix takes the place of the name's last letters.
-    while (SheetNameTaken(document, name)) {
+    while (taken(name)) {
         const QString suffix = QString::number(RandomUpTo(8000));
         name = (limit > 0 ? wanted.left(limit - suffix.size()) : wanted) + suffix;
     }
+    if (!m_result.document)
+        m_fileSheetNames.insert(name.toCaseFolded());
     return name;
 }
 

@@ -4,12 +4,39 @@
 
 #include "join/Calc.h"
 #include "join/TextWriter.h"
+#include "resultfile/ResultFile.h"
 
 using namespace Calc;
 using namespace JoinSteps;
 
 namespace {
 constexpr const char* NoResult = "The new document could not be created.";
+
+// A sheet of a result file: rows below the last, gaps as rows without cells.
+class FileSheetRows : public RowSink {
+public:
+    explicit FileSheetRows(ResultFile& file) : m_file(file) {}
+    void write(int firstRow, CsvRows rows) override {
+        try {
+            m_file.addEmptyRows(firstRow - m_nextRow);
+            for (QStringList& row : rows) {
+                m_file.addRow(row);
+                row = QStringList();
+            }
+        } catch (const OrrindaleError&) {
+            m_failed = true;
+            throw;
+        }
+        m_nextRow = firstRow + static_cast<int>(rows.size());
+    }
+    // A write failed and was reported: the file cannot be stored.
+    bool failed() const { return m_failed; }
+
+private:
+    ResultFile& m_file;
+    int m_nextRow = 0;
+    bool m_failed = false;
+};
 } // namespace
 
 static std::shared_ptr<Sheet> insertSheet(StepRunner& steps,
@@ -34,8 +61,72 @@ void JoinRun::joinIntoWorkbook() {
         if (officeGone() && !startNewDocument(index, WorkbookExport, WorkbookResult, "sheets"))
             return;
     }
+    reportPastLastSheet();
+    removeDefaultSheets(); // when no file's sheet was made
+}
+
+// The same join without a result document: a sheet per file in a file the join writes
+// itself, each holding the file's last sheet as it was exported. A failed write ends
+// the join, since nothing can be stored then.
+void JoinRun::joinIntoWorkbookFile() {
+    std::unique_ptr<ResultFile> file;
+    if (!m_steps.step(WorkbookResult.createDocument, [&] {
+            file = MakeResultFile(*ResultFileFormatFor(m_resultFile), m_resultFile,
+                                  m_files->folder());
+        }))
+        return;
+    m_sheetLimit = KnownLimits.sheets;
+    for (int index = 1; index <= fileCount() && keepGoing(); ++index) {
+        const QString input = m_paths[index - 1];
+        m_steps.setSubject(input);
+        ExportOutcome outcome = exportFile(WorkbookExport, index, input);
+        if (stopped())
+            return;
+        bool written = true;
+        if (!officeGone()) {
+            if (m_fileSheets >= m_sheetLimit) {
+                m_pastLastSheet.append(index);
+            } else {
+                const QString sheetName =
+                    sheetNameFor(sheetNameSource(WorkbookCheckName, input), input);
+                written = m_steps.step(WorkbookInsertSheet, [&] { file->addSheet(sheetName); });
+                ++m_fileSheets;
+                FileSheetRows rows(*file);
+                const qint64 cellsBefore = m_result.extent.cellsWritten;
+                TextWriter writer(m_steps, m_layout, m_result.extent, rows,
+                                  {WorkbookWriteRows, KnownLimits, 0}, [this] { return stopNow(); },
+                                  [&](double share) { reportWriting(index, share); });
+                if (written) {
+                    writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
+                                                   outcome.lastSheet.separator}});
+                    writer.finish();
+                    written = !rows.failed();
+                }
+                if (stopNow())
+                    return;
+                if (!written)
+                    return; // the file cannot be stored: the others are not read for it
+                fileDone(index, m_result.extent.cellsWritten > cellsBefore);
+            }
+        }
+        if (m_pastLastSheet.contains(index))
+            notJoinedBecause(index, QStringLiteral("past the workbook's last sheet"));
+        m_steps.setSubject(QString());
+        if (officeGone() && !officeBack(WorkbookExport))
+            return;
+    }
+    if (stopNow())
+        return;
+    reportPastLastSheet();
+    m_steps.step(WorkbookWriteRows, [&] {
+        file->commit();
+        m_result.fileWritten = true;
+    });
+}
+
+// Said once, after the join: which files did not fit, and why.
+void JoinRun::reportPastLastSheet() {
     if (!m_pastLastSheet.isEmpty()) {
-        // Said once, after the join: which files did not fit, and why.
         m_steps.setSubject(QString());
         m_steps.step(WorkbookInsertSheet, [&] {
             throw OrrindaleError(
@@ -46,7 +137,6 @@ void JoinRun::joinIntoWorkbook() {
                     .arg(m_paths[m_pastLastSheet.first() - 1]));
         });
     }
-    removeDefaultSheets(); // when no file's sheet was made
 }
 
 // The new document's own sheets go once a file's sheet stands beside them (a document

@@ -170,7 +170,7 @@ private slots:
                                     {Sheet{"s", {{"s"}}}});
         const QString shortName = input(office, "long/short.ods", {Sheet{"s", {{"x"}}}});
         const Run r =
-            run(office, {"--workbook", "--output", out("long.xlsx"), north, south, shortName});
+            run(office, {"--workbook", "--output", out("long.xls"), north, south, shortName});
         SetRandomSource({});
         QCOMPARE(r.status, 0);
         QStringList names;
@@ -185,13 +185,13 @@ private slots:
                                 "\"Quarterly sales report for 4001\" (Quarterly sales report "
                                 "for region south.ods)\n"),
                  qPrintable(r.err));
-        QFile::remove(out("long.xlsx"));
+        QFile::remove(out("long.xls"));
     }
 
     void resultPastASheetIsNotStoredCut_data() {
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("status");
-        QTest::newRow(".ods") << "past.ods" << 1;
+        QTest::newRow(".xls") << "past.xls" << 1;
         QTest::newRow(".csv holds every row") << "past.csv" << 0;
     }
     void resultPastASheetIsNotStoredCut() {
@@ -240,7 +240,7 @@ private slots:
     void existingOutputNeedsForce() {
         FakeOffice office;
         const QString b = input(office, "B.ods", {Sheet{"B1", {{"b", "00123"}}}});
-        const QString target = out("keep.xlsx");
+        const QString target = out("keep.xls");
         TestFiles::write(target, "the user's own file");
         const Run refused = run(office, {"--sheet", "--output", target, b});
         QCOMPARE(refused.status, 2);
@@ -280,10 +280,10 @@ private slots:
     void signalDuringTheStoreKeepsTheOutput() {
         FakeOffice office;
         const QString b = input(office, "signal/B.ods", {Sheet{"B1", {{"b"}}}});
-        const QString target = out("signalled.ods");
+        const QString target = out("signalled.xls");
         TestFiles::write(target, "the user's own file");
         office.onStore = [](const QString& url) {
-            if (url.endsWith(".part"))
+            if (url.contains("/result."))
                 ::raise(SIGTERM); // while the office stores the result
         };
         const Run r = run(office, {"--sheet", "--force", "--output", target, b});
@@ -323,8 +323,8 @@ private slots:
     void outputInsideAScannedFolderIsNotAnInput() {
         FakeOffice office;
         const QString b = input(office, "scanned/B.ods", {Sheet{"B1", {{"b"}}}});
-        const QString target = in("scanned/joined.ods");
-        input(office, "scanned/joined.ods", {Sheet{"Old", {{"an earlier join"}}}});
+        const QString target = in("scanned/joined.xls");
+        input(office, "scanned/joined.xls", {Sheet{"Old", {{"an earlier join"}}}});
         const Run r = run(office, {"--sheet", "--force", "--output", target, in("scanned")});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.err.contains("[1/1] " + b), qPrintable(r.err));
@@ -339,10 +339,10 @@ private slots:
         TestFiles::write(in("edges/notes.txt"), "not listed");
         const QByteArray list = "  \n" + in("edges").toUtf8() + "\n\t\n";
         const Run r = run(
-            office, {"--sheet", "--extension", ".ods", "--output", out("edges.ods"), "-"}, list);
+            office, {"--sheet", "--extension", ".ods", "--output", out("edges.xls"), "-"}, list);
         QCOMPARE(r.status, 0);
         QVERIFY2(r.err.contains("[1/2] " + c), qPrintable(r.err));
-        QCOMPARE(TestFiles::read(out("edges.ods")), QByteArray("\"c\"\n\"d\"\n"));
+        QCOMPARE(TestFiles::read(out("edges.xls")), QByteArray("\"c\"\n\"d\"\n"));
     }
 
     void reportsOfOneFileAreFolded_data() {
@@ -365,13 +365,13 @@ private slots:
             office.refuseStoresTo =
                 office.documents.last()->url == Calc::FileUrl(b) ? "never" : "export.csv";
         };
-        QStringList arguments{"--sheet",          "--force", "--output", out("folded.ods"),
+        QStringList arguments{"--sheet",          "--force", "--output", out("folded.xls"),
                               in("fold/odd.ods"), three,     b};
         if (verbose)
             arguments.prepend("--verbose");
         const Run r = run(office, arguments);
         QCOMPARE(r.status, 1);
-        QCOMPARE(TestFiles::read(out("folded.ods")), QByteArray("\"b\"\n"));
+        QCOMPARE(TestFiles::read(out("folded.xls")), QByteArray("\"b\"\n"));
         // A file that cannot be opened is reported once: the steps that need its
         // document are skipped.
         QVERIFY(r.err.contains("type detection failed"));
@@ -525,9 +525,9 @@ private slots:
 
     void failedStoreKeepsTheOutput() {
         FakeOffice office;
-        office.refuseStoresTo = ".part"; // the result's store, not the export's
+        office.refuseStoresTo = "/result.xls"; // the result's store, not the export's
         const QString b = input(office, "store/B.ods", {Sheet{"B1", {{"b"}}}});
-        const QString target = out("unchanged.ods");
+        const QString target = out("unchanged.xls"); // a format the office stores
         TestFiles::write(target, "the user's own file");
         const Run r = run(office, {"--sheet", "--force", "--output", target, b});
         QCOMPARE(r.status, 1);

@@ -53,7 +53,7 @@ class TestCommandLine : public QObject {
             for (const QString& folder :
                  QDir(m_temp.filePath("tmp")).entryList({"orrindale-*"}, QDir::Dirs))
                 if (!QDir(m_temp.filePath("tmp/" + folder))
-                         .entryList({"lu*.tmp", "result.part"}, QDir::Files)
+                         .entryList({"lu*.tmp", "result.*"}, QDir::Files)
                          .isEmpty())
                     return true;
             return false;
@@ -434,8 +434,9 @@ private slots:
         const QString target = out("ended-store.ods");
         TestFiles::write(target, "the user's own file");
         process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
-                      QStringList{"--sheet", "--force", "--output", target, in("big.ods"),
-                                  in("big.ods"), in("big.ods")});
+                      // Keeping types, the office stores the result.
+                      QStringList{"--sheet", "--keep-types", "--force", "--output", target,
+                                  in("big.ods"), in("big.ods"), in("big.ods")});
         QVERIFY(process.waitForStarted());
         const qint64 pid = process.processId();
         QVERIFY2(waitUntilStoring(process), "the join ended before its result was stored");

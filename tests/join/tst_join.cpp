@@ -6,6 +6,7 @@
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestJoin : public QObject {
@@ -199,24 +200,39 @@ private slots:
 
     void rowsWithLineBreaksFitTheirText_data() {
         QTest::addColumn<int>("mode");
-        QTest::newRow("one sheet") << int(JoinMode::OneSheet);
-        QTest::newRow("workbook") << int(JoinMode::Workbook);
+        QTest::addColumn<QString>("file"); // the result file's extension; "": a document
+        for (const QString file : {"", "ods", "xlsx"}) {
+            const QString into = file.isEmpty() ? "" : " into ." + file;
+            QTest::newRow(qPrintable("one sheet" + into)) << int(JoinMode::OneSheet) << file;
+            QTest::newRow(qPrintable("workbook" + into)) << int(JoinMode::Workbook) << file;
+        }
     }
     void rowsWithLineBreaksFitTheirText() {
-        // The office fits row heights to their text as rows are written: the open
-        // document shows every line.
+        // The office fits row heights to their text as rows are written, or as it opens a
+        // file the join wrote: every line shows.
         QFETCH(int, mode);
+        QFETCH(QString, file);
         ScriptedPrompts prompts;
         JoinDriver driver(TestOffice(), prompts);
+        const QString written = m_temp.filePath("lines." + file);
+        if (!file.isEmpty())
+            driver.setResultFile(written);
         const JoinDriver::Result result = driver.run({in("lines.ods")}, JoinMode(mode), {}, {});
-        QVERIFY(result.document);
-        const std::shared_ptr<Calc::Sheet> sheet = result.document->getByIndex(0);
-        QVERIFY2(
-            sheet->rowHeight(1) > sheet->rowHeight(0) * 3 / 2,
-            qPrintable(
-                QStringLiteral("%1 against %2").arg(sheet->rowHeight(1)).arg(sheet->rowHeight(0))));
-        QCOMPARE(sheet->rowHeight(2), sheet->rowHeight(0));
-        result.document->close();
+        QList<int> heights;
+        if (file.isEmpty()) {
+            QVERIFY(result.document);
+            const std::shared_ptr<Calc::Sheet> sheet = result.document->getByIndex(0);
+            for (int row = 0; row < 3; ++row)
+                heights.append(sheet->rowHeight(row));
+            result.document->close();
+        } else {
+            QVERIFY(result.fileWritten);
+            heights = FirstRowHeights(written, 3);
+            QFile::remove(written);
+        }
+        QVERIFY2(heights[1] > heights[0] * 3 / 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(heights[1]).arg(heights[0])));
+        QCOMPARE(heights[2], heights[0]);
     }
 
     void stoppedJoinKeepsWhatItMadeWhole_data() {
@@ -299,9 +315,9 @@ private slots:
         made.document->close();
 
         const QString written = m_temp.filePath("written.csv");
-        driver.setCsvResult(written);
+        driver.setResultFile(written);
         const JoinDriver::Result direct = driver.run(inputs, JoinMode::OneSheet, {}, {});
-        QVERIFY(direct.csvWritten);
+        QVERIFY(direct.fileWritten);
         QVERIFY(!direct.document);
         QCOMPARE(direct.extent.cellsWritten, made.extent.cellsWritten);
         QCOMPARE(direct.extent.sheetRows, made.extent.sheetRows);
@@ -312,6 +328,82 @@ private slots:
         QCOMPARE(TestFiles::read(written), expected);
         QFile::remove(stored);
         QFile::remove(written);
+    }
+
+    void resultFileIsWhatTheOfficeStores_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<bool>("headerOnce");
+        QTest::addColumn<bool>("sourceColumns");
+        for (const QString suffix : {"ods", "xlsx"}) {
+            const auto row = [&](const char* name) {
+                return &QTest::newRow(qPrintable(suffix + ", " + name));
+            };
+            *row("one sheet") << suffix << false << false << false;
+            *row("one header row") << suffix << false << true << false;
+            *row("source columns") << suffix << false << false << true;
+            *row("both") << suffix << false << true << true;
+            *row("workbook") << suffix << true << false << false;
+        }
+    }
+    void resultFileIsWhatTheOfficeStores() {
+        // The .ods or .xlsx file the join writes without a document holds, read back
+        // by the office, every cell and sheet the office's own store of the document the
+        // same join makes holds.
+        QFETCH(QString, suffix);
+        QFETCH(bool, workbook);
+        const JoinMode mode = workbook ? JoinMode::Workbook : JoinMode::OneSheet;
+        QFETCH(bool, headerOnce);
+        QFETCH(bool, sourceColumns);
+        // Texts a spreadsheet file keeps only with care: spaces at either end and in
+        // runs, tabs, line breaks, characters XML cannot carry, Excel's own escapes.
+        TestFiles::write(in("spaces.csv"), "\"  lead\",\"a  b\tc\",\"end  \", \n"
+                                           "\"two\nlines\n\",x\x01y,_x0041_,\" \"\n"
+                                           ",,,\n\"\t\",<&>\n");
+        const QStringList inputs{in("awkward #1 50% Łódź.ods"),
+                                 in("ragged.ods"),
+                                 in("spaces.csv"),
+                                 in("values.csv"),
+                                 in("three.ods"),
+                                 in("lines.ods"),
+                                 in("x/Report.ods"),
+                                 in("y/Report.ods")};
+        JoinOptions options{false, headerOnce, sourceColumns};
+        if (suffix == "xlsx")
+            options.sheetNameLimit = 31;
+        ScriptedPrompts prompts;
+        JoinDriver driver(TestOffice(), prompts);
+        driver.setOptions(options);
+        const JoinDriver::Result made = driver.run(inputs, mode, {}, {});
+        QVERIFY(made.document);
+        const QString stored = m_temp.filePath("stored." + suffix);
+        const QString filter = suffix == "ods" ? "calc8" : "Calc Office Open XML";
+        made.document->storeToURL(Calc::FileUrl(stored),
+                                  {Calc::NewPropertyValue("FilterName", filter)});
+        made.document->close();
+
+        const QString written = m_temp.filePath("written." + suffix);
+        driver.setResultFile(written);
+        const JoinDriver::Result direct = driver.run(inputs, mode, {}, {});
+        QFile::remove(in("spaces.csv"));
+        QVERIFY(direct.fileWritten);
+        QVERIFY(!direct.document);
+        QCOMPARE(direct.extent.cellsWritten, made.extent.cellsWritten);
+        QCOMPARE(direct.filesDone, made.filesDone);
+        QCOMPARE(prompts.reports, QStringList());
+        QList<SheetContents> expected = ReadSpreadsheetFile(stored);
+        QList<SheetContents> got = ReadSpreadsheetFile(written);
+        QFile::remove(stored);
+        QFile::remove(written);
+        // The second of two files of one name gets a suffix drawn at random.
+        for (QList<SheetContents>* sheets : {&expected, &got})
+            for (SheetContents& sheet : *sheets)
+                sheet.name.replace(QRegularExpression("(?<=^Reportcsv)\\d+$"), "#");
+        QCOMPARE(SheetNames(got), SheetNames(expected));
+        for (qsizetype sheet = 0; sheet < expected.size(); ++sheet)
+            QCOMPARE(got[sheet].rows, expected[sheet].rows);
+        QCOMPARE(got.first().numberCells, 0);
+        QVERIFY(SheetNames(got).size() == (mode == JoinMode::Workbook ? inputs.size() : 1));
     }
 
     void officeKilledMidJoin() {

@@ -164,10 +164,10 @@ private slots:
                 reader->files = office.files;
                 return reader;
             });
-            driver.setCsvResult(csv);
+            driver.setResultFile(csv);
             const JoinDriver::Result result = driver.run(paths, JoinMode::OneSheet, {}, {});
             qunsetenv("ORRINDALE_READERS");
-            QVERIFY(result.csvWritten);
+            QVERIFY(result.fileWritten);
             QCOMPARE(prompts.reports, QStringList());
         };
         const QString alone = m_temp.filePath("alone.csv"), read = m_temp.filePath("read.csv");

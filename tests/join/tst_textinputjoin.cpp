@@ -58,10 +58,10 @@ class TestTextInputJoin : public QObject {
         JoinDriver::Result result;
     };
     Joined join(ScriptedPrompts& prompts, const QStringList& paths, JoinMode mode,
-                const JoinOptions& options = {}, const QString& csvResult = {}) {
+                const JoinOptions& options = {}, const QString& resultFile = {}) {
         JoinDriver driver(TestOffice(), prompts);
         driver.setOptions(options);
-        driver.setCsvResult(csvResult);
+        driver.setResultFile(resultFile);
         Joined joined;
         joined.result = driver.run(paths, mode, {}, {});
         if (joined.result.document) {

@@ -105,6 +105,16 @@ QList<SheetContents> ReadSpreadsheetFile(const QString& path) {
     return result;
 }
 
+QList<int> FirstRowHeights(const QString& path, int rows) {
+    auto document = load(FileUrl(path));
+    const std::shared_ptr<Calc::Sheet> sheet = document->getByIndex(0);
+    QList<int> heights;
+    for (int row = 0; row < rows; ++row)
+        heights.append(sheet->rowHeight(row));
+    document->close();
+    return heights;
+}
+
 QStringList SheetNames(const QList<SheetContents>& sheets) {
     QStringList names;
     for (const SheetContents& sheet : sheets)

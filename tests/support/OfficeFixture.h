@@ -33,3 +33,6 @@ struct SheetContents {
 QList<SheetContents> ReadDocument(Calc::Document& document);
 QList<SheetContents> ReadSpreadsheetFile(const QString& path);
 QStringList SheetNames(const QList<SheetContents>& sheets);
+// The heights of a file's first sheet's first rows as the office shows them once it
+// has opened the file, in hundredths of a millimetre.
+QList<int> FirstRowHeights(const QString& path, int rows);

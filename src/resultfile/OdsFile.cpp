@@ -1,0 +1,217 @@
+#include "resultfile/OdsFile.h"
+
+#include "common/Errors.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+const QString Office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString Table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+const QString Text = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+constexpr char MimeType[] = "application/vnd.oasis.opendocument.spreadsheet";
+constexpr char Manifest[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+    "manifest:version=\"1.2\">\n"
+    " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
+    "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>\n"
+    " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
+    "</manifest:manifest>\n";
+// The columns a sheet declares: as many as a sheet of the office has.
+constexpr int SheetColumns = 16384;
+
+[[noreturn]] void failWith(const QString& what, const QString& reason) {
+    throw OrrindaleError(QStringLiteral("%1: %2").arg(what, reason));
+}
+
+// XML 1.0 carries no other control characters, nor U+FFFE and U+FFFF: they are left
+// out, as the office leaves them out of the files it stores.
+bool xmlCarries(char16_t c) {
+    return c >= 0x20 ? (c != 0xFFFE && c != 0xFFFF) : (c == u'\t' || c == u'\n' || c == u'\r');
+}
+
+void writeSpaces(QXmlStreamWriter& xml, int count) {
+    xml.writeEmptyElement(Text, QStringLiteral("s"));
+    if (count > 1)
+        xml.writeAttribute(Text, QStringLiteral("c"), QString::number(count));
+}
+
+// One line of a text as a paragraph. A space stays a character only between two
+// others; spaces at either end, runs of them and tabs are elements, which a reader
+// never folds away.
+void writeParagraph(QXmlStreamWriter& xml, QStringView line) {
+    xml.writeStartElement(Text, QStringLiteral("p"));
+    QString run;
+    const auto flush = [&] {
+        if (!run.isEmpty())
+            xml.writeCharacters(run);
+        run.clear();
+    };
+    for (qsizetype at = 0; at < line.size();) {
+        const char16_t c = line[at].unicode();
+        if (c == u' ') {
+            qsizetype end = at;
+            while (end < line.size() && line[end] == u' ')
+                ++end;
+            const int count = static_cast<int>(end - at);
+            if (count == 1 && at > 0 && end < line.size() && line[end] != u'\t') {
+                run += u' ';
+            } else {
+                flush();
+                writeSpaces(xml, count);
+            }
+            at = end;
+            continue;
+        }
+        if (c == u'\t') {
+            flush();
+            xml.writeEmptyElement(Text, QStringLiteral("tab"));
+        } else if (xmlCarries(c)) {
+            run += QChar(c);
+        }
+        ++at;
+    }
+    flush();
+    xml.writeEndElement();
+}
+
+void writeText(QXmlStreamWriter& xml, const QString& text) {
+    for (const QStringView line : QStringView(text).split(u'\n'))
+        writeParagraph(xml, line);
+}
+
+void writeEmptyCells(QXmlStreamWriter& xml, int count) {
+    xml.writeEmptyElement(Table, QStringLiteral("table-cell"));
+    if (count > 1)
+        xml.writeAttribute(Table, QStringLiteral("number-columns-repeated"),
+                           QString::number(count));
+}
+} // namespace
+
+OdsFile::OdsFile(const QString& path, const QString& workFolder)
+    : m_path(path), m_content(workFolder + QStringLiteral("/content.xml")) {
+    if (!m_content.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        failWith(QStringLiteral("The .ods file could not be started"), FileErrorReason(m_content));
+    m_xml.setDevice(&m_content);
+    m_xml.writeStartDocument();
+    m_xml.writeNamespace(Office, QStringLiteral("office"));
+    m_xml.writeNamespace(Table, QStringLiteral("table"));
+    m_xml.writeNamespace(Text, QStringLiteral("text"));
+    m_xml.writeStartElement(Office, QStringLiteral("document-content"));
+    m_xml.writeAttribute(Office, QStringLiteral("version"), QStringLiteral("1.2"));
+    m_xml.writeStartElement(Office, QStringLiteral("body"));
+    m_xml.writeStartElement(Office, QStringLiteral("spreadsheet"));
+}
+
+OdsFile::~OdsFile() {
+    m_content.close();
+    m_content.remove();
+}
+
+void OdsFile::endSheet() {
+    if (m_inSheet)
+        m_xml.writeEndElement();
+    m_inSheet = false;
+}
+
+void OdsFile::addSheet(const QString& name) {
+    endSheet();
+    m_xml.writeStartElement(Table, QStringLiteral("table"));
+    m_xml.writeAttribute(Table, QStringLiteral("name"), name);
+    m_xml.writeEmptyElement(Table, QStringLiteral("table-column"));
+    m_xml.writeAttribute(Table, QStringLiteral("number-columns-repeated"),
+                         QString::number(SheetColumns));
+    m_inSheet = true;
+}
+
+void OdsFile::addRow(const QStringList& cells) {
+    m_xml.writeStartElement(Table, QStringLiteral("table-row"));
+    int empty = 0;
+    for (const QString& text : cells) {
+        if (text.isEmpty()) {
+            ++empty;
+            continue;
+        }
+        if (empty > 0)
+            writeEmptyCells(m_xml, empty);
+        empty = 0;
+        m_xml.writeStartElement(Table, QStringLiteral("table-cell"));
+        m_xml.writeAttribute(Office, QStringLiteral("value-type"), QStringLiteral("string"));
+        writeText(m_xml, text);
+        m_xml.writeEndElement();
+    }
+    if (cells.size() == empty) // a row holds one cell at least
+        writeEmptyCells(m_xml, 1);
+    m_xml.writeEndElement();
+    check();
+}
+
+void OdsFile::addEmptyRows(qint64 count) {
+    if (count <= 0)
+        return;
+    m_xml.writeStartElement(Table, QStringLiteral("table-row"));
+    if (count > 1)
+        m_xml.writeAttribute(Table, QStringLiteral("number-rows-repeated"),
+                             QString::number(count));
+    writeEmptyCells(m_xml, 1);
+    m_xml.writeEndElement();
+    check();
+}
+
+// A write that failed (a full disk) is told at once, in the system's words.
+void OdsFile::check() {
+    if (m_xml.hasError() || m_content.error() != QFileDevice::NoError)
+        failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
+}
+
+void OdsFile::commit() {
+    endSheet();
+    m_xml.writeEndDocument();
+    if (!m_content.flush())
+        failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
+    m_content.close();
+    check();
+
+    int error = 0;
+    zip_t* package = zip_open(QFile::encodeName(m_path).constData(), ZIP_CREATE | ZIP_TRUNCATE,
+                              &error);
+    if (!package) {
+        zip_error_t said;
+        zip_error_init_with_code(&said, error);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&said));
+        zip_error_fini(&said);
+        failWith(QStringLiteral("The .ods file could not be written"), reason);
+    }
+    const auto give = [&] {
+        const QString reason = QString::fromUtf8(zip_strerror(package));
+        zip_discard(package);
+        failWith(QStringLiteral("The .ods file could not be written"), reason);
+    };
+    // The media type first and stored as it is: how a reader knows the package.
+    zip_source_t* mime = zip_source_buffer(package, MimeType, sizeof MimeType - 1, 0);
+    const zip_int64_t mimeEntry =
+        mime ? zip_file_add(package, "mimetype", mime, ZIP_FL_ENC_UTF_8) : -1;
+    if (mimeEntry < 0 || zip_set_file_compression(package, mimeEntry, ZIP_CM_STORE, 0) != 0)
+        give();
+    zip_source_t* manifest = zip_source_buffer(package, Manifest, sizeof Manifest - 1, 0);
+    if (!manifest || zip_file_add(package, "META-INF/manifest.xml", manifest, ZIP_FL_ENC_UTF_8) < 0)
+        give();
+    zip_source_t* content =
+        zip_source_file(package, QFile::encodeName(m_content.fileName()).constData(), 0, -1);
+    const zip_int64_t contentEntry =
+        content ? zip_file_add(package, "content.xml", content, ZIP_FL_ENC_UTF_8) : -1;
+    // The fastest compression: the XML is mostly markup, which packs well at any level.
+    if (contentEntry < 0 || zip_set_file_compression(package, contentEntry, ZIP_CM_DEFLATE, 1) != 0)
+        give();
+    errno = 0;
+    if (zip_close(package) != 0) {
+        const int system = errno;
+        const QString reason = system != 0 ? SystemReason(system)
+                                           : QString::fromUtf8(zip_strerror(package));
+        zip_discard(package);
+        failWith(QStringLiteral("The .ods file could not be written"), reason);
+    }
+}

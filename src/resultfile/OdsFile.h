@@ -1,0 +1,32 @@
+#pragma once
+
+#include "resultfile/ResultFile.h"
+
+#include <QFile>
+#include <QXmlStreamWriter>
+
+// An OpenDocument spreadsheet written by the join: the sheets' XML goes to a file in
+// the work folder as the rows come, and is packed with libzip on commit. Each text is
+// written the way ODF keeps it whole: a paragraph per line, repeated, leading and
+// trailing spaces and tabs as their own elements.
+class OdsFile : public ResultFile {
+public:
+    OdsFile(const QString& path, const QString& workFolder);
+    ~OdsFile() override;
+    OdsFile(const OdsFile&) = delete;
+    OdsFile& operator=(const OdsFile&) = delete;
+
+    void addSheet(const QString& name) override;
+    void addRow(const QStringList& cells) override;
+    void addEmptyRows(qint64 count) override;
+    void commit() override;
+
+private:
+    void endSheet();
+    void check();
+
+    QString m_path;
+    QFile m_content;
+    QXmlStreamWriter m_xml;
+    bool m_inSheet = false;
+};

@@ -1,0 +1,100 @@
+#include "resultfile/XlsxFile.h"
+
+#include "common/Errors.h"
+
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+// The longest text a cell of the format holds: a result with a longer one is refused
+// before it is stored (see OutputFormat), so what is cut here is never seen.
+constexpr qsizetype MaxCellLength = 32767;
+// The height of a line of the default font (Calibri, 11 points), in points.
+constexpr double LineHeight = 15.0;
+
+[[noreturn]] void fail(const QString& what, lxw_error error, int systemError) {
+    // The library's own words where the system gave none.
+    const QString reason = systemError != 0 ? SystemReason(systemError)
+                                            : QString::fromUtf8(lxw_strerror(error));
+    throw OrrindaleError(QStringLiteral("%1: %2").arg(what, reason));
+}
+} // namespace
+
+XlsxFile::XlsxFile(const QString& path, const QString& workFolder)
+    : m_path(path.toUtf8()), m_workFolder(workFolder.toUtf8()) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = m_workFolder.data();
+    options.use_zip64 = LXW_TRUE; // a part past 4 GB stays readable
+    errno = 0;
+    m_workbook = workbook_new_opt(m_path.constData(), &options);
+    if (!m_workbook)
+        fail(QStringLiteral("The .xlsx file could not be started"), LXW_ERROR_MEMORY_MALLOC_FAILED,
+             errno);
+    m_wrap = workbook_add_format(m_workbook);
+    format_set_text_wrap(m_wrap);
+}
+
+XlsxFile::~XlsxFile() {
+    if (m_workbook)
+        lxw_workbook_free(m_workbook); // not committed: its files in the work folder go
+}
+
+void XlsxFile::addSheet(const QString& name) {
+    errno = 0;
+    m_sheet = workbook_add_worksheet(m_workbook, name.toUtf8().constData());
+    if (!m_sheet)
+        fail(QStringLiteral("The sheet \"%1\" could not be added").arg(name),
+             LXW_ERROR_CREATING_TMPFILE, errno);
+    m_row = 0;
+}
+
+void XlsxFile::addRow(const QStringList& cells) {
+    // A reader sizes rows by the heights the file gives, not by their texts: a row
+    // whose texts have several lines is given room for all of them.
+    qsizetype lines = 1;
+    for (const QString& text : cells)
+        lines = std::max(lines, text.count(u'\n') + 1);
+    if (lines > 1)
+        worksheet_set_row(m_sheet, m_row, LineHeight * static_cast<double>(lines), nullptr);
+    for (qsizetype column = 0; column < cells.size(); ++column) {
+        const QString& text = cells[column];
+        if (text.isEmpty())
+            continue;
+        const QByteArray bytes =
+            (text.size() > MaxCellLength ? text.left(MaxCellLength) : text).toUtf8();
+        errno = 0;
+        const lxw_error error =
+            worksheet_write_string(m_sheet, m_row, static_cast<lxw_col_t>(column),
+                                   bytes.constData(), text.contains(u'\n') ? m_wrap : nullptr);
+        if (error != LXW_NO_ERROR && error != LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+            fail(QStringLiteral("Row %1 could not be written").arg(m_row + 1), error, errno);
+    }
+    ++m_row;
+}
+
+void XlsxFile::addEmptyRows(qint64 count) {
+    m_row += static_cast<quint32>(count);
+}
+
+void XlsxFile::commit() {
+    lxw_workbook* workbook = m_workbook;
+    m_workbook = nullptr; // closed and freed whatever the outcome
+    errno = 0;
+    const lxw_error error = workbook_close(workbook);
+    if (error != LXW_NO_ERROR)
+        fail(QStringLiteral("The .xlsx file could not be written"), error, errno);
+}
+
+int XlsxFile::sheetsWithinOpenFiles() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 20;
+    // Room for the program's own files, the office's connection and the package.
+    constexpr rlim_t Reserved = 128;
+    return limit.rlim_cur > Reserved ? static_cast<int>(limit.rlim_cur - Reserved) : 0;
+}
