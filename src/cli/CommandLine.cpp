@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/ConsolePrompts.h"
+#include "cli/EarlyReaders.h"
 #include "cli/InputFiles.h"
 #include "cli/ResultStore.h"
 #include "common/CommonRoutines.h"
@@ -13,6 +14,7 @@
 #include "join/JoinDriver.h"
 #include "join/JoinJob.h"
 #include "join/OutputFormat.h"
+#include "join/ReadAhead.h"
 #include "resultfile/ResultFile.h"
 #include "resultfile/XlsxFile.h"
 
@@ -311,6 +313,8 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         console.err.flush();
         return BadUsage;
     }
+    // The readers the join will want start beside its own office, not after it.
+    EarlyReaders readers(readerOffice, ReadAhead::ReadersForInputs(files));
     try {
         office.connect(OfficeWaitMs);
     } catch (const OrrindaleError& e) {
@@ -324,7 +328,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     ConsolePrompts prompts(console.err, parser.isSet(verbose));
     ProgressPrinter printer(console.err, console.errIsTerminal);
     JoinJob job(office, prompts);
-    job.setReaderOffices(readerOffice);
+    job.setReaderOffices(readers.factory());
     // Excel's formats keep sheet names of 31 characters: the join shortens them itself,
     // and says which.
     if (format && (outputFile.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ||

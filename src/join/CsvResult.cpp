@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <cstring>
+
 
 namespace {
 constexpr qint64 CopyChunk = 1 << 20;
@@ -194,14 +196,23 @@ void CsvResult::copyInto(ResultFile& file, const QString& sheetName) {
             const QByteArray chunk = m_rows.read(CopyChunk);
             if (chunk.isEmpty())
                 fail(m_rows);
-            for (const char c : chunk) {
+            const char* data = chunk.constData();
+            for (qsizetype at = 0; at < chunk.size();) {
                 if (quoted) {
-                    if (c == '"')
-                        quoted = false, quoteEnded = true;
-                    else
-                        field += c;
+                    // A text goes in one piece up to its closing quote.
+                    const auto* quote =
+                        static_cast<const char*>(std::memchr(data + at, '"', chunk.size() - at));
+                    const qsizetype end = quote ? quote - data : chunk.size();
+                    field.append(data + at, end - at);
+                    at = end;
+                    if (quote) {
+                        quoted = false;
+                        quoteEnded = true;
+                        ++at;
+                    }
                     continue;
                 }
+                const char c = data[at++];
                 if (c == '"') {
                     if (quoteEnded)
                         field += '"'; // a doubled quote

@@ -229,12 +229,7 @@ QString JoinRun::sheetNameSource(int line, const QString& input) {
 void JoinRun::startReaders(JoinMode mode) {
     if (!m_makeReader)
         return;
-    // Text inputs are read without an office: only the others call for reader offices.
-    const int officeInputs =
-        static_cast<int>(std::count_if(m_paths.cbegin(), m_paths.cend(), [](const QString& path) {
-            return !HasTextInputName(path);
-        }));
-    const int readers = ReadAhead::ReadersFor(officeInputs);
+    const int readers = ReadAhead::ReadersForInputs(m_paths);
     if (readers == 0)
         return;
     // The join's office reads a share of the files too: an equal one when it has nothing

@@ -5,6 +5,7 @@
 #include "common/StopFlag.h"
 #include "join/Calc.h"
 #include "join/IntermediateFiles.h"
+#include "join/TextInput.h"
 
 #include <QDir>
 #include <QThread>
@@ -53,6 +54,11 @@ int ReadAhead::ReadersFor(int files, int cores) {
     // its own besides it. What ran a minute ago says nothing of the minute to come, so
     // the machine's load does not count.
     return std::clamp(cores - 1, 0, std::min(MostReaders, files / FilesForAReader));
+}
+
+int ReadAhead::ReadersForInputs(const QStringList& paths) {
+    return ReadersFor(static_cast<int>(std::count_if(
+        paths.cbegin(), paths.cend(), [](const QString& path) { return !HasTextInputName(path); })));
 }
 
 ReadAhead::ReadAhead(const QStringList& paths, int readers, const OfficeFactory& makeOffice,

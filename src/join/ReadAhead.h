@@ -66,6 +66,9 @@ public:
     // saves, and one core left to the join's own office. ORRINDALE_READERS sets it,
     // within the files, the cores and a small maximum.
     static int ReadersFor(int files, int cores = QThread::idealThreadCount());
+    // The readers a join of these inputs starts: text inputs are read without an office,
+    // only the others call for readers.
+    static int ReadersForInputs(const QStringList& paths);
 
 private:
     enum class State { Waiting, Reading, Done, HandedBack, Taken };

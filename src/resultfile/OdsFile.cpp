@@ -20,6 +20,8 @@ constexpr char Manifest[] =
     "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>\n"
     " <manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
     "</manifest:manifest>\n";
+// How much XML gathers in memory before it goes to the file.
+constexpr qsizetype WriteBlock = 1 << 20;
 // The columns a sheet declares: as many as a sheet of the office has.
 constexpr int SheetColumns = 16384;
 
@@ -41,40 +43,37 @@ void writeSpaces(QXmlStreamWriter& xml, int count) {
 
 // One line of a text as a paragraph. A space stays a character only between two
 // others; spaces at either end, runs of them and tabs are elements, which a reader
-// never folds away.
+// never folds away. The characters between them go out in one piece.
 void writeParagraph(QXmlStreamWriter& xml, QStringView line) {
     xml.writeStartElement(Text, QStringLiteral("p"));
-    QString run;
-    const auto flush = [&] {
-        if (!run.isEmpty())
-            xml.writeCharacters(run);
-        run.clear();
+    qsizetype from = 0; // the first character not written yet
+    const auto writeUpTo = [&](qsizetype at) {
+        if (at > from)
+            xml.writeCharacters(line.sliced(from, at - from).toString());
     };
     for (qsizetype at = 0; at < line.size();) {
         const char16_t c = line[at].unicode();
         if (c == u' ') {
-            qsizetype end = at;
+            qsizetype end = at + 1;
             while (end < line.size() && line[end] == u' ')
                 ++end;
-            const int count = static_cast<int>(end - at);
-            if (count == 1 && at > 0 && end < line.size() && line[end] != u'\t') {
-                run += u' ';
-            } else {
-                flush();
-                writeSpaces(xml, count);
+            if (end - at > 1 || at == 0 || end == line.size() || line[end] == u'\t' ||
+                line[at - 1] == u'\t') {
+                writeUpTo(at);
+                writeSpaces(xml, static_cast<int>(end - at));
+                from = end;
             }
             at = end;
-            continue;
+        } else if (c == u'\t' || !xmlCarries(c)) {
+            writeUpTo(at);
+            if (c == u'\t')
+                xml.writeEmptyElement(Text, QStringLiteral("tab"));
+            from = ++at;
+        } else {
+            ++at;
         }
-        if (c == u'\t') {
-            flush();
-            xml.writeEmptyElement(Text, QStringLiteral("tab"));
-        } else if (xmlCarries(c)) {
-            run += QChar(c);
-        }
-        ++at;
     }
-    flush();
+    writeUpTo(line.size());
     xml.writeEndElement();
 }
 
@@ -93,9 +92,10 @@ void writeEmptyCells(QXmlStreamWriter& xml, int count) {
 
 OdsFile::OdsFile(const QString& path, const QString& workFolder)
     : m_path(path), m_content(workFolder + QStringLiteral("/content.xml")) {
-    if (!m_content.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!m_content.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         failWith(QStringLiteral("The .ods file could not be started"), FileErrorReason(m_content));
-    m_xml.setDevice(&m_content);
+    m_buffer.open(QIODevice::WriteOnly);
+    m_xml.setDevice(&m_buffer);
     m_xml.writeStartDocument();
     m_xml.writeNamespace(Office, QStringLiteral("office"));
     m_xml.writeNamespace(Table, QStringLiteral("table"));
@@ -146,7 +146,7 @@ void OdsFile::addRow(const QStringList& cells) {
     if (cells.size() == empty) // a row holds one cell at least
         writeEmptyCells(m_xml, 1);
     m_xml.writeEndElement();
-    check();
+    drain(WriteBlock);
 }
 
 void OdsFile::addEmptyRows(qint64 count) {
@@ -158,7 +158,17 @@ void OdsFile::addEmptyRows(qint64 count) {
                              QString::number(count));
     writeEmptyCells(m_xml, 1);
     m_xml.writeEndElement();
-    check();
+    drain(WriteBlock);
+}
+
+// What the XML writer gathered goes to the file once it is more than `above` bytes.
+void OdsFile::drain(qsizetype above) {
+    if (m_pending.size() <= above)
+        return;
+    if (m_content.write(m_pending) != m_pending.size())
+        failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
+    m_pending.resize(0);
+    m_buffer.seek(0);
 }
 
 // A write that failed (a full disk) is told at once, in the system's words.
@@ -170,8 +180,7 @@ void OdsFile::check() {
 void OdsFile::commit() {
     endSheet();
     m_xml.writeEndDocument();
-    if (!m_content.flush())
-        failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
+    drain(0);
     m_content.close();
     check();
 

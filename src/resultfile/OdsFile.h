@@ -2,6 +2,7 @@
 
 #include "resultfile/ResultFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QXmlStreamWriter>
 
@@ -23,10 +24,15 @@ public:
 
 private:
     void endSheet();
+    void drain(qsizetype above);
     void check();
 
     QString m_path;
     QFile m_content;
+    // The XML writer writes many small pieces: they gather in memory and go to the file
+    // a block at a time.
+    QByteArray m_pending;
+    QBuffer m_buffer{&m_pending};
     QXmlStreamWriter m_xml;
     bool m_inSheet = false;
 };

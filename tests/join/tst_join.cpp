@@ -358,7 +358,7 @@ private slots:
         // Texts a spreadsheet file keeps only with care: spaces at either end and in
         // runs, tabs, line breaks, characters XML cannot carry, Excel's own escapes.
         TestFiles::write(in("spaces.csv"), "\"  lead\",\"a  b\tc\",\"end  \", \n"
-                                           "\"two\nlines\n\",x\x01y,_x0041_,\" \"\n"
+                                           "\"two\nlines\n\",x\x01y,_x0041_,\" \",\"a\t b \tc\"\n"
                                            ",,,\n\"\t\",<&>\n");
         const QStringList inputs{in("awkward #1 50% Łódź.ods"),
                                  in("ragged.ods"),

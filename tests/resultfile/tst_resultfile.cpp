@@ -106,7 +106,7 @@ private slots:
         } catch (const OrrindaleError& e) {
             said = e.description();
         }
-        QProcess::execute("umount", {small});
+        QProcess::execute("umount", {"-l", small}); // a failed commit may keep a file open
         QVERIFY2(said.contains("No space left on device"), qPrintable(said));
     }
 };
