@@ -13,7 +13,9 @@ timed as a user runs it ("default": reader offices as the machine's cores allow)
 without reader offices; the plain joins also with an .xlsx result, the plain one-sheet
 join with a .csv result. Then a corpus
 of CSV files as other programs write them, joined plain to .csv and .ods against the
-office's own conversion of the same files (BENCH_CSV=0 leaves it out). Last, our peak
+office's own conversion of the same files (BENCH_CSV=0 leaves it out). Then our peak
+keeping the types of one sheet of 16 M cells (BENCH_TYPED_ROWS rows of 10 columns,
+default 1,600,000; BENCH_TYPED=0 leaves it out). Last, our peak
 memory joining one cell of 100 MiB of text (BENCH_LONG_CELL=0 leaves it out).
 """
 import csv
@@ -235,6 +237,51 @@ def long_cell_memory(env, idle):
             print("%-56s %7.2f s  ours %6.1f MiB" % ("%s --output %s" % (mode, suffix), seconds, mem))
 
 
+def large_typed_sheet(path, rows):
+    """A .fods of one sheet of `rows` rows x 10 columns (numbers in a "0.00" format and
+    texts), written as groups of alike rows so the file stays small: the office still
+    holds every cell."""
+    group = 1000
+    with open(path, "w") as out:
+        out.write('<?xml version="1.0" encoding="UTF-8"?>\n<office:document '
+                  'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+                  'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+                  'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+                  'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
+                  'xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" '
+                  'office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">'
+                  '<office:automatic-styles><number:number-style style:name="N2">'
+                  '<number:number number:decimal-places="2" number:min-integer-digits="1"/>'
+                  '</number:number-style><style:style style:name="two" style:family="table-cell" '
+                  'style:data-style-name="N2"/></office:automatic-styles>'
+                  '<office:body><office:spreadsheet><table:table table:name="Large">\n')
+        for start in range(0, rows, group):
+            cells = "".join(
+                '<table:table-cell office:value-type="float" office:value="%d.5" '
+                'table:style-name="two"><text:p>%d.50</text:p></table:table-cell>' % (start, start)
+                if column % 2 == 0 else
+                '<table:table-cell office:value-type="string"><text:p>t%dc%d</text:p>'
+                '</table:table-cell>' % (start, column) for column in range(10))
+            out.write('<table:table-row table:number-rows-repeated="%d">%s</table:table-row>\n'
+                      % (min(group, rows - start), cells))
+        out.write("</table:table></office:spreadsheet></office:body></office:document>\n")
+
+
+def large_typed_memory(env):
+    """Our peak keeping the types of one large sheet: read and written a block at a time."""
+    rows = int(os.environ.get("BENCH_TYPED_ROWS", "1600000"))
+    with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
+        source = os.path.join(work, "large.fods")
+        large_typed_sheet(source, rows)
+        print("\n== one sheet of %d rows x 10 columns, types kept (%.0f M cells) =="
+              % (rows, rows * 10 / 1e6))
+        seconds, mem, offices = timed_once(
+            [ORRINDALE, "--sheet", "--keep-types", "--force", "--output",
+             os.path.join(work, "joined.ods"), source], env=env)
+        print("%-56s %7.2f s  ours %4.0f MiB  offices %5.0f MiB"
+              % ("--sheet --keep-types --output .ods", seconds, mem, offices))
+
+
 def main():
     env = dict(os.environ, ORRINDALE_OFFICE="headless")
     idle = idle_memory(env)
@@ -279,6 +326,8 @@ def main():
                       % (label, seconds, seconds / floor, mem, offices))
     if os.environ.get("BENCH_CSV", "1") != "0":
         csv_inputs(env)
+    if os.environ.get("BENCH_TYPED", "1") != "0":
+        large_typed_memory(env)
     # Last, so the offices that held the long text weigh on no figure above.
     if os.environ.get("BENCH_LONG_CELL", "1") != "0":
         long_cell_memory(env, idle)

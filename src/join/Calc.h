@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 // The office suite as the join sees it: one class per kind of suite object and
@@ -92,7 +93,18 @@ public:
     virtual int rowHeight(int row) = 0;
 
     // The used area's values and number formats (see TypedCells).
-    virtual TypedCells typedCells() = 0;
+    TypedCells typedCells() { return typedCells(0, std::numeric_limits<int>::max()); }
+    // A block of them: rowCount rows of the used area from firstRow on (fewer at its
+    // end), each as wide as the used area, the formats in the block's own rows (its
+    // first row is row 0). The first row's texts and the columns' widths come with the
+    // block that starts at row 0 only.
+    virtual TypedCells typedCells(int firstRow, int rowCount) = 0;
+    // How many rows and columns the used area spans; 0 and 0 for an empty sheet.
+    struct Extent {
+        int rows = 0;
+        int columns = 0;
+    };
+    virtual Extent usedExtent() = 0;
     // Writes values from (firstColumn, firstRow) on, each with its number format; a
     // format range lies in the same coordinates as the rows. Numbers stay numbers, a
     // text is never read as a number, an invalid value leaves its cell empty.

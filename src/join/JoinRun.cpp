@@ -285,8 +285,9 @@ ExportOutcome JoinRun::exportFile(int line, int index, const QString& path) {
 }
 
 // Reads one input's cells as the office holds them.
-TypedReadOutcome JoinRun::readTyped(int line, int index, SheetChoice sheets) {
+TypedReadOutcome JoinRun::readTyped(int line, int index, SheetChoice sheets,
+                                    const TypedBlockSink& sink) {
     return readInput<TypedReadOutcome>(line, index, [&] {
-        return ReadCalcCells(m_office, m_prompts, m_paths[index - 1], sheets, &m_stop);
+        return ReadCalcCells(m_office, m_prompts, m_paths[index - 1], sheets, &m_stop, sink);
     });
 }

@@ -61,7 +61,8 @@ private:
     template <typename Outcome>
     Outcome readInput(int line, int index, const std::function<Outcome()>& readHere);
     ExportOutcome exportFile(int line, int index, const QString& path);
-    TypedReadOutcome readTyped(int line, int index, SheetChoice sheets);
+    TypedReadOutcome readTyped(int line, int index, SheetChoice sheets,
+                               const TypedBlockSink& sink = {});
 
     // The result document: ResultDocument.cpp
     void createResultDocument(const JoinSteps::ResultDocumentSteps& lines);

@@ -7,6 +7,7 @@
 #include "join/CsvResult.h"
 #include "resultfile/ResultFile.h"
 #include "join/TextWriter.h"
+#include "join/TypedRead.h"
 
 #include <limits>
 
@@ -141,11 +142,22 @@ void JoinRun::joinTypedIntoOneSheet() {
     for (int index = 1; index <= fileCount() && keepGoing(); ++index) {
         const QString input = m_paths[index - 1];
         m_steps.setSubject(input);
-        const TypedReadOutcome read = readTyped(OneSheetExport, index, SheetChoice::Every);
+        // Read here, a sheet goes to the result a block of rows at a time as it is read,
+        // whatever its size; a reader hands over its sheets whole.
+        bool contributed = false;
+        const auto writeBlock = [&](const QString& sheetName, const Calc::TypedCells& block,
+                                    qsizetype sheetRow, qsizetype width) {
+            if (officeGone())
+                return;
+            if (sheetRow == 0)
+                writer->beginSheet(input, sheetName, block, width);
+            contributed = contributed || !block.rows.isEmpty();
+            writer->writeBlock(block, sheetRow);
+        };
+        const TypedReadOutcome read = readTyped(OneSheetExport, index, SheetChoice::Every, writeBlock);
         if (stopNow())
             break;
         sheetNameSource(OneSheetCheckName, input);
-        bool contributed = false;
         for (const TypedSheet& sheet : read.sheets) {
             contributed = contributed || !sheet.cells.rows.isEmpty();
             if (!officeGone())

@@ -8,6 +8,7 @@
 #include "join/TextInput.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 
@@ -65,6 +66,12 @@ ReadAhead::ReadAhead(const QStringList& paths, int readers, const OfficeFactory&
                      const QString& folder, const StopFlag& stop, Reading reading)
     : m_paths(paths), m_readers(readers), m_folder(folder), m_stop(stop), m_reading(reading) {
     m_states.fill(State::Waiting, paths.size());
+    // A reader holds a typed file's cells whole until the join takes them: a large one
+    // is left to the join, which writes it as it reads it.
+    constexpr qint64 LargestTypedInput = 16 << 20; // bytes of the file
+    for (const QString& path : paths)
+        m_tooLargeToHold.append(reading.typed && reading.sheets == SheetChoice::Every &&
+                                QFileInfo(path).size() > LargestTypedInput);
     m_files.resize(paths.size());
     for (int reader = 1; reader <= readers; ++reader) {
         QThread* thread =
@@ -148,7 +155,8 @@ int ReadAhead::nextForReader() const {
         if (m_states[index] != State::Waiting)
             continue;
         waiting = true;
-        const bool joins = m_reading.joinReadsEvery > 0 && index % m_reading.joinReadsEvery == 0;
+        const bool joins = (m_reading.joinReadsEvery > 0 && index % m_reading.joinReadsEvery == 0) ||
+                           m_tooLargeToHold[index];
         if (index < end && !joins)
             return index;
     }

@@ -81,6 +81,9 @@ private:
     const QString m_folder;
     const StopFlag& m_stop;
     const Reading m_reading;
+    // Files too large to be held whole: read typed, the join reads them a block at a
+    // time itself (see ReadCalcCells).
+    QList<bool> m_tooLargeToHold;
     QMutex m_mutex;
     QWaitCondition m_changed;
     QList<State> m_states;

@@ -24,8 +24,44 @@ static TypedReadOutcome TypedText(const TextInput& input) {
     return outcome;
 }
 
+// A text input's rows are in memory already: they go to the sink in one block.
+static void handOver(TypedReadOutcome& outcome, const TypedBlockSink& sink) {
+    for (const TypedSheet& sheet : std::as_const(outcome.sheets)) {
+        qsizetype width = 0;
+        for (const QVariantList& row : sheet.cells.rows)
+            width = std::max(width, row.size());
+        sink(sheet.name, sheet.cells, 0, width);
+    }
+    outcome.sheets.clear();
+}
+
+// One sheet's cells, a block of rows at a time, each handed to the sink once read.
+static void readInBlocks(StepRunner& steps, Calc::Document& document, const QString& name,
+                         const TypedBlockSink& sink, const StopFlag* stop) {
+    std::shared_ptr<Calc::Sheet> sheet;
+    Calc::Sheet::Extent used;
+    if (!steps.step(TypedReadSteps::ReadSheet, [&] {
+            sheet = document.getByName(name);
+            used = sheet->usedExtent();
+        }))
+        return;
+    const int rowsPerBlock =
+        static_cast<int>(std::max<qsizetype>(1, JoinDriver::MaxCellsPerBlock /
+                                                    std::max(1, used.columns)));
+    for (int from = 0; from < used.rows; from += rowsPerBlock) {
+        if (stop && stop->requested())
+            return;
+        Calc::TypedCells block;
+        if (!steps.step(TypedReadSteps::ReadSheet,
+                        [&] { block = sheet->typedCells(from, rowsPerBlock); }))
+            return; // reported; the sheet's other rows are not written without these
+        sink(name, block, from, used.columns);
+    }
+}
+
 TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
-                               SheetChoice sheets, const StopFlag* stop) {
+                               SheetChoice sheets, const StopFlag* stop,
+                               const TypedBlockSink& sink) {
     using namespace Calc;
     using namespace TypedReadSteps;
     StepRunner steps(prompts, Origin);
@@ -35,6 +71,8 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     if (!steps.step(TypedReadSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
         if (text)
             outcome = TypedText(*text);
+        if (sink)
+            handOver(outcome, sink);
         outcome.failedSteps = steps.failureCount();
         outcome.stopped = steps.stopped();
         return outcome;
@@ -62,6 +100,10 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
         if (stop && stop->requested()) {
             outcome.stopped = true;
             break;
+        }
+        if (sink && sheets == SheetChoice::Every) {
+            readInBlocks(steps, *document, name, sink, stop);
+            continue;
         }
         steps.step(ReadSheet, [&] {
             const std::shared_ptr<Calc::Sheet> sheet = document->getByName(name);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class Prompts;
 class StopFlag;
@@ -37,8 +38,15 @@ enum class SheetChoice {
 // measured against JoinExtent::LongCellLength. A file that cannot be opened is
 // reported once; other failing steps are reported and the reading goes on. The input
 // is always closed again and never written. When stop is set, no further sheet is read.
+// With a sink, every sheet's cells go to it a block of rows at a time as they are read
+// (see Calc::Sheet::typedCells(firstRow, rowCount)), and none are kept in the outcome:
+// a sheet of any size costs a block of memory. sheetRow: the block's first row in its
+// sheet; width: the sheet's used columns.
+using TypedBlockSink = std::function<void(const QString& sheetName, const Calc::TypedCells& block,
+                                          qsizetype sheetRow, qsizetype width)>;
 TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
-                               SheetChoice sheets, const StopFlag* stop = nullptr);
+                               SheetChoice sheets, const StopFlag* stop = nullptr,
+                               const TypedBlockSink& sink = {});
 
 // The format ranges of rows firstRow..lastRow and of the columns before columnLimit,
 // moved up so that firstRow is row 0: the formats of one block of rows.

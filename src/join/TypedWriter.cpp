@@ -36,29 +36,45 @@ void TypedWriter::widenColumns(const QList<int>& columns, const QList<int>& widt
 }
 
 void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
+    qsizetype width = 0;
+    for (const QVariantList& row : sheet.cells.rows)
+        width = std::max(width, row.size());
+    beginSheet(input, sheet.name, sheet.cells, width);
+    writeBlock(sheet.cells, 0);
+}
+
+void TypedWriter::beginSheet(const QString& input, const QString& sheetName,
+                             const TypedCells& first, qsizetype width) {
+    m_input = input;
+    m_sheetName = sheetName;
     if (!m_sheet)
         return;
-    const TypedCells& cells = sheet.cells;
-    qsizetype width = 0;
-    for (const QVariantList& row : cells.rows)
-        width = std::max(width, row.size());
-    const QList<int> columns = m_layout.columnsOf(cells.firstRowTexts, width);
-    m_layout.noteSource(m_layout.sourceName(input), sheet.name);
-    widenColumns(columns, cells.columnWidths);
-    const QList<NumberFormatRange> formats = PlaceFormats(cells.formats, columns);
+    m_columns = m_layout.columnsOf(first.firstRowTexts, width);
+    m_layout.noteSource(m_layout.sourceName(input), sheetName);
+    widenColumns(m_columns, first.columnWidths);
+}
+
+// cells: rows of the sheet from its row sheetRow on, formats in their own rows.
+void TypedWriter::writeBlock(const TypedCells& cells, qsizetype sheetRow) {
+    if (!m_sheet)
+        return;
+    const qsizetype width = m_columns.size();
+    const QList<NumberFormatRange> formats = PlaceFormats(cells.formats, m_columns);
     const qsizetype rowsPerBlock =
         std::max<qsizetype>(1, JoinDriver::MaxCellsPerBlock /
                                    std::max<qsizetype>(1, width + m_layout.leadingColumns()));
-    const QString file = m_layout.sourceName(input);
-    qsizetype from = m_layout.headerOnce() ? 1 : 0;
+    const QString file = m_layout.sourceName(m_input);
+    // The header row, with One header, is the sheet's row 0.
+    qsizetype from = m_layout.headerOnce() && sheetRow == 0 ? 1 : 0;
     while (from < cells.rows.size() && !m_stopped()) {
         const qsizetype to = std::min(cells.rows.size(), from + rowsPerBlock);
         TypedCells block;
         int firstRow = -1;
         for (qsizetype row = from; row < to; ++row) {
-            QVariantList placed = m_layout.arrange(cells.rows[row], columns, file, sheet.name);
-            const int at = m_placer.place(
-                placed, [&] { return QStringLiteral("row %1 of %2").arg(row + 1).arg(input); });
+            QVariantList placed = m_layout.arrange(cells.rows[row], m_columns, file, m_sheetName);
+            const int at = m_placer.place(placed, [&] {
+                return QStringLiteral("row %1 of %2").arg(sheetRow + row + 1).arg(m_input);
+            });
             if (at < 0)
                 continue;
             if (firstRow < 0)

@@ -30,6 +30,12 @@ public:
 
     bool hasSheet() const { return m_sheet != nullptr; }
     void write(const QString& input, const TypedSheet& sheet);
+    // The same a block at a time, as a sheet is read: beginSheet() with the block that
+    // starts at its row 0 (its first row's texts, its columns' widths) and the used
+    // area's width, then writeBlock() with every block, in order, from row 0 on.
+    void beginSheet(const QString& input, const QString& sheetName, const Calc::TypedCells& first,
+                    qsizetype width);
+    void writeBlock(const Calc::TypedCells& cells, qsizetype sheetRow);
     // The header row at the top (the rows were written below it).
     void writeHeader(int line, const QStringList& header);
     // Reports what did not fit and notes the sheet's extent.
@@ -45,4 +51,8 @@ private:
     std::function<bool()> m_stopped;
     RowPlacer m_placer;
     QList<int> m_widths; // of the result's columns so far; 0: as the office makes it
+    // The sheet being written: where it came from and where its columns go.
+    QString m_input;
+    QString m_sheetName;
+    QList<int> m_columns;
 };

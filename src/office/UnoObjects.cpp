@@ -247,42 +247,56 @@ public:
                           });
     }
 
-    Calc::TypedCells typedCells() override {
+    Calc::TypedCells typedCells(int firstRow, int rowCount) override {
         return officeCall(QStringLiteral("The sheet's cells could not be read"), [&] {
             Calc::TypedCells cells;
-            Reference<table::XCellRange> range = usedRange();
+            const Extent used = usedExtentOf();
+            if (used.rows == 0 || firstRow >= used.rows || rowCount <= 0)
+                return cells;
+            const int lastRow = static_cast<int>(
+                std::min<qint64>(used.rows - 1, qint64(firstRow) + rowCount - 1));
+            Reference<table::XCellRange> range =
+                m_sheet->getCellRangeByPosition(0, firstRow, used.columns - 1, lastRow);
             const uno::Sequence<uno::Sequence<uno::Any>> data =
                 Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->getDataArray();
-            sal_Int32 width = 0;
             for (sal_Int32 r = 0; r < data.getLength(); ++r) {
                 QVariantList row;
                 const uno::Sequence<uno::Any>& values = data[r];
-                width = std::max(width, values.getLength());
                 for (sal_Int32 c = 0; c < values.getLength(); ++c)
                     row.append(heldValue(values[c], range, c, r));
                 cells.rows.append(row);
             }
-            // A sheet without content reports its first cell as the used area.
-            if (cells.rows.size() == 1 && cells.rows[0].size() == 1 &&
-                !cells.rows[0][0].isValid()) {
-                cells.rows.clear();
-                return cells;
+            if (firstRow == 0) {
+                for (sal_Int32 c = 0; c < used.columns; ++c)
+                    cells.firstRowTexts.append(shownText(range, c, 0));
+                Reference<table::XTableColumns> columns =
+                    Reference<table::XColumnRowRange>(range, UNO_QUERY_THROW)->getColumns();
+                for (sal_Int32 c = 0; c < used.columns; ++c) {
+                    sal_Int32 columnWidth = 0;
+                    Reference<beans::XPropertySet>(columns->getByIndex(c), UNO_QUERY_THROW)
+                        ->getPropertyValue(rtl::OUString("Width")) >>= columnWidth;
+                    cells.columnWidths.append(static_cast<int>(columnWidth));
+                }
             }
-            for (sal_Int32 c = 0; c < width; ++c)
-                cells.firstRowTexts.append(shownText(range, c, 0));
-            Reference<table::XTableColumns> columns =
-                Reference<table::XColumnRowRange>(range, UNO_QUERY_THROW)->getColumns();
-            for (sal_Int32 c = 0; c < width; ++c) {
-                sal_Int32 columnWidth = 0;
-                Reference<beans::XPropertySet>(columns->getByIndex(c), UNO_QUERY_THROW)
-                    ->getPropertyValue(rtl::OUString("Width")) >>= columnWidth;
-                cells.columnWidths.append(static_cast<int>(columnWidth));
-            }
+            // The office gives the formats in the sheet's rows: moved to the block's.
             QList<table::CellRangeAddress> dates;
             cells.formats = formatRanges(range, &dates);
+            for (Calc::NumberFormatRange& format : cells.formats) {
+                format.firstRow -= firstRow;
+                format.lastRow -= firstRow;
+            }
+            for (table::CellRangeAddress& at : dates) {
+                at.StartRow -= firstRow;
+                at.EndRow -= firstRow;
+            }
             MoveDates(cells.rows, dates, m_formats->dateOrigin());
             return cells;
         });
+    }
+
+    Extent usedExtent() override {
+        return officeCall(QStringLiteral("The sheet's used area could not be found"),
+                          [&] { return usedExtentOf(); });
     }
 
     void setTypedCells(int firstRow, int firstColumn, const Calc::TypedCells& given) override {
@@ -464,6 +478,22 @@ private:
     }
 
     // From the first cell to the end of the used area.
+    // A sheet without content reports its first cell as its used area.
+    Extent usedExtentOf() {
+        Reference<sheet::XSheetCellCursor> cursor = m_sheet->createCursor();
+        Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);
+        const table::CellRangeAddress end =
+            Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+        if (end.EndRow == 0 && end.EndColumn == 0) {
+            const Reference<table::XCellRange> corner = m_sheet->getCellRangeByPosition(0, 0, 0, 0);
+            const uno::Sequence<uno::Sequence<uno::Any>> first =
+                Reference<sheet::XCellRangeData>(corner, UNO_QUERY_THROW)->getDataArray();
+            if (!heldValue(first[0][0], corner, 0, 0).isValid())
+                return Extent{};
+        }
+        return Extent{end.EndRow + 1, end.EndColumn + 1};
+    }
+
     Reference<table::XCellRange> usedRange() {
         Reference<sheet::XSheetCellCursor> cursor = m_sheet->createCursor();
         Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);

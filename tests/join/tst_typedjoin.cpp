@@ -228,6 +228,42 @@ private slots:
                  qPrintable(QStringLiteral("%1 against %2").arg(fitted).arg(usual)));
     }
 
+    void longSheetsGoABlockAtATime_data() {
+        QTest::addColumn<bool>("mac1904");
+        QTest::addColumn<bool>("headerOnce");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("one header row") << false << true;
+        QTest::newRow("dates counted from 1904") << true << false;
+    }
+    void longSheetsGoABlockAtATime() {
+        // 30,000 rows of three columns are read and written in two blocks: values,
+        // formats and dates arrive the same on both sides of the seam, and in the last row.
+        QFETCH(bool, mac1904);
+        QFETCH(bool, headerOnce);
+        constexpr int Rows = 30000;
+        const QString path = m_temp.filePath("long.fods");
+        TypedCorpus::writeLong(path, Rows, mac1904);
+        ScriptedPrompts prompts;
+        const QString stored = joinAndStore(prompts, {path, path}, JoinMode::OneSheet,
+                                            JoinOptions{true, headerOnce, false});
+        QFile::remove(path);
+        QCOMPARE(prompts.reports, QStringList());
+        const CsvRows rows = shown(stored);
+        const int perFile = headerOnce ? Rows : Rows + 1; // with One header, one header row
+        QCOMPARE(rows.size(), (headerOnce ? 1 : 0) + 2 * perFile);
+        const QStringList alike{"1.50", "01.03.2024", "same"};
+        const QStringList last{"99.25", "31.12.2030", "last"};
+        const int blockRows = JoinDriver::MaxCellsPerBlock / 3;
+        for (const int file : {0, 1}) {
+            const int top = (headerOnce ? 1 : 0) + file * perFile + (headerOnce ? 0 : 1);
+            QCOMPARE(rows[top], alike);
+            QCOMPARE(rows[top + blockRows - 2], alike);
+            QCOMPARE(rows[top + blockRows - 1], alike);
+            QCOMPARE(rows[top + blockRows], alike);
+            QCOMPARE(rows[top + Rows - 1], last);
+        }
+    }
+
     void headerOnceAndSourceColumns_data() {
         QTest::addColumn<bool>("keepTypes");
         QTest::newRow("texts") << false;

@@ -66,18 +66,33 @@ public:
         return 452; // the office's usual height
     }
     // Texts stay texts; every cell of a fake file is one.
-    TypedCells typedCells() override {
+    TypedCells typedCells(int firstRow, int rowCount) override {
         TypedCells cells;
-        for (const QStringList& row : sheet().rows) {
+        const CsvRows& rows = sheet().rows;
+        for (qsizetype row = firstRow; row < rows.size() && row - firstRow < rowCount; ++row) {
             QVariantList values;
-            for (const QString& cell : row)
+            for (const QString& cell : rows[row])
                 values.append(cell.isEmpty() ? QVariant() : QVariant(cell));
             cells.rows.append(values);
         }
-        cells.firstRowTexts = sheet().rows.value(0);
-        cells.formats = m_doc->formats.value(m_name);
-        cells.columnWidths = m_doc->columnWidths.value(m_name);
+        for (NumberFormatRange format : m_doc->formats.value(m_name)) {
+            if (format.lastRow < firstRow || format.firstRow >= firstRow + cells.rows.size())
+                continue;
+            format.firstRow = std::max(format.firstRow, firstRow) - firstRow;
+            format.lastRow = std::min<int>(format.lastRow, firstRow + cells.rows.size() - 1) - firstRow;
+            cells.formats.append(format);
+        }
+        if (firstRow == 0) {
+            cells.firstRowTexts = rows.value(0);
+            cells.columnWidths = m_doc->columnWidths.value(m_name);
+        }
         return cells;
+    }
+    Extent usedExtent() override {
+        qsizetype width = 0;
+        for (const QStringList& row : sheet().rows)
+            width = std::max(width, row.size());
+        return Extent{static_cast<int>(sheet().rows.size()), static_cast<int>(width)};
     }
     void setTypedCells(int firstRow, int firstColumn, const TypedCells& cells) override {
         CsvRows rows;

@@ -21,4 +21,8 @@ void writeMac1904(const QString& path);
 // The same as another program writes it (.xlsx): a date, the booleans TRUE and FALSE,
 // and a plain number.
 void writeExcel1904(const QString& path);
+// One sheet "Long" of a header row and `rows` rows of a number in the grouped format, a
+// date and a text, every row alike but the last ("99.25", 2030-12-31, "last"); its
+// workbook counts dates from 1904 when mac1904.
+void writeLong(const QString& path, int rows, bool mac1904);
 } // namespace TypedCorpus
