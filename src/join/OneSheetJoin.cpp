@@ -85,6 +85,20 @@ void JoinRun::joinIntoResultFile() {
     const auto progress = [&](double share) { reportWriting(current, share); };
     const std::optional<ResultFileFormat> format = ResultFileFormatFor(m_resultFile);
     CsvResult csv(m_files->csvRowsPath());
+    // A spreadsheet file takes the rows as they come, unless a header is to go above
+    // them once every file is read: then they wait on disk (as a CSV file's always do).
+    std::unique_ptr<ResultFile> file;
+    std::optional<FileSheetRows> fileRows;
+    if (format && !m_layout.headerOnce()) {
+        if (!m_steps.step(OneSheetWriteRows, [&] {
+                file = MakeResultFile(*format, m_resultFile, m_files->folder());
+                file->addSheet(OneSheetName);
+            }))
+            return; // reported: nothing can be stored
+        fileRows.emplace(*file);
+    }
+    RowSink& rows = fileRows ? static_cast<RowSink&>(*fileRows) : csv;
+    const auto failed = [&] { return csv.failed() || (fileRows && fileRows->failed()); };
     std::optional<TextWriter> writer;
     for (int index = 1; index <= fileCount() && keepGoing(); ++index) {
         current = index;
@@ -99,7 +113,7 @@ void JoinRun::joinIntoResultFile() {
             // size. A spreadsheet file holds what a sheet of the office holds.
             constexpr Sheet::Limits unlimited{std::numeric_limits<int>::max(),
                                               std::numeric_limits<int>::max()};
-            writer.emplace(m_steps, m_layout, m_result.extent, csv,
+            writer.emplace(m_steps, m_layout, m_result.extent, rows,
                            TextWriter::Settings{OneSheetWriteRows,
                                                 format ? KnownLimits : unlimited,
                                                 m_layout.headerOnce() ? 1 : 0},
@@ -108,7 +122,7 @@ void JoinRun::joinIntoResultFile() {
         const bool contributed = !outcome.sheets.isEmpty();
         if (writer)
             writer->write(input, std::move(outcome.sheets));
-        if (stopNow() || csv.failed())
+        if (stopNow() || failed())
             return; // nothing could be stored: the other files are not read for it
         fileDone(index, contributed);
         m_steps.setSubject(QString());
@@ -124,7 +138,14 @@ void JoinRun::joinIntoResultFile() {
     if (m_layout.headerOnce())
         writer->writeHeader(OneSheetWriteHeader, m_layout.header());
     writer->finish();
+    if (failed())
+        return;
     m_steps.step(OneSheetWriteRows, [&] {
+        if (file) {
+            file->commit();
+            m_result.fileWritten = true;
+            return;
+        }
         if (format)
             csv.finishInto(*MakeResultFile(*format, m_resultFile, m_files->folder()),
                            OneSheetName);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "common/Errors.h"
 #include "join/Calc.h"
 #include "join/CsvRows.h"
 #include "join/RowPlacer.h"
 #include "join/SheetExport.h"
 #include "join/SheetLayout.h"
+#include "resultfile/ResultFile.h"
 
 #include <QString>
 #include <functional>
@@ -12,7 +14,8 @@
 
 class StepRunner;
 
-// Where a text writer's rows go: a sheet of the result document, or a CSV file.
+// Where a text writer's rows go: a sheet of the result document, or a file the join
+// writes itself.
 class RowSink {
 public:
     virtual ~RowSink() = default;
@@ -36,6 +39,32 @@ public:
 
 private:
     std::shared_ptr<Calc::Sheet> m_sheet;
+};
+
+// A sheet of a result file: rows below the last, gaps as rows without cells.
+class FileSheetRows : public RowSink {
+public:
+    explicit FileSheetRows(ResultFile& file) : m_file(file) {}
+    void write(int firstRow, CsvRows rows) override {
+        try {
+            m_file.addEmptyRows(firstRow - m_nextRow);
+            for (QStringList& row : rows) {
+                m_file.addRow(row);
+                row = QStringList();
+            }
+        } catch (const OrrindaleError&) {
+            m_failed = true;
+            throw;
+        }
+        m_nextRow = firstRow + static_cast<int>(rows.size());
+    }
+    // A write failed and was reported: the file cannot be stored.
+    bool failed() const { return m_failed; }
+
+private:
+    ResultFile& m_file;
+    int m_nextRow = 0;
+    bool m_failed = false;
 };
 
 // Writes the exported text of one file after another into one sheet, each file's

@@ -12,31 +12,6 @@ using namespace JoinSteps;
 namespace {
 constexpr const char* NoResult = "The new document could not be created.";
 
-// A sheet of a result file: rows below the last, gaps as rows without cells.
-class FileSheetRows : public RowSink {
-public:
-    explicit FileSheetRows(ResultFile& file) : m_file(file) {}
-    void write(int firstRow, CsvRows rows) override {
-        try {
-            m_file.addEmptyRows(firstRow - m_nextRow);
-            for (QStringList& row : rows) {
-                m_file.addRow(row);
-                row = QStringList();
-            }
-        } catch (const OrrindaleError&) {
-            m_failed = true;
-            throw;
-        }
-        m_nextRow = firstRow + static_cast<int>(rows.size());
-    }
-    // A write failed and was reported: the file cannot be stored.
-    bool failed() const { return m_failed; }
-
-private:
-    ResultFile& m_file;
-    int m_nextRow = 0;
-    bool m_failed = false;
-};
 } // namespace
 
 static std::shared_ptr<Sheet> insertSheet(StepRunner& steps,
