@@ -13,9 +13,9 @@ timed as a user runs it ("default": reader offices as the machine's cores allow)
 without reader offices; the plain joins also with an .xlsx result, the plain one-sheet
 join with a .csv result. Then a corpus
 of CSV files as other programs write them, joined plain to .csv and .ods against the
-office's own conversion of the same files (BENCH_CSV=0 leaves it out). Then our peak
-keeping the types of one sheet of 16 M cells (BENCH_TYPED_ROWS rows of 10 columns,
-default 1,600,000; BENCH_TYPED=0 leaves it out). Last, our peak
+office's own conversion of the same files (BENCH_CSV=0 leaves it out). Then one sheet of
+16 M cells (BENCH_LARGE_ROWS rows of 10 columns, default 1,600,000; BENCH_LARGE=0
+leaves it out) joined to .csv, to .ods, and keeping its types. Last, our peak
 memory joining one cell of 100 MiB of text (BENCH_LONG_CELL=0 leaves it out).
 """
 import csv
@@ -267,19 +267,26 @@ def large_typed_sheet(path, rows):
         out.write("</table:table></office:spreadsheet></office:body></office:document>\n")
 
 
-def large_typed_memory(env):
-    """Our peak keeping the types of one large sheet: read and written a block at a time."""
-    rows = int(os.environ.get("BENCH_TYPED_ROWS", "1600000"))
+def large_sheet(env):
+    """One large sheet joined plain to .csv and to .ods (both written by Orrindale), and
+    keeping its types (read and written a block at a time): times and our peak."""
+    rows = int(os.environ.get("BENCH_LARGE_ROWS", "1600000"))
     with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
         source = os.path.join(work, "large.fods")
         large_typed_sheet(source, rows)
-        print("\n== one sheet of %d rows x 10 columns, types kept (%.0f M cells) =="
-              % (rows, rows * 10 / 1e6))
-        seconds, mem, offices = timed_once(
-            [ORRINDALE, "--sheet", "--keep-types", "--force", "--output",
-             os.path.join(work, "joined.ods"), source], env=env)
-        print("%-56s %7.2f s  ours %4.0f MiB  offices %5.0f MiB"
-              % ("--sheet --keep-types --output .ods", seconds, mem, offices))
+        print("\n== one sheet of %d rows x 10 columns (%.0f M cells) ==" % (rows, rows * 10 / 1e6))
+        csv_seconds = None
+        for mode, suffix in (("--sheet", ".csv"), ("--sheet", ".ods"),
+                             ("--sheet --keep-types", ".ods")):
+            seconds, mem, offices = timed_once(
+                [ORRINDALE] + mode.split() + ["--force", "--output",
+                                              os.path.join(work, "joined" + suffix), source],
+                env=env)
+            if suffix == ".csv":
+                csv_seconds = seconds
+            print("%-56s %7.2f s  %5.2fx .csv  ours %4.0f MiB  offices %5.0f MiB"
+                  % ("%s --output %s" % (mode, suffix), seconds, seconds / csv_seconds, mem,
+                     offices))
 
 
 def main():
@@ -326,8 +333,8 @@ def main():
                       % (label, seconds, seconds / floor, mem, offices))
     if os.environ.get("BENCH_CSV", "1") != "0":
         csv_inputs(env)
-    if os.environ.get("BENCH_TYPED", "1") != "0":
-        large_typed_memory(env)
+    if os.environ.get("BENCH_LARGE", "1") != "0":
+        large_sheet(env)
     # Last, so the offices that held the long text weigh on no figure above.
     if os.environ.get("BENCH_LONG_CELL", "1") != "0":
         long_cell_memory(env, idle)

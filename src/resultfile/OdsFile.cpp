@@ -36,16 +36,16 @@ bool xmlCarries(char16_t c) {
 }
 
 void writeSpaces(QXmlStreamWriter& xml, int count) {
-    xml.writeEmptyElement(Text, QStringLiteral("s"));
+    xml.writeEmptyElement(QStringLiteral("text:s"));
     if (count > 1)
-        xml.writeAttribute(Text, QStringLiteral("c"), QString::number(count));
+        xml.writeAttribute(QStringLiteral("text:c"), QString::number(count));
 }
 
 // One line of a text as a paragraph. A space stays a character only between two
 // others; spaces at either end, runs of them and tabs are elements, which a reader
 // never folds away. The characters between them go out in one piece.
 void writeParagraph(QXmlStreamWriter& xml, QStringView line) {
-    xml.writeStartElement(Text, QStringLiteral("p"));
+    xml.writeStartElement(QStringLiteral("text:p"));
     qsizetype from = 0; // the first character not written yet
     const auto writeUpTo = [&](qsizetype at) {
         if (at > from)
@@ -67,7 +67,7 @@ void writeParagraph(QXmlStreamWriter& xml, QStringView line) {
         } else if (c == u'\t' || !xmlCarries(c)) {
             writeUpTo(at);
             if (c == u'\t')
-                xml.writeEmptyElement(Text, QStringLiteral("tab"));
+                xml.writeEmptyElement(QStringLiteral("text:tab"));
             from = ++at;
         } else {
             ++at;
@@ -83,9 +83,9 @@ void writeText(QXmlStreamWriter& xml, const QString& text) {
 }
 
 void writeEmptyCells(QXmlStreamWriter& xml, int count) {
-    xml.writeEmptyElement(Table, QStringLiteral("table-cell"));
+    xml.writeEmptyElement(QStringLiteral("table:table-cell"));
     if (count > 1)
-        xml.writeAttribute(Table, QStringLiteral("number-columns-repeated"),
+        xml.writeAttribute(QStringLiteral("table:number-columns-repeated"),
                            QString::number(count));
 }
 } // namespace
@@ -94,16 +94,15 @@ OdsFile::OdsFile(const QString& path, const QString& workFolder)
     : m_path(path), m_content(workFolder + QStringLiteral("/content.xml")) {
     if (!m_content.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         failWith(QStringLiteral("The .ods file could not be started"), FileErrorReason(m_content));
-    m_buffer.open(QIODevice::WriteOnly);
-    m_xml.setDevice(&m_buffer);
     m_xml.writeStartDocument();
+    // Names are written with their prefixes, declared once here: no lookup per cell.
+    m_xml.writeStartElement(QStringLiteral("office:document-content"));
     m_xml.writeNamespace(Office, QStringLiteral("office"));
     m_xml.writeNamespace(Table, QStringLiteral("table"));
     m_xml.writeNamespace(Text, QStringLiteral("text"));
-    m_xml.writeStartElement(Office, QStringLiteral("document-content"));
-    m_xml.writeAttribute(Office, QStringLiteral("version"), QStringLiteral("1.2"));
-    m_xml.writeStartElement(Office, QStringLiteral("body"));
-    m_xml.writeStartElement(Office, QStringLiteral("spreadsheet"));
+    m_xml.writeAttribute(QStringLiteral("office:version"), QStringLiteral("1.2"));
+    m_xml.writeStartElement(QStringLiteral("office:body"));
+    m_xml.writeStartElement(QStringLiteral("office:spreadsheet"));
 }
 
 OdsFile::~OdsFile() {
@@ -119,16 +118,16 @@ void OdsFile::endSheet() {
 
 void OdsFile::addSheet(const QString& name) {
     endSheet();
-    m_xml.writeStartElement(Table, QStringLiteral("table"));
-    m_xml.writeAttribute(Table, QStringLiteral("name"), name);
-    m_xml.writeEmptyElement(Table, QStringLiteral("table-column"));
-    m_xml.writeAttribute(Table, QStringLiteral("number-columns-repeated"),
+    m_xml.writeStartElement(QStringLiteral("table:table"));
+    m_xml.writeAttribute(QStringLiteral("table:name"), name);
+    m_xml.writeEmptyElement(QStringLiteral("table:table-column"));
+    m_xml.writeAttribute(QStringLiteral("table:number-columns-repeated"),
                          QString::number(SheetColumns));
     m_inSheet = true;
 }
 
 void OdsFile::addRow(const QStringList& cells) {
-    m_xml.writeStartElement(Table, QStringLiteral("table-row"));
+    m_xml.writeStartElement(QStringLiteral("table:table-row"));
     int empty = 0;
     for (const QString& text : cells) {
         if (text.isEmpty()) {
@@ -138,8 +137,8 @@ void OdsFile::addRow(const QStringList& cells) {
         if (empty > 0)
             writeEmptyCells(m_xml, empty);
         empty = 0;
-        m_xml.writeStartElement(Table, QStringLiteral("table-cell"));
-        m_xml.writeAttribute(Office, QStringLiteral("value-type"), QStringLiteral("string"));
+        m_xml.writeStartElement(QStringLiteral("table:table-cell"));
+        m_xml.writeAttribute(QStringLiteral("office:value-type"), QStringLiteral("string"));
         writeText(m_xml, text);
         m_xml.writeEndElement();
     }
@@ -152,23 +151,23 @@ void OdsFile::addRow(const QStringList& cells) {
 void OdsFile::addEmptyRows(qint64 count) {
     if (count <= 0)
         return;
-    m_xml.writeStartElement(Table, QStringLiteral("table-row"));
+    m_xml.writeStartElement(QStringLiteral("table:table-row"));
     if (count > 1)
-        m_xml.writeAttribute(Table, QStringLiteral("number-rows-repeated"),
+        m_xml.writeAttribute(QStringLiteral("table:number-rows-repeated"),
                              QString::number(count));
     writeEmptyCells(m_xml, 1);
     m_xml.writeEndElement();
     drain(WriteBlock);
 }
 
-// What the XML writer gathered goes to the file once it is more than `above` bytes.
+// What the XML writer gathered goes to the file once it is more than `above` characters.
 void OdsFile::drain(qsizetype above) {
     if (m_pending.size() <= above)
         return;
-    if (m_content.write(m_pending) != m_pending.size())
+    const QByteArray bytes = m_pending.toUtf8();
+    if (m_content.write(bytes) != bytes.size())
         failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
     m_pending.resize(0);
-    m_buffer.seek(0);
 }
 
 // A write that failed (a full disk) is told at once, in the system's words.

@@ -2,7 +2,6 @@
 
 #include "resultfile/ResultFile.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QXmlStreamWriter>
 
@@ -29,10 +28,9 @@ private:
 
     QString m_path;
     QFile m_content;
-    // The XML writer writes many small pieces: they gather in memory and go to the file
-    // a block at a time.
-    QByteArray m_pending;
-    QBuffer m_buffer{&m_pending};
-    QXmlStreamWriter m_xml;
+    // The XML writer writes many small pieces: they gather in a string, which costs
+    // least a piece, and go to the file a block at a time.
+    QString m_pending;
+    QXmlStreamWriter m_xml{&m_pending};
     bool m_inSheet = false;
 };
