@@ -338,12 +338,12 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     // A plain join stored as .csv, .ods or .xlsx is written by the join itself: the
     // office makes no document and stores nothing. (An .xlsx workbook keeps a file open
     // per sheet until it is written: one of more sheets than that is the office's.)
-    const bool fileWrittenByJoin =
-        format && !options.keepTypes &&
-        (format->filter == QString::fromUtf8(CsvFilterName) ||
-         ResultFileFormatFor(outputFile) == ResultFileFormat::Ods ||
-         (ResultFileFormatFor(outputFile) == ResultFileFormat::Xlsx &&
-          (mode == JoinMode::OneSheet || collected.files.size() < XlsxFile::sheetsWithinOpenFiles())));
+    const bool fileWrittenByJoin = format && !options.keepTypes &&
+                                   (format->filter == QString::fromUtf8(CsvFilterName) ||
+                                    ResultFileFormatFor(outputFile) == ResultFileFormat::Ods ||
+                                    (ResultFileFormatFor(outputFile) == ResultFileFormat::Xlsx &&
+                                     (mode == JoinMode::OneSheet ||
+                                      collected.files.size() < XlsxFile::sheetsWithinOpenFiles())));
     if (fileWrittenByJoin)
         job.setResultFile(WrittenResultPath(*format));
     job.setResultStoredOnly(format.has_value());

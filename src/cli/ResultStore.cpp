@@ -16,7 +16,6 @@
 namespace {
 constexpr qsizetype CopyChunk = 1 << 20;
 
-
 // The store was asked to stop; nothing is said, the caller says it.
 struct StoreStopped {};
 

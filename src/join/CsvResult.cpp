@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-
 namespace {
 constexpr qint64 CopyChunk = 1 << 20;
 

@@ -103,9 +103,9 @@ private:
     std::optional<IntermediateFiles> m_files;
     std::optional<ReadAhead> m_readAhead; // ends before the folder its readers write in
     QStringList m_defaultSheets;
-    int m_fileSheets = 0;       // the sheets made for files in the result document
-    int m_sheetLimit = 0;       // how many sheets a workbook holds; 0 until asked
-    QList<int> m_pastLastSheet; // the files whose sheet a full workbook could not take
+    int m_fileSheets = 0;           // the sheets made for files in the result document
+    int m_sheetLimit = 0;           // how many sheets a workbook holds; 0 until asked
+    QList<int> m_pastLastSheet;     // the files whose sheet a full workbook could not take
     QSet<QString> m_fileSheetNames; // the sheets of a workbook file, case folded
     const JoinOptions m_options;
     const QString m_resultFile;

@@ -5,9 +5,9 @@
 
 #include "join/Calc.h"
 #include "join/CsvResult.h"
-#include "resultfile/ResultFile.h"
 #include "join/TextWriter.h"
 #include "join/TypedRead.h"
+#include "resultfile/ResultFile.h"
 
 #include <limits>
 
@@ -114,8 +114,7 @@ void JoinRun::joinIntoResultFile() {
             constexpr Sheet::Limits unlimited{std::numeric_limits<int>::max(),
                                               std::numeric_limits<int>::max()};
             writer.emplace(m_steps, m_layout, m_result.extent, rows,
-                           TextWriter::Settings{OneSheetWriteRows,
-                                                format ? KnownLimits : unlimited,
+                           TextWriter::Settings{OneSheetWriteRows, format ? KnownLimits : unlimited,
                                                 m_layout.headerOnce() ? 1 : 0},
                            stopWriting, progress);
         }
@@ -147,8 +146,7 @@ void JoinRun::joinIntoResultFile() {
             return;
         }
         if (format)
-            csv.finishInto(*MakeResultFile(*format, m_resultFile, m_files->folder()),
-                           OneSheetName);
+            csv.finishInto(*MakeResultFile(*format, m_resultFile, m_files->folder()), OneSheetName);
         else
             csv.finish(m_resultFile);
         m_result.fileWritten = !csv.failed();
@@ -175,7 +173,8 @@ void JoinRun::joinTypedIntoOneSheet() {
             contributed = contributed || !block.rows.isEmpty();
             writer->writeBlock(block, sheetRow);
         };
-        const TypedReadOutcome read = readTyped(OneSheetExport, index, SheetChoice::Every, writeBlock);
+        const TypedReadOutcome read =
+            readTyped(OneSheetExport, index, SheetChoice::Every, writeBlock);
         if (stopNow())
             break;
         sheetNameSource(OneSheetCheckName, input);

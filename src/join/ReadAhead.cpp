@@ -58,8 +58,10 @@ int ReadAhead::ReadersFor(int files, int cores) {
 }
 
 int ReadAhead::ReadersForInputs(const QStringList& paths) {
-    return ReadersFor(static_cast<int>(std::count_if(
-        paths.cbegin(), paths.cend(), [](const QString& path) { return !HasTextInputName(path); })));
+    return ReadersFor(
+        static_cast<int>(std::count_if(paths.cbegin(), paths.cend(), [](const QString& path) {
+            return !HasTextInputName(path);
+        })));
 }
 
 ReadAhead::ReadAhead(const QStringList& paths, int readers, const OfficeFactory& makeOffice,
@@ -155,8 +157,9 @@ int ReadAhead::nextForReader() const {
         if (m_states[index] != State::Waiting)
             continue;
         waiting = true;
-        const bool joins = (m_reading.joinReadsEvery > 0 && index % m_reading.joinReadsEvery == 0) ||
-                           m_tooLargeToHold[index];
+        const bool joins =
+            (m_reading.joinReadsEvery > 0 && index % m_reading.joinReadsEvery == 0) ||
+            m_tooLargeToHold[index];
         if (index < end && !joins)
             return index;
     }

@@ -12,8 +12,8 @@
 #include "join/RowPlacer.h"
 #include "join/TextInput.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <cerrno>
@@ -40,7 +40,9 @@ bool TemporaryFolderIsShort(const QString& path, qint64 written = 0) {
            temporary.bytesAvailable() < Unpacked * QFileInfo(path).size() + written;
 }
 
-QString NoSpaceReason() { return QString::fromLocal8Bit(std::strerror(ENOSPC)); }
+QString NoSpaceReason() {
+    return SystemReason(ENOSPC);
+}
 
 void throwIfNoRoomToOpen(const QString& path) {
     if (TemporaryFolderIsShort(path))
@@ -53,10 +55,9 @@ void throwIfNoRoomToOpen(const QString& path) {
 template <typename Said>
 void throwIfNoRoomToExport(const Said& said, const QString& path, qint64 written) {
     if (TemporaryFolderIsShort(path, written))
-        throw UnusableInputError(
-            said(OrrindaleError(QStringLiteral("%1 in the temporary folder %2")
-                                    .arg(NoSpaceReason(), QDir::tempPath()))),
-            NoSpaceReason());
+        throw UnusableInputError(said(OrrindaleError(QStringLiteral("%1 in the temporary folder %2")
+                                                         .arg(NoSpaceReason(), QDir::tempPath()))),
+                                 NoSpaceReason());
 }
 
 std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString& path) {
@@ -229,7 +230,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
                 doc.storeToURL(FileUrl(target), descriptor);
             } catch (const DiskFullError& e) {
                 // The file cannot be joined: its plain reason is the system's.
-                throw UnusableInputError(said(e), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+                throw UnusableInputError(said(e), NoSpaceReason());
             } catch (const OfficeLostError&) {
                 throw;
             } catch (const StopRequestedError&) {

@@ -46,8 +46,8 @@ void JoinRun::joinIntoWorkbook() {
 void JoinRun::joinIntoWorkbookFile() {
     std::unique_ptr<ResultFile> file;
     if (!m_steps.step(WorkbookResult.createDocument, [&] {
-            file = MakeResultFile(*ResultFileFormatFor(m_resultFile), m_resultFile,
-                                  m_files->folder());
+            file =
+                MakeResultFile(*ResultFileFormatFor(m_resultFile), m_resultFile, m_files->folder());
         }))
         return;
     m_sheetLimit = KnownLimits.sheets;
@@ -68,9 +68,10 @@ void JoinRun::joinIntoWorkbookFile() {
                 ++m_fileSheets;
                 FileSheetRows rows(*file);
                 const qint64 cellsBefore = m_result.extent.cellsWritten;
-                TextWriter writer(m_steps, m_layout, m_result.extent, rows,
-                                  {WorkbookWriteRows, KnownLimits, 0}, [this] { return stopNow(); },
-                                  [&](double share) { reportWriting(index, share); });
+                TextWriter writer(
+                    m_steps, m_layout, m_result.extent, rows, {WorkbookWriteRows, KnownLimits, 0},
+                    [this] { return stopNow(); },
+                    [&](double share) { reportWriting(index, share); });
                 if (written) {
                     writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
                                                    outcome.lastSheet.separator}});

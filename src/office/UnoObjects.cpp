@@ -253,8 +253,8 @@ public:
             const Extent used = usedExtentOf();
             if (used.rows == 0 || firstRow >= used.rows || rowCount <= 0)
                 return cells;
-            const int lastRow = static_cast<int>(
-                std::min<qint64>(used.rows - 1, qint64(firstRow) + rowCount - 1));
+            const int lastRow =
+                static_cast<int>(std::min<qint64>(used.rows - 1, qint64(firstRow) + rowCount - 1));
             Reference<table::XCellRange> range =
                 m_sheet->getCellRangeByPosition(0, firstRow, used.columns - 1, lastRow);
             const uno::Sequence<uno::Sequence<uno::Any>> data =

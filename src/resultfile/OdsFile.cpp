@@ -85,8 +85,7 @@ void writeText(QXmlStreamWriter& xml, const QString& text) {
 void writeEmptyCells(QXmlStreamWriter& xml, int count) {
     xml.writeEmptyElement(QStringLiteral("table:table-cell"));
     if (count > 1)
-        xml.writeAttribute(QStringLiteral("table:number-columns-repeated"),
-                           QString::number(count));
+        xml.writeAttribute(QStringLiteral("table:number-columns-repeated"), QString::number(count));
 }
 } // namespace
 
@@ -153,8 +152,7 @@ void OdsFile::addEmptyRows(qint64 count) {
         return;
     m_xml.writeStartElement(QStringLiteral("table:table-row"));
     if (count > 1)
-        m_xml.writeAttribute(QStringLiteral("table:number-rows-repeated"),
-                             QString::number(count));
+        m_xml.writeAttribute(QStringLiteral("table:number-rows-repeated"), QString::number(count));
     writeEmptyCells(m_xml, 1);
     m_xml.writeEndElement();
     drain(WriteBlock);
@@ -184,8 +182,8 @@ void OdsFile::commit() {
     check();
 
     int error = 0;
-    zip_t* package = zip_open(QFile::encodeName(m_path).constData(), ZIP_CREATE | ZIP_TRUNCATE,
-                              &error);
+    zip_t* package =
+        zip_open(QFile::encodeName(m_path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!package) {
         zip_error_t said;
         zip_error_init_with_code(&said, error);
@@ -217,8 +215,8 @@ void OdsFile::commit() {
     errno = 0;
     if (zip_close(package) != 0) {
         const int system = errno;
-        const QString reason = system != 0 ? SystemReason(system)
-                                           : QString::fromUtf8(zip_strerror(package));
+        const QString reason =
+            system != 0 ? SystemReason(system) : QString::fromUtf8(zip_strerror(package));
         zip_discard(package);
         failWith(QStringLiteral("The .ods file could not be written"), reason);
     }

@@ -18,8 +18,8 @@ constexpr double LineHeight = 15.0;
 
 [[noreturn]] void fail(const QString& what, lxw_error error, int systemError) {
     // The library's own words where the system gave none.
-    const QString reason = systemError != 0 ? SystemReason(systemError)
-                                            : QString::fromUtf8(lxw_strerror(error));
+    const QString reason =
+        systemError != 0 ? SystemReason(systemError) : QString::fromUtf8(lxw_strerror(error));
     throw OrrindaleError(QStringLiteral("%1: %2").arg(what, reason));
 }
 } // namespace

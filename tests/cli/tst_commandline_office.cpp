@@ -383,12 +383,13 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("opening") << "4m" << "big.ods"
-                                 << in("big.ods") + ": No space left on device\n"
+        QTest::newRow("opening") << "4m"
+                                 << "big.ods" << in("big.ods") + ": No space left on device\n"
                                  << "joined 2 of 3 files, 6 rows; not joined: big.ods (No space "
                                     "left on device)\n";
         QTest::newRow("writing the rows")
-            << "1m" << "big.csv"
+            << "1m"
+            << "big.csv"
             << "The joined rows could not be written: No space left on device"
             << "; nothing was stored\n";
     }
@@ -399,8 +400,7 @@ private slots:
         QFETCH(QString, summary);
         const QString folder = m_temp.filePath("small-tmp");
         QDir().mkpath(folder);
-        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder}) !=
-            0)
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder}) != 0)
             QSKIP("no file system can be mounted here");
         if (!QFile::exists(in("big.csv"))) {
             QByteArray rows;

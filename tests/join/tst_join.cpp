@@ -5,8 +5,8 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestJoin : public QObject {

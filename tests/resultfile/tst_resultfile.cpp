@@ -97,8 +97,8 @@ private slots:
             QSKIP("no file system can be mounted here");
         QString said;
         try {
-            auto file = MakeResultFile(*ResultFileFormatFor("r." + suffix),
-                                       small + "/r." + suffix, small);
+            auto file =
+                MakeResultFile(*ResultFileFormatFor("r." + suffix), small + "/r." + suffix, small);
             file->addSheet("S");
             for (int row = 0; row < 20000; ++row)
                 file->addRow({QString::number(row) + QString(40, u'x'), QString::number(row * 7)});

@@ -79,7 +79,8 @@ public:
             if (format.lastRow < firstRow || format.firstRow >= firstRow + cells.rows.size())
                 continue;
             format.firstRow = std::max(format.firstRow, firstRow) - firstRow;
-            format.lastRow = std::min<int>(format.lastRow, firstRow + cells.rows.size() - 1) - firstRow;
+            format.lastRow =
+                std::min<int>(format.lastRow, firstRow + cells.rows.size() - 1) - firstRow;
             cells.formats.append(format);
         }
         if (firstRow == 0) {

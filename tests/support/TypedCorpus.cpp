@@ -93,14 +93,12 @@ void writeLong(const QString& path, int rows, bool mac1904) {
     const QString alike =
         QStringLiteral("<table:table-row table:number-rows-repeated=\"%1\">").arg(rows - 1) +
         cell("group", "office:value-type=\"float\" office:value=\"1.5\"", "1.50") +
-        cell("date", "office:value-type=\"date\" office:date-value=\"2024-03-01\"",
-             "01.03.2024") +
+        cell("date", "office:value-type=\"date\" office:date-value=\"2024-03-01\"", "01.03.2024") +
         text("same") + QStringLiteral("</table:table-row>\n");
-    const QString last =
-        row({cell("group", "office:value-type=\"float\" office:value=\"99.25\"", "99.25"),
-             cell("date", "office:value-type=\"date\" office:date-value=\"2030-12-31\"",
-                  "31.12.2030"),
-             text("last")});
+    const QString last = row(
+        {cell("group", "office:value-type=\"float\" office:value=\"99.25\"", "99.25"),
+         cell("date", "office:value-type=\"date\" office:date-value=\"2030-12-31\"", "31.12.2030"),
+         text("last")});
     const QString settings =
         mac1904 ? QStringLiteral("<table:calculation-settings><table:null-date "
                                  "table:date-value=\"1904-01-01\"/></table:calculation-settings>")
