@@ -482,13 +482,14 @@ private slots:
     }
 
     void terminatedWhileWritingRows() {
-        // Every file is read; SIGTERM comes while the rows are being written, which takes
-        // the office seconds here. The join stops between two blocks.
+        // SIGTERM comes while the office writes the rows, keeping their types, which takes
+        // it seconds here. The join stops between two blocks.
         const QStringList inputs{in("big.ods"), in("big.ods"), in("big.ods")};
         QProcess process;
         process.setProcessEnvironment(environment({}));
         process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
-                      QStringList{"--sheet", "--output", out("terminated.ods")} + inputs);
+                      QStringList{"--sheet", "--keep-types", "--output", out("terminated.ods")} +
+                          inputs);
         QVERIFY(process.waitForStarted());
         process.setReadChannel(QProcess::StandardError);
         QByteArray err;
