@@ -32,7 +32,7 @@ constexpr int SheetColumns = 16384;
 // XML 1.0 carries no other control characters, nor U+FFFE and U+FFFF: they are left
 // out, as the office leaves them out of the files it stores.
 bool xmlCarries(char16_t c) {
-    return c >= 0x20 ? (c != 0xFFFE && c != 0xFFFF) : (c == u'\t' || c == u'\n' || c == u'\r');
+    return c >= 0x20 ? (c != 0xFFFE && c != 0xFFFF) : (c == u'\t' || c == u'\n');
 }
 
 void writeSpaces(QXmlStreamWriter& xml, int count) {
@@ -77,9 +77,21 @@ void writeParagraph(QXmlStreamWriter& xml, QStringView line) {
     xml.writeEndElement();
 }
 
+// A line ends at a line feed, a carriage return, or both, as the office's cell ends a
+// line at each (an XML reader would turn a carriage return into a folded space).
 void writeText(QXmlStreamWriter& xml, const QString& text) {
-    for (const QStringView line : QStringView(text).split(u'\n'))
-        writeParagraph(xml, line);
+    const QStringView all(text);
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < all.size(); ++at) {
+        const QChar c = all[at];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        writeParagraph(xml, all.sliced(from, at - from));
+        if (c == u'\r' && at + 1 < all.size() && all[at + 1] == u'\n')
+            ++at;
+        from = at + 1;
+    }
+    writeParagraph(xml, all.sliced(from));
 }
 
 void writeEmptyCells(QXmlStreamWriter& xml, int count) {

@@ -16,6 +16,16 @@ constexpr qsizetype MaxCellLength = 32767;
 // The height of a line of the default font (Calibri, 11 points), in points.
 constexpr double LineHeight = 15.0;
 
+// A line ends at a line feed in a cell of the office's, also where the text had a
+// carriage return, alone or before a line feed.
+QString withLineFeeds(const QString& text) {
+    if (!text.contains(u'\r'))
+        return text;
+    QString fed = text;
+    fed.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return fed;
+}
+
 [[noreturn]] void fail(const QString& what, lxw_error error, int systemError) {
     // The library's own words where the system gave none.
     const QString reason =
@@ -58,11 +68,11 @@ void XlsxFile::addRow(const QStringList& cells) {
     // whose texts have several lines is given room for all of them.
     qsizetype lines = 1;
     for (const QString& text : cells)
-        lines = std::max(lines, text.count(u'\n') + 1);
+        lines = std::max(lines, withLineFeeds(text).count(u'\n') + 1);
     if (lines > 1)
         worksheet_set_row(m_sheet, m_row, LineHeight * static_cast<double>(lines), nullptr);
     for (qsizetype column = 0; column < cells.size(); ++column) {
-        const QString& text = cells[column];
+        const QString text = withLineFeeds(cells[column]);
         if (text.isEmpty())
             continue;
         const QByteArray bytes =

@@ -359,7 +359,7 @@ private slots:
         // runs, tabs, line breaks, characters XML cannot carry, Excel's own escapes.
         TestFiles::write(in("spaces.csv"), "\"  lead\",\"a  b\tc\",\"end  \", \n"
                                            "\"two\nlines\n\",x\x01y,_x0041_,\" \",\"a\t b \tc\"\n"
-                                           ",,,\n\"\t\",<&>\n");
+                                           ",,,\n\"\t\",<&>,\"cr\rinside\",\"crlf\r\ninside\"\n");
         const QStringList inputs{in("awkward #1 50% Łódź.ods"),
                                  in("ragged.ods"),
                                  in("spaces.csv"),
