@@ -59,37 +59,27 @@ void CsvResult::writeLine(QFileDevice& to, const QStringList& cells) {
 
 // Once a write failed it is reported, and every later write or finish would fail
 // again: they are not tried.
-void CsvResult::write(int firstRow, CsvRows rows) {
+template <typename Work> void CsvResult::unlessFailed(const Work& work) {
     if (m_failed)
         return;
     try {
-        writeRows(firstRow, rows);
+        work();
     } catch (const OrrindaleError&) {
         m_failed = true;
         throw;
     }
+}
+
+void CsvResult::write(int firstRow, CsvRows rows) {
+    unlessFailed([&] { writeRows(firstRow, rows); });
 }
 
 void CsvResult::finish(const QString& path) {
-    if (m_failed)
-        return;
-    try {
-        writeFile(path);
-    } catch (const OrrindaleError&) {
-        m_failed = true;
-        throw;
-    }
+    unlessFailed([&] { writeFile(path); });
 }
 
 void CsvResult::finishInto(ResultFile& file, const QString& sheetName) {
-    if (m_failed)
-        return;
-    try {
-        copyInto(file, sheetName);
-    } catch (const OrrindaleError&) {
-        m_failed = true;
-        throw;
-    }
+    unlessFailed([&] { copyInto(file, sheetName); });
 }
 
 void CsvResult::writeRows(int firstRow, CsvRows& rows) {

@@ -39,6 +39,7 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    template <typename Work> void unlessFailed(const Work& work);
     void writeRows(int firstRow, CsvRows& rows);
     void writeFile(const QString& path);
     void copyInto(ResultFile& file, const QString& sheetName);

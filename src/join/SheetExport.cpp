@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 // A file that is gone or cannot be read is told in the system's words: the office's

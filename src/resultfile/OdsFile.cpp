@@ -5,7 +5,6 @@
 #include <zip.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 const QString Office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 // The longest text a cell of the format holds: a result with a longer one is refused
