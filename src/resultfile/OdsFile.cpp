@@ -4,7 +4,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 
 namespace {
 const QString Office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
@@ -21,6 +23,8 @@ constexpr char Manifest[] =
     "</manifest:manifest>\n";
 // How much XML gathers in memory before it goes to the file.
 constexpr qsizetype WriteBlock = 1 << 20;
+// The longest stretch of a text written at once.
+constexpr qsizetype TextPiece = 1 << 20;
 // The columns a sheet declares: as many as a sheet of the office has.
 constexpr int SheetColumns = 16384;
 
@@ -43,12 +47,20 @@ void writeSpaces(QXmlStreamWriter& xml, int count) {
 // One line of a text as a paragraph. A space stays a character only between two
 // others; spaces at either end, runs of them and tabs are elements, which a reader
 // never folds away. The characters between them go out in one piece.
-void writeParagraph(QXmlStreamWriter& xml, QStringView line) {
+void writeParagraph(QXmlStreamWriter& xml, QStringView line, const std::function<void()>& drain) {
     xml.writeStartElement(QStringLiteral("text:p"));
     qsizetype from = 0; // the first character not written yet
+    // A long stretch goes in pieces, each drained to the file, so a text of any length
+    // is not held again as XML; a piece never ends inside a surrogate pair.
     const auto writeUpTo = [&](qsizetype at) {
-        if (at > from)
-            xml.writeCharacters(line.sliced(from, at - from).toString());
+        while (at > from) {
+            qsizetype end = std::min(at, from + TextPiece);
+            if (end < at && line[end - 1].isHighSurrogate())
+                --end;
+            xml.writeCharacters(line.sliced(from, end - from).toString());
+            drain();
+            from = end;
+        }
     };
     for (qsizetype at = 0; at < line.size();) {
         const char16_t c = line[at].unicode();
@@ -78,19 +90,19 @@ void writeParagraph(QXmlStreamWriter& xml, QStringView line) {
 
 // A line ends at a line feed, a carriage return, or both, as the office's cell ends a
 // line at each (an XML reader would turn a carriage return into a folded space).
-void writeText(QXmlStreamWriter& xml, const QString& text) {
+void writeText(QXmlStreamWriter& xml, const QString& text, const std::function<void()>& drain) {
     const QStringView all(text);
     qsizetype from = 0;
     for (qsizetype at = 0; at < all.size(); ++at) {
         const QChar c = all[at];
         if (c != u'\n' && c != u'\r')
             continue;
-        writeParagraph(xml, all.sliced(from, at - from));
+        writeParagraph(xml, all.sliced(from, at - from), drain);
         if (c == u'\r' && at + 1 < all.size() && all[at + 1] == u'\n')
             ++at;
         from = at + 1;
     }
-    writeParagraph(xml, all.sliced(from));
+    writeParagraph(xml, all.sliced(from), drain);
 }
 
 void writeEmptyCells(QXmlStreamWriter& xml, int count) {
@@ -149,7 +161,7 @@ void OdsFile::addRow(const QStringList& cells) {
         empty = 0;
         m_xml.writeStartElement(QStringLiteral("table:table-cell"));
         m_xml.writeAttribute(QStringLiteral("office:value-type"), QStringLiteral("string"));
-        writeText(m_xml, text);
+        writeText(m_xml, text, [this] { drain(WriteBlock); });
         m_xml.writeEndElement();
     }
     if (cells.size() == empty) // a row holds one cell at least
