@@ -2,8 +2,8 @@
 // the same files (soffice --convert-to csv) in the same run.
 //
 // usage: bench_export SHEETS_PER_FILE FILE...
-#include "join/IntermediateFiles.h"
-#include "join/SheetExport.h"
+#include "reading/IntermediateFiles.h"
+#include "reading/SheetExport.h"
 #include "office/OfficeConnection.h"
 #include "support/ScriptedPrompts.h"
 

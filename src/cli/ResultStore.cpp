@@ -2,7 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/PrivateFolder.h"
-#include "join/Calc.h"
+#include "calc/Calc.h"
 #include "join/OutputFormat.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "join/JoinDriver.h"
 
-#include "join/Calc.h"
+#include "calc/Calc.h"
 #include "join/JoinRun.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "common/MousePointer.h"
 #include "common/StopFlag.h"
 #include "join/JoinAccount.h"
-#include "join/JoinExtent.h"
+#include "writing/JoinExtent.h"
 
 #include <QString>
 #include <QStringList>
@@ -101,12 +101,6 @@ public:
     // Ends the join after the office call under way, without creating anything more: a
     // wait for the office gives up, and rows stop between blocks.
     void requestStop() { m_stop.request(); }
-
-    // Rows are handed to the office in blocks of this many cells at most and at least
-    // (but for the last block), depending on the size of the text. A block's cells are
-    // its rows times its widest row, so one wide row never widens thousands of others.
-    static constexpr int MaxCellsPerBlock = 50000;
-    static constexpr int MinCellsPerBlock = 2000;
 
 private:
     Calc::Office& m_office;

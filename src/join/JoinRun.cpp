@@ -6,8 +6,8 @@
 #include "common/PrivateFolder.h"
 #include "common/Prompts.h"
 #include "common/StopFlag.h"
-#include "join/Calc.h"
-#include "join/TextInput.h"
+#include "calc/Calc.h"
+#include "reading/TextInput.h"
 
 #include <algorithm>
 

@@ -2,12 +2,12 @@
 
 #include "common/ErrorReport.h"
 #include "common/ReportOrigins.h"
-#include "join/IntermediateFiles.h"
+#include "reading/IntermediateFiles.h"
 #include "join/JoinAccount.h"
 #include "join/JoinDriver.h"
-#include "join/ReadAhead.h"
-#include "join/SheetLayout.h"
-#include "join/TypedWriter.h"
+#include "reading/ReadAhead.h"
+#include "writing/SheetLayout.h"
+#include "writing/TypedWriter.h"
 
 #include <QMap>
 #include <QSet>

@@ -3,10 +3,10 @@
 
 #include "join/JoinRun.h"
 
-#include "join/Calc.h"
-#include "join/CsvResult.h"
-#include "join/TextWriter.h"
-#include "join/TypedRead.h"
+#include "calc/Calc.h"
+#include "writing/CsvResult.h"
+#include "writing/TextWriter.h"
+#include "reading/TypedRead.h"
 #include "resultfile/ResultFile.h"
 
 #include <limits>

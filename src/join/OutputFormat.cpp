@@ -1,6 +1,6 @@
 #include "join/OutputFormat.h"
 
-#include "join/CsvFilter.h"
+#include "reading/CsvFilter.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "common/CommonRoutines.h"
 #include "common/Errors.h"
 #include "common/Logging.h"
-#include "join/Calc.h"
+#include "calc/Calc.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "join/JoinRun.h"
 
-#include "join/Calc.h"
-#include "join/TextWriter.h"
+#include "calc/Calc.h"
+#include "writing/TextWriter.h"
 #include "resultfile/ResultFile.h"
 
 using namespace Calc;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "join/Calc.h"
+#include "calc/Calc.h"
 
 #include <com/sun/star/uno/Reference.hxx>
 #include <com/sun/star/uno/XComponentContext.hpp>

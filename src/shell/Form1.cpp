@@ -10,7 +10,7 @@
 #include "common/Prompts.h"
 #include "filelist/AddFolder.h"
 #include "filelist/ListOperations.h"
-#include "join/Calc.h"
+#include "calc/Calc.h"
 #include "shell/EdgeAnchors.h"
 #include "shell/FileListView.h"
 #include "shell/HoverPointer.h"

@@ -3,7 +3,7 @@
 // tst_commandline_office.
 #include "cli/CommandLine.h"
 #include "common/CommonRoutines.h"
-#include "join/CsvReader.h"
+#include "reading/CsvReader.h"
 #include "support/FakeOffice.h"
 #include "support/TestFiles.h"
 

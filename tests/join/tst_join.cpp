@@ -1,5 +1,5 @@
 // The join end to end against a real headless LibreOffice.
-#include "join/CsvFilter.h"
+#include "reading/CsvFilter.h"
 #include "join/JoinDriver.h"
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"

@@ -503,7 +503,7 @@ private slots:
         QCOMPARE(result.extent.cellsWritten, qint64(1024 + 2 * 60000));
         QCOMPARE(result.extent.sheetRows, QList<int>{60001});
         QCOMPARE(result.extent.sheetColumns, QList<int>{1024});
-        QVERIFY2(largestBlock <= JoinDriver::MaxCellsPerBlock,
+        QVERIFY2(largestBlock <= MaxCellsPerBlock,
                  qPrintable(QString::number(largestBlock)));
     }
 
@@ -633,7 +633,7 @@ private slots:
         QFETCH(bool, keepTypes);
         FakeOffice office;
         CsvRows many;
-        for (int i = 0; i < JoinDriver::MaxCellsPerBlock + 5000; ++i) // more than a block
+        for (int i = 0; i < MaxCellsPerBlock + 5000; ++i) // more than a block
             many.append({QString::number(i)});
         office.addFile("/in/a.ods", {Sheet{"s", many}});
         office.addFile("/in/b.ods", {Sheet{"s", {{"b"}}}});

@@ -1,7 +1,7 @@
 // Text inputs (.csv, .tsv, .txt) joined end to end against a real headless LibreOffice:
 // every field arrives as written, split at its own file's separator; Keep types gives
 // the same values on every machine; nothing is cut without a word.
-#include "join/CsvReader.h"
+#include "reading/CsvReader.h"
 #include "join/JoinDriver.h"
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"

@@ -1,6 +1,6 @@
 // The joins that keep the cells' types, one header row or the source columns, end to
 // end against a real headless LibreOffice.
-#include "join/Calc.h"
+#include "calc/Calc.h"
 #include "join/JoinDriver.h"
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(rows.size(), (headerOnce ? 1 : 0) + 2 * perFile);
         const QStringList alike{"1.50", "01.03.2024", "same"};
         const QStringList last{"99.25", "31.12.2030", "last"};
-        const int blockRows = JoinDriver::MaxCellsPerBlock / 3;
+        const int blockRows = MaxCellsPerBlock / 3;
         for (const int file : {0, 1}) {
             const int top = (headerOnce ? 1 : 0) + file * perFile + (headerOnce ? 0 : 1);
             QCOMPARE(rows[top], alike);

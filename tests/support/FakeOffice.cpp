@@ -2,7 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/TextFiles.h"
-#include "join/CsvReader.h"
+#include "reading/CsvReader.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "join/Calc.h"
+#include "calc/Calc.h"
 
 #include <QList>
 #include <QPair>

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "calc/CsvRows.h"
+
+#include <QString>
+#include <QStringView>
+
+// Reading the office's CSV export back into rows and cells.
+//
+// The office writes fields separated by ",", a text holding a comma, a quote or a
+// line break in double quotes with inner quotes doubled, and line breaks inside a
+// quoted cell kept inside the quotes; so a value may hold any of them and still come
+// back unchanged.
+
+// The text of the office's CSV export of a sheet, read as ReadTextFile reads, without
+// the empty fields at the end of each row: a sheet's export holds every column of its
+// used area in every row, so one far cell would otherwise fill memory with commas.
+QString ReadCsvExport(const QString& path);
+
+// Cuts CSV text (an export, or a text input as its maker wrote it) into rows and
+// cells. A line end outside quotes (LF, CR LF or CR) ends a row (a text ending with a
+// line end gives an empty last row; an empty text no row); the separator outside
+// quotes ends a cell. A quote at the start of a field opens a quoted part, which loses
+// its enclosing quotes and in which "" becomes "; a quote elsewhere is the field's own.
+// Everything else, spaces included, is the cell's text as it is.
+CsvRows SplitRowsAndCells(QStringView text, QChar separator = QLatin1Char(','));
+
+// The same cut, a row at a time, so a large text can be written in blocks.
+class CsvRowCursor {
+public:
+    explicit CsvRowCursor(QStringView text, QChar separator = QLatin1Char(','))
+        : m_text(text), m_separator(separator), m_done(text.isEmpty()) {}
+    bool atEnd() const { return m_done; }
+    // Whether a line follows: unlike !atEnd(), false after a line end that ends the text.
+    bool lineFollows() const { return !m_done && m_pos < m_text.size(); }
+    QStringList nextRow();
+    // How far the cut has come: the characters of the text behind it.
+    qsizetype position() const { return m_pos; }
+
+private:
+    QStringView m_text;
+    QChar m_separator;
+    qsizetype m_pos = 0;
+    bool m_done;
+};
+
+// Rows as CSV text that SplitRowsAndCells cuts back into the same rows: every cell quoted, inner
+// quotes doubled, a line feed after each row.
+QString CsvText(const CsvRows& rows);
+
+// The export of an empty sheet is exactly one line end.
+bool IsEmptySheetText(const QString& text);

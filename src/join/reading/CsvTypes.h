@@ -1,0 +1,21 @@
+#pragma once
+
+#include "calc/Calc.h"
+#include "calc/CsvRows.h"
+
+#include <QChar>
+
+// The cells of a text input's rows with their types, found by rules of the file's own
+// that no machine setting changes (the office's import reads "1,234" by the machine's
+// locale, and runs "=1+1"):
+// - a number only when the field is a plain number in the file's notation: an optional
+//   sign, digits without a leading zero ("007" stays text, "0.5" is a number), a decimal
+//   point (a decimal comma in a semicolon-separated file that writes its numbers so),
+//   an optional exponent, at most 15 significant digits (a longer one would be rounded);
+// - ISO dates, times and both (2024-03-01, 13:45:00, 2024-03-01 13:45 or T13:45);
+// - TRUE and FALSE, in any letter case;
+// - everything else is text, as written: a field starting with "=", "+", "-" or "@"
+//   that is no number is never a formula.
+// Each number keeps the decimals it was written with, and each date and time its
+// form, by a number format. Dates count their days from 1899-12-30.
+Calc::TypedCells TypeTextRows(const CsvRows& rows, QChar separator);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "calc/Calc.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class IntermediateFiles;
+class StopFlag;
+class Prompts;
+class StepRunner;
+
+// One sheet's cells as CSV text: the office's export of it, or a text input as written.
+struct SheetText {
+    QString name;
+    QString text;
+    QChar separator = QLatin1Char(','); // between the fields of a row
+};
+
+struct ExportOutcome {
+    int failedSteps = 0;
+    bool officeLost = false; // the office went away; later steps were not tried
+    bool stopped = false;    // asked to stop: the sheets after it were not exported
+    QList<SheetText> sheets; // every sheet that is not empty, in sheet order
+    SheetText lastSheet;     // empty or not (its text "" when it was not read)
+    bool incomplete = false; // a sheet could not be exported: no sheet of it is handed over
+
+    // The texts of the sheets that are not empty, one after the other.
+    QString text() const;
+};
+
+// Exports every sheet of the input file at path through the office's CSV filter,
+// one sheet at a time into the join's export file, and hands over the text of the
+// sheets; a text input (see ReadTextInput) is handed over as its maker wrote it,
+// without the office. Failing steps are reported (with the file being written) and the export
+// goes on; the input document is always closed again and the export file removed.
+// The input file and its folder are never written. An input the office cannot open
+// as a spreadsheet is reported with a plain reason. When stop is set, no further sheet
+// is exported (the input is still closed).
+ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
+                            const QString& path, const StopFlag* stop = nullptr);
+
+// Opens an input file hidden and read-only as the step at loadLine; an input the office
+// cannot open as a spreadsheet fails it with a plain reason. Then reports, at
+// checkLine, a damaged file that the office read only as far as it could. nullptr when
+// nothing was opened; the caller closes what was.
+std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, int loadLine, int checkLine,
+                                          const std::shared_ptr<Calc::Desktop>& desktop,
+                                          const QString& path);

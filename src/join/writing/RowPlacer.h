@@ -1,0 +1,90 @@
+#pragma once
+
+#include "calc/Calc.h"
+#include "writing/JoinExtent.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <algorithm>
+#include <functional>
+
+class StepRunner;
+
+// Rows and cells that did not fit their sheet: reported once each, after the writing,
+// naming where the loss starts.
+struct SheetLosses {
+    qint64 rowsLeftOut = 0;
+    QString firstBeyond; // "row N of FILE"
+    qint64 cutRows = 0;
+    QString firstCut;
+    qint64 emptyRowsBeyond = 0; // lost only if a row with cells follows them
+
+    // A row past the sheet's last; where() names it, asked only for the first.
+    void noteRowBeyond(bool empty, const std::function<QString()>& where);
+    // A row cut to the sheet's columns.
+    void noteRowCut(const std::function<QString()>& where);
+};
+void ReportLosses(StepRunner& steps, int line, const Calc::Sheet::Limits& limits,
+                  const SheetLosses& losses);
+
+// What a sheet can hold; the office is asked, and its well-known sizes stand in when
+// it cannot say.
+Calc::Sheet::Limits LimitsOf(Calc::Sheet& sheet);
+
+// Counts what a row brings into the result (see JoinExtent).
+void NoteCells(JoinExtent& extent, const QStringList& cells);
+void NoteCells(JoinExtent& extent, const QVariantList& cells);
+
+// Places rows one below another in a sheet of limited size, from a first row on, for
+// every writer of the join: a row past the sheet's last is left out and a row wider
+// than the sheet is cut, each noted and reported once by finish(); the cells of the
+// rows placed count for the result's extent.
+class RowPlacer {
+public:
+    RowPlacer(JoinExtent& extent, Calc::Sheet::Limits limits, int firstRow)
+        : m_extent(extent), m_limits(limits), m_nextRow(firstRow) {}
+
+    // The row `cells` go to, or -1 when it is past the sheet's last. Cuts them to the
+    // sheet's columns. where() names the row, asked only for a loss.
+    template <typename Row> int place(Row& cells, const std::function<QString()>& where) {
+        const qint64 at = m_nextRow++;
+        const bool empty = std::all_of(cells.cbegin(), cells.cend(),
+                                       [](const auto& cell) { return isBlank(cell); });
+        if (at >= m_limits.rows) {
+            m_losses.noteRowBeyond(empty, where);
+            return -1;
+        }
+        if (cells.size() > m_limits.columns) {
+            m_losses.noteRowCut(where);
+            cells.resize(m_limits.columns);
+        }
+        if (!empty) {
+            NoteCells(m_extent, cells);
+            m_lastRow = static_cast<int>(at);
+            m_widest = std::max(m_widest, static_cast<int>(cells.size()));
+        }
+        return static_cast<int>(at);
+    }
+
+    // A header row written at the top, above the rows placed.
+    void noteHeader(const QStringList& header);
+
+    const Calc::Sheet::Limits& limits() const { return m_limits; }
+    // The row the next one placed goes to (it may be past the sheet's last).
+    qint64 nextRow() const { return m_nextRow; }
+
+    // Reports what did not fit, at line, and notes the sheet's extent.
+    void finish(StepRunner& steps, int line);
+
+private:
+    static bool isBlank(const QString& cell) { return cell.isEmpty(); }
+    static bool isBlank(const QVariant& cell) { return !cell.isValid(); }
+
+    JoinExtent& m_extent;
+    Calc::Sheet::Limits m_limits;
+    qint64 m_nextRow;
+    int m_lastRow = -1;
+    int m_widest = 0;
+    SheetLosses m_losses;
+};

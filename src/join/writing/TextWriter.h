@@ -1,0 +1,118 @@
+#pragma once
+
+#include "common/Errors.h"
+#include "calc/Calc.h"
+#include "calc/CsvRows.h"
+#include "writing/RowPlacer.h"
+#include "reading/SheetExport.h"
+#include "writing/SheetLayout.h"
+#include "resultfile/ResultFile.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class StepRunner;
+
+// Where a text writer's rows go: a sheet of the result document, or a file the join
+// writes itself.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Rows from firstRow on, one below another, each no wider than it holds cells; let
+    // go of as they are written.
+    // Throws OrrindaleError when they cannot be written.
+    virtual void write(int firstRow, CsvRows rows) = 0;
+    // Sets the widths of the first columns (see Calc::Sheet::setColumnWidths); a file
+    // has none.
+    virtual void setColumnWidths(const QList<int>& widths) { Q_UNUSED(widths); }
+};
+
+// A sheet of the result document, its rows written by the office.
+class SheetRows : public RowSink {
+public:
+    explicit SheetRows(std::shared_ptr<Calc::Sheet> sheet) : m_sheet(std::move(sheet)) {}
+    void write(int firstRow, CsvRows rows) override {
+        m_sheet->setCellTexts(firstRow, std::move(rows));
+    }
+    void setColumnWidths(const QList<int>& widths) override { m_sheet->setColumnWidths(widths); }
+
+private:
+    std::shared_ptr<Calc::Sheet> m_sheet;
+};
+
+// A sheet of a result file: rows below the last, gaps as rows without cells.
+class FileSheetRows : public RowSink {
+public:
+    explicit FileSheetRows(ResultFile& file) : m_file(file) {}
+    void write(int firstRow, CsvRows rows) override {
+        try {
+            m_file.addEmptyRows(firstRow - m_nextRow);
+            for (QStringList& row : rows) {
+                m_file.addRow(row);
+                row = QStringList();
+            }
+        } catch (const OrrindaleError&) {
+            m_failed = true;
+            throw;
+        }
+        m_nextRow = firstRow + static_cast<int>(rows.size());
+    }
+    // A write failed and was reported: the file cannot be stored.
+    bool failed() const { return m_failed; }
+
+private:
+    ResultFile& m_file;
+    int m_nextRow = 0;
+    bool m_failed = false;
+};
+
+// Writes the exported text of one file after another into one sheet, each file's
+// rows below the previous file's, placed by the layout: each sheet's text is cut into
+// rows once, and the rows go to the sink a block at a time, a block spanning files
+// when they are small. Rows and cells past the sheet's limits are left out, and
+// reported by finish().
+class TextWriter {
+public:
+    struct Settings {
+        int line;                   // writing a block, and the losses
+        Calc::Sheet::Limits limits; // of the sheet written
+        int firstRow;               // the row the first file's rows go to
+    };
+    // stopped: asked before every row. progress: the share of the file being
+    // written so far, 0..1.
+    TextWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent, RowSink& sink,
+               Settings settings, std::function<bool()> stopped,
+               std::function<void(double)> progress);
+
+    // The sheets of one file, as exported. The file's last rows may wait in the block
+    // for the next file's: see flush().
+    void write(const QString& input, QList<SheetText> sheets);
+    // Hands the rows waiting to the sink: after the last file, or before the join stops
+    // or loses its office, so every file written so far is whole.
+    void flush();
+    // The header row at the top (the rows were written below it).
+    void writeHeader(int line, QStringList header);
+    // Hands over the rows waiting, reports what did not fit, widens the source columns
+    // to their names and notes the sheet's extent.
+    void finish();
+
+    // A block holds at most this many characters, so long texts pass a few at a time.
+    static constexpr qsizetype MaxCharsPerBlock = 4 << 20;
+
+private:
+    void add(QStringList cells, const std::function<QString()>& where);
+
+    StepRunner& m_steps;
+    SheetLayout& m_layout;
+    RowSink& m_sink;
+    Settings m_settings;
+    std::function<bool()> m_stopped;
+    std::function<void(double)> m_progress;
+    RowPlacer m_placer;
+    CsvRows m_block;
+    int m_blockFirstRow = 0;
+    qsizetype m_blockWidth = 0;
+    qsizetype m_blockChars = 0;
+    double m_share = 0; // of the file being written, when the block is handed over
+};

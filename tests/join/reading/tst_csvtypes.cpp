@@ -1,0 +1,118 @@
+// The types a text input's fields are given with Keep types: by the file's own rules,
+// the same on every machine.
+#include "reading/CsvTypes.h"
+
+#include <QLocale>
+#include <QTest>
+#include <clocale>
+
+class TestCsvTypes : public QObject {
+    Q_OBJECT
+
+    // A field's typed value and the format it shows in, typed in its own file.
+    static QPair<QVariant, QString> typed(const QString& field, QChar separator,
+                                          const CsvRows& otherRows = {}) {
+        const Calc::TypedCells cells = TypeTextRows(CsvRows{{field}} + otherRows, separator);
+        QString code;
+        for (const Calc::NumberFormatRange& range : cells.formats) {
+            if (range.firstRow == 0 && range.firstColumn == 0)
+                code = range.code + QLatin1Char('@') + range.language;
+        }
+        return {cells.rows[0].value(0), code};
+    }
+
+private slots:
+    void fieldsAreTypedByTheFilesRules_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("code"); // "" for the default format
+        const QVariant text;               // stands for: the field itself, as text
+        auto row = [](const char* name, const char* field, const char* separator, QVariant value,
+                      const char* code) {
+            QTest::newRow(name) << QString::fromUtf8(field) << QString::fromUtf8(separator) << value
+                                << QString::fromUtf8(code);
+        };
+        row("integer", "117", ",", 117.0, "");
+        row("leading zero stays text", "00117", ",", text, "");
+        row("007 stays text", "007", ",", text, "");
+        row("zero point five", "0.5", ",", 0.5, "0.0@en");
+        row("decimals kept", "1.50", ",", 1.5, "0.00@en");
+        row("signs", "+5", ",", 5.0, "");
+        row("negative", "-12.25", ",", -12.25, "0.00@en");
+        row("minus zero is zero", "-0", ",", 0.0, "");
+        row("exponent", "1e5", ",", 100000.0, "");
+        row("15 significant digits", "123456789012345", ",", 123456789012345.0, "");
+        row("16 digits stay text", "1234567890123456", ",", text, "");
+        row("20 digits stay text", "12345678901234567890", ",", text, "");
+        row("long decimals stay text", "3.14159265358979323846", ",", text, "");
+        row("point without decimals", "1.", ",", text, "");
+        row("spaces around", " 42 ", ",", text, "");
+        row("thousands separator stays text", "1,234", ",", text, "");
+        row("decimal comma in a semicolon file", "1,50", ";", 1.5, "0,00@de");
+        row("a comma is no decimal in a comma file", "1,5", ",", text, "");
+        row("formula stays text", "=1+1", ",", text, "");
+        row("at sign stays text", "@SUM(A1)", ",", text, "");
+        row("plus text stays text", "+A1", ",", text, "");
+        row("minus text stays text", "-x", ",", text, "");
+        row("ISO date", "2024-03-01", ",", 45352.0, "YYYY-MM-DD@en");
+        row("date before 1900", "1899-12-31", ",", 1.0, "YYYY-MM-DD@en");
+        row("no such day", "2023-02-29", ",", text, "");
+        row("date and time", "2024-03-01 13:45", ",", 45352.0 + 13.75 / 24, "YYYY-MM-DD HH:MM@en");
+        row("date T time", "2024-03-01T06:00:00", ",", 45352.25, "YYYY-MM-DD HH:MM:SS@en");
+        row("time", "13:45:00", ",", 13.75 / 24, "HH:MM:SS@en");
+        row("hours and minutes", "06:00", ",", 0.25, "HH:MM@en");
+        row("no such hour", "25:00", ",", text, "");
+        row("other date forms stay text", "01/03/2024", ",", text, "");
+        row("true", "TRUE", ",", 1.0, "BOOLEAN@en");
+        row("false any case", "false", ",", 0.0, "BOOLEAN@en");
+        row("percent stays text", "10%", ",", text, "");
+        row("empty is empty", "", ",", QVariant(), "");
+    }
+    void fieldsAreTypedByTheFilesRules() {
+        QFETCH(QString, field);
+        QFETCH(QString, separator);
+        QFETCH(QVariant, value);
+        QFETCH(QString, code);
+        if (!value.isValid() && !field.isEmpty())
+            value = field;
+        const auto [got, gotCode] = typed(field, separator[0]);
+        QCOMPARE(got, value);
+        QCOMPARE(got.typeId(), value.typeId());
+        QCOMPARE(gotCode, code);
+    }
+
+    void semicolonFilesWithDecimalCommasKeepPointsAsText() {
+        // "1.234" is a thousand and more where decimals are written with a comma.
+        QCOMPARE(typed("1.234", ';', {{"2,5"}}).first, QVariant(QStringLiteral("1.234")));
+        QCOMPARE(typed("1.5", ';', {{"2"}}).first, QVariant(1.5));
+    }
+
+    void theMachinesLocaleChangesNothing() {
+        const CsvRows rows{{"1.50", "1,234", "2024-03-01", "TRUE", "00117"}, {"1e5", "-3", "x"}};
+        const Calc::TypedCells before = TypeTextRows(rows, u',');
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        std::setlocale(LC_ALL, "de_DE.UTF-8");
+        const Calc::TypedCells after = TypeTextRows(rows, u',');
+        std::setlocale(LC_ALL, "C");
+        QLocale::setDefault(previous);
+        QCOMPARE(after.rows, before.rows);
+        QCOMPARE(after.formats.size(), before.formats.size());
+        for (qsizetype i = 0; i < before.formats.size(); ++i)
+            QCOMPARE(after.formats[i].code, before.formats[i].code);
+    }
+
+    void formatsOfAColumnJoinIntoOneRange() {
+        const Calc::TypedCells cells =
+            TypeTextRows({{"2024-01-01"}, {"2024-01-02"}, {"x"}, {"2024-01-03"}}, u',');
+        QCOMPARE(cells.formats.size(), 2);
+        QCOMPARE(cells.formats[0].firstRow, 0);
+        QCOMPARE(cells.formats[0].lastRow, 1);
+        QCOMPARE(cells.formats[1].firstRow, 3);
+        QCOMPARE(cells.firstRowTexts, QStringList{"2024-01-01"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvTypes)
+#include "tst_csvtypes.moc"
