@@ -2,9 +2,9 @@
 // the same files (soffice --convert-to csv) in the same run.
 //
 // usage: bench_export SHEETS_PER_FILE FILE...
+#include "office/OfficeConnection.h"
 #include "reading/IntermediateFiles.h"
 #include "reading/SheetExport.h"
-#include "office/OfficeConnection.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "calc/CsvRows.h"
 #include "common/Errors.h"
 #include "common/StopFlag.h"
-#include "calc/CsvRows.h"
 
 #include <QList>
 #include <QPair>

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "calc/Calc.h"
 #include "cli/ConsolePrompts.h"
 #include "cli/EarlyReaders.h"
 #include "cli/InputFiles.h"
@@ -9,11 +10,10 @@
 #include "common/ExitSignals.h"
 #include "common/Logging.h"
 #include "common/PrivateFolder.h"
-#include "calc/Calc.h"
-#include "reading/CsvFilter.h"
-#include "join/JoinDriver.h"
 #include "join/JoinJob.h"
+#include "join/JoinTypes.h"
 #include "join/OutputFormat.h"
+#include "reading/CsvFilter.h"
 #include "reading/ReadAhead.h"
 #include "resultfile/ResultFile.h"
 #include "resultfile/XlsxFile.h"
@@ -87,7 +87,7 @@ int usageError(QTextStream& err, const QString& message) {
 
 // The last line of a join that joined anything: how many files of those listed, how
 // many rows or sheets, and which files gave nothing, and why.
-void PrintSummary(QTextStream& err, const JoinDriver::Result& result, JoinMode mode,
+void PrintSummary(QTextStream& err, const JoinResult& result, JoinMode mode,
                   const QList<NotJoined>& unreadable, qsizetype listed, bool stored) {
     const QList<NotJoined> notJoined = unreadable + result.notJoined;
     const qsizetype joined = result.filesDone - result.notJoined.size();
@@ -328,33 +328,31 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     ConsolePrompts prompts(console.err, parser.isSet(verbose));
     ProgressPrinter printer(console.err, console.errIsTerminal);
     JoinJob job(office, prompts);
-    job.setReaderOffices(readers.factory());
+    JoinRequest request{files, mode, options, {}, format.has_value(), readers.factory()};
     // Excel's formats keep sheet names of 31 characters: the join shortens them itself,
     // and says which.
     if (format && (outputFile.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ||
                    outputFile.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)))
-        options.sheetNameLimit = ExcelSheetNameLimit;
-    job.setOptions(options);
+        request.options.sheetNameLimit = ExcelSheetNameLimit;
     // A plain join stored as .csv, .ods or .xlsx is written by the join itself: the
     // office makes no document and stores nothing. (An .xlsx workbook keeps a file open
     // per sheet until it is written: one of more sheets than that is the office's.)
-    const bool fileWrittenByJoin = format && !options.keepTypes &&
+    const bool fileWrittenByJoin = format && !request.options.keepTypes &&
                                    (format->filter == QString::fromUtf8(CsvFilterName) ||
                                     ResultFileFormatFor(outputFile) == ResultFileFormat::Ods ||
                                     (ResultFileFormatFor(outputFile) == ResultFileFormat::Xlsx &&
                                      (mode == JoinMode::OneSheet ||
                                       collected.files.size() < XlsxFile::sheetsWithinOpenFiles())));
     if (fileWrittenByJoin)
-        job.setResultFile(WrittenResultPath(*format));
-    job.setResultStoredOnly(format.has_value());
+        request.resultFile = WrittenResultPath(*format);
     QEventLoop loop;
-    JoinDriver::Result result;
+    JoinResult result;
     QObject::connect(&job, &JoinJob::progressed, &loop, [&](const JoinProgress& p) {
         if (!p.writing)
             prompts.endOfFile();
         printer(p);
     });
-    QObject::connect(&job, &JoinJob::finished, &loop, [&](const JoinDriver::Result& ended) {
+    QObject::connect(&job, &JoinJob::finished, &loop, [&](const JoinResult& ended) {
         result = ended;
         loop.quit();
     });
@@ -364,7 +362,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         interrupted = true;
         job.requestStop(); // ends after the office call under way, cleaning up
     });
-    job.start(files, mode);
+    job.start(request);
     loop.exec();
     prompts.endOfFile();
     failures += result.failedSteps;

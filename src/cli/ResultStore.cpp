@@ -1,8 +1,8 @@
 #include "cli/ResultStore.h"
 
+#include "calc/Calc.h"
 #include "common/Errors.h"
 #include "common/PrivateFolder.h"
-#include "calc/Calc.h"
 #include "join/OutputFormat.h"
 
 #include <QFileInfo>
@@ -85,7 +85,7 @@ QString OutputFolderProblem(const QString& output) {
     return {};
 }
 
-bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, QTextStream& err) {
+bool WorthStoring(const JoinResult& result, const OutputFormat& format, QTextStream& err) {
     if (result.stopped || result.officeLost || (!result.document && !result.fileWritten))
         return false;
     if (result.extent.cellsWritten == 0) {

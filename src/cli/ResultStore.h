@@ -1,6 +1,6 @@
 #pragma once
 
-#include "join/JoinDriver.h"
+#include "join/JoinTypes.h"
 
 #include <functional>
 
@@ -16,7 +16,7 @@ QString OutputFolderProblem(const QString& output);
 
 // Whether a join's result may be stored at all: never an unfinished join, an empty
 // one, or one the format would cut. Says why not on err.
-bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, QTextStream& err);
+bool WorthStoring(const JoinResult& result, const OutputFormat& format, QTextStream& err);
 
 // Stores the result as output. The office stores it in the private folder; the file is
 // then copied beside output under a short name and renamed over it, so a failed or
@@ -26,7 +26,7 @@ bool WorthStoring(const JoinDriver::Result& result, const OutputFormat& format, 
 bool StoreResult(Calc::Document& document, const QString& output, const OutputFormat& format,
                  QTextStream& err, const std::function<bool()>& stopped);
 
-// Where the join writes a result itself (see JoinDriver::setResultFile), in the
+// Where the join writes a result itself (see JoinRequest::resultFile), in the
 // private folder, named with the format's extension; PlaceWrittenResult copies it
 // beside output and renames over it, as StoreResult does.
 QString WrittenResultPath(const OutputFormat& format);

@@ -29,13 +29,15 @@ void ShowErrorReport(Prompts& prompts, const QString& object, const QString& pro
 }
 
 StepRunner::StepRunner(Prompts& prompts, QString object, QString procedure)
-    : m_prompts(prompts), m_object(std::move(object)), m_procedure(std::move(procedure)) {}
+    : m_prompts(prompts), m_object(std::move(object)), m_procedure(std::move(procedure)),
+      m_state(m_ownState) {}
 
-StepRunner::StepRunner(Prompts& prompts, const ReportOrigin& origin)
-    : StepRunner(prompts, QString::fromUtf16(origin.object), QString::fromUtf16(origin.routine)) {}
+StepRunner::StepRunner(Prompts& prompts, const ReportOrigin& origin, RunState* state)
+    : m_prompts(prompts), m_object(QString::fromUtf16(origin.object)),
+      m_procedure(QString::fromUtf16(origin.routine)), m_state(state ? *state : m_ownState) {}
 
 bool StepRunner::step(int line, const std::function<void()>& body) {
-    if (m_officeLost || m_stopped)
+    if (m_state.isOfficeAway() || m_state.hasGivenUpWaiting())
         return false;
     StepFailure failure;
     failure.object = m_object;
@@ -47,12 +49,12 @@ bool StepRunner::step(int line, const std::function<void()>& body) {
         body();
         return true;
     } catch (const StopRequestedError&) {
-        m_stopped = true;
+        m_state.waitGivenUp();
         return false;
     } catch (const OfficeLostError& e) {
         failure.description = e.description();
         failure.officeLost = true;
-        m_officeLost = true;
+        m_state.officeAway();
     } catch (const UnusableInputError& e) {
         failure.description = e.description();
         failure.plainReason = e.reason();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ReportOrigins.h"
+#include "common/RunState.h"
 
 #include <QString>
 #include <functional>
@@ -42,7 +43,11 @@ void ShowErrorReport(Prompts& prompts, const QString& object, const QString& pro
 class StepRunner {
 public:
     StepRunner(Prompts& prompts, QString object, QString procedure);
-    StepRunner(Prompts& prompts, const ReportOrigin& origin);
+    // state: the work's own, which the steps write into; none given, the runner keeps
+    // one of its own.
+    StepRunner(Prompts& prompts, const ReportOrigin& origin, RunState* state = nullptr);
+    StepRunner(const StepRunner&) = delete;
+    StepRunner& operator=(const StepRunner&) = delete;
 
     // The sheet export adds the URL it was writing to every report; set it once
     // the URL is known. Only runners that called this add the "outfile: " line.
@@ -52,11 +57,11 @@ public:
 
     // Once a step has lost the office, it is reported once and the later steps are
     // not tried (each would only fail the same way) until the office is reached again.
-    bool officeLost() const { return m_officeLost; }
-    void officeReached() { m_officeLost = false; }
+    bool officeLost() const { return m_state.isOfficeAway(); }
+    void officeReached() { m_state.officeBack(); }
     // Once a step gave up a wait because the work was asked to stop, the later steps
     // are not tried either; nothing of it is reported.
-    bool stopped() const { return m_stopped; }
+    bool stopped() const { return m_state.hasGivenUpWaiting(); }
 
     // Runs one step; true when it finished without throwing.
     bool step(int line, const std::function<void()>& body);
@@ -70,6 +75,6 @@ private:
     std::optional<QString> m_outfile;
     QString m_subject;
     int m_failures = 0;
-    bool m_officeLost = false;
-    bool m_stopped = false;
+    RunState m_ownState;
+    RunState& m_state;
 };

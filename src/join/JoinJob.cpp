@@ -1,11 +1,13 @@
 #include "join/JoinJob.h"
 
+#include "join/JoinRun.h"
+
 #include <QThread>
 
 JoinJob::JoinJob(Calc::Office& office, Prompts& prompts, QObject* parent)
-    : QObject(parent), m_prompts(prompts), m_driver(office, m_prompts) {
+    : QObject(parent), m_office(office), m_prompts(prompts) {
     qRegisterMetaType<JoinProgress>();
-    qRegisterMetaType<JoinDriver::Result>();
+    qRegisterMetaType<JoinResult>();
 }
 
 JoinJob::~JoinJob() {
@@ -17,17 +19,18 @@ bool JoinJob::isRunning() const {
     return m_thread && m_thread->isRunning();
 }
 
-bool JoinJob::start(const QStringList& paths, JoinMode mode) {
+bool JoinJob::start(const JoinRequest& request) {
     if (isRunning())
         return false;
     delete m_thread;
-    m_thread = QThread::create([this, paths, mode] {
-        m_result = m_driver.run(
-            paths, mode, [this](const JoinProgress& progress) { emit progressed(progress); },
-            [this](int pointer) { emit pointerChanged(pointer); });
+    m_stop.reset();
+    m_thread = QThread::create([this, request] {
+        JoinRun run(m_office, m_prompts, request, m_stop);
+        m_result = run.execute([this](const JoinProgress& progress) { emit progressed(progress); });
+        // the private folder goes with the run, whatever failed
     });
     connect(m_thread, &QThread::finished, this, [this] {
-        JoinDriver::Result result = std::move(m_result);
+        JoinResult result = std::move(m_result);
         m_result = {};
         emit finished(result);
     });
@@ -36,13 +39,13 @@ bool JoinJob::start(const QStringList& paths, JoinMode mode) {
 }
 
 void JoinJob::requestStop() {
-    m_driver.requestStop();
+    m_stop.request();
 }
 
 void JoinJob::stopAndWait() {
     if (!m_thread)
         return;
-    m_driver.requestStop();
+    m_stop.request();
     m_prompts.abandon();
     m_thread->wait();
 }

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "common/JobPrompts.h"
-#include "join/JoinDriver.h"
+#include "common/StopFlag.h"
+#include "join/JoinTypes.h"
 
 #include <QObject>
-#include <QStringList>
 
 class QThread;
 
 // A join run as a job on a worker thread of its own, so the thread that starts it
-// (the window's) stays free. Progress, the pointer and the end arrive as queued
-// signals on the starting thread; the join's reports and messages are shown there
-// too (through JobPrompts) while the job waits for them.
+// (the window's) stays free. Progress and the end arrive as queued signals on the
+// starting thread; the join's reports and messages are shown there too (through
+// JobPrompts) while the job waits for them.
 class JoinJob : public QObject {
     Q_OBJECT
 public:
@@ -20,20 +20,11 @@ public:
     // A join still running is stopped and waited for.
     ~JoinJob() override;
 
-    // Reader offices for the joins to come (see JoinDriver::setReaderOffices).
-    void setReaderOffices(JoinDriver::OfficeFactory makeReader) {
-        m_driver.setReaderOffices(std::move(makeReader));
-    }
-    // For the joins to come (see JoinDriver::setOptions).
-    void setOptions(const JoinOptions& options) { m_driver.setOptions(options); }
-    // For the joins to come (see JoinDriver::setResultFile).
-    void setResultFile(const QString& path) { m_driver.setResultFile(path); }
-    // For the joins to come (see JoinDriver::setResultStoredOnly).
-    void setResultStoredOnly(bool storedOnly) { m_driver.setResultStoredOnly(storedOnly); }
-    // Starts a join of paths; false (nothing started) when one is running.
-    bool start(const QStringList& paths, JoinMode mode);
+    // Starts the join asked for; false (nothing started) when one is running.
+    bool start(const JoinRequest& request);
     bool isRunning() const;
-    // Asks the running join to stop: it ends after the office call under way.
+    // Asks the running join to stop: it ends after the office call under way. A stop
+    // asked before the join's thread got going is kept.
     void requestStop();
     // For the program's end: stops the join, answers its prompts without showing
     // them, and waits until it has ended.
@@ -41,16 +32,16 @@ public:
 
 signals:
     void progressed(const JoinProgress& progress);
-    void pointerChanged(int pointer);
     // The join has ended and its thread with it.
-    void finished(const JoinDriver::Result& result);
+    void finished(const JoinResult& result);
 
 private:
+    Calc::Office& m_office;
     JobPrompts m_prompts;
-    JoinDriver m_driver;
+    StopFlag m_stop;
     QThread* m_thread = nullptr;
-    JoinDriver::Result m_result;
+    JoinResult m_result;
 };
 
 Q_DECLARE_METATYPE(JoinProgress)
-Q_DECLARE_METATYPE(JoinDriver::Result)
+Q_DECLARE_METATYPE(JoinResult)

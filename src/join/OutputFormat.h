@@ -1,6 +1,6 @@
 #pragma once
 
-#include "join/JoinDriver.h"
+#include "join/JoinTypes.h"
 
 #include <QString>
 #include <optional>

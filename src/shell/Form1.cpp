@@ -1,5 +1,6 @@
 #include "shell/Form1.h"
 
+#include "calc/Calc.h"
 #include "common/AppSettings.h"
 #include "common/BackgroundTasks.h"
 #include "common/CommonRoutines.h"
@@ -10,7 +11,6 @@
 #include "common/Prompts.h"
 #include "filelist/AddFolder.h"
 #include "filelist/ListOperations.h"
-#include "calc/Calc.h"
 #include "shell/EdgeAnchors.h"
 #include "shell/FileListView.h"
 #include "shell/HoverPointer.h"
@@ -74,9 +74,7 @@ Form1::Form1(Services services, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     ResumeFolderWalks();
     buildControls();
-    m_join.setReaderOffices(m_services.readerOffice);
     connect(&m_join, &JoinJob::progressed, this, &Form1::showProgress);
-    connect(&m_join, &JoinJob::pointerChanged, this, &Form1::setMousePointer);
     connect(&m_join, &JoinJob::finished, this, &Form1::joinEnded);
     // Esc stops a running join, as the button does.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -373,12 +371,21 @@ void Form1::startJoin() {
         m_join.requestStop();
         return;
     }
-    const JoinMode mode = m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook;
     const QStringList paths = m_list.paths();
+    if (paths.isEmpty()) {
+        m_services.prompts.showMessage(QStringLiteral("No files added."));
+        return;
+    }
+    const JoinRequest request{paths,
+                              m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook,
+                              m_joinOptions->options(),
+                              {},
+                              false,
+                              m_services.readerOffice};
     m_joinFileCount = static_cast<int>(paths.size());
-    m_join.setOptions(m_joinOptions->options());
     m_joinPrompts.joinStarts();
-    if (m_join.start(paths, mode)) {
+    if (m_join.start(request)) {
+        setMousePointer(PointerBusy);
         button->setText(QStringLiteral("Stop &Joining"));
         setListLocked(true);
         m_joinOptions->setJoinRunning(true);
@@ -424,7 +431,7 @@ void Form1::showJoinIdle() {
     setMousePointer(PointerDefault);
 }
 
-void Form1::joinEnded(const JoinDriver::Result& result) {
+void Form1::joinEnded(const JoinResult& result) {
     showJoinIdle();
     // What was made so far stays open in the office: it is the user's to keep or close.
     if (result.stopped && !m_closing) {

@@ -37,7 +37,7 @@ public:
         // thread of its own and may wait long; false only when the office is missing.
         std::function<bool()> officeReachable;
         // Makes a private office that reads inputs ahead of a join; none: no readers.
-        JoinDriver::OfficeFactory readerOffice = {};
+        OfficeFactory readerOffice = {};
     };
 
     explicit Form1(Services services, QWidget* parent = nullptr);
@@ -88,7 +88,7 @@ private:
     void showHelp();
     // The frame and what sits in it: their background follows the window's.
     QList<QWidget*> frameSurfaces() const;
-    void joinEnded(const JoinDriver::Result& result);
+    void joinEnded(const JoinResult& result);
     void addDroppedPaths(const QStringList& paths);
     void showScanning(bool scanning);
     // For the window's end: whatever runs in the background is stopped and the join

@@ -1,6 +1,6 @@
 // The join end to end against a real headless LibreOffice.
 #include "reading/CsvFilter.h"
-#include "join/JoinDriver.h"
+#include "support/JoinHere.h"
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -20,24 +20,20 @@ class TestJoin : public QObject {
     struct Outcome {
         QList<SheetContents> sheets;
         QList<double> progress;
-        QList<int> pointers;
-        JoinDriver::Result result;
+        JoinResult result;
     };
 
     Outcome join(ScriptedPrompts& prompts, const QStringList& paths, JoinMode mode,
                  const std::function<void(int)>& afterFile = {}) {
-        JoinDriver driver(TestOffice(), prompts);
+        JoinHere driver(TestOffice(), prompts);
         Outcome outcome;
-        outcome.result = driver.run(
-            paths, mode,
-            [&](const JoinProgress& p) {
-                if (p.writing)
-                    return;
-                outcome.progress.append(p.percent);
-                if (afterFile && p.fileIndex > 0)
-                    afterFile(p.fileIndex);
-            },
-            [&](int pointer) { outcome.pointers.append(pointer); });
+        outcome.result = driver.run(paths, mode, [&](const JoinProgress& p) {
+            if (p.writing)
+                return;
+            outcome.progress.append(p.percent);
+            if (afterFile && p.fileIndex > 0)
+                afterFile(p.fileIndex);
+        });
         if (outcome.result.document) {
             try {
                 outcome.sheets = ReadDocument(*outcome.result.document);
@@ -99,8 +95,6 @@ private slots:
         QCOMPARE(outcome.progress[1], 200.0 / 3);
         QCOMPARE(outcome.progress[2], 100.0);
         QCOMPARE(outcome.progress[3], 0.0);
-        QCOMPARE(outcome.pointers.first(), 11);
-        QCOMPARE(outcome.pointers.last(), 0);
     }
 
     void threeFilesWorkbook() {
@@ -194,7 +188,7 @@ private slots:
     void emptyList() {
         ScriptedPrompts prompts;
         const Outcome outcome = join(prompts, {}, JoinMode::Workbook);
-        QCOMPARE(prompts.shown, QStringList{"No files added."});
+        QVERIFY(prompts.shown.isEmpty()); // the window says so, before it asks
         QVERIFY(!outcome.result.document);
     }
 
@@ -213,11 +207,11 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, file);
         ScriptedPrompts prompts;
-        JoinDriver driver(TestOffice(), prompts);
+        JoinHere driver(TestOffice(), prompts);
         const QString written = m_temp.filePath("lines." + file);
         if (!file.isEmpty())
-            driver.setResultFile(written);
-        const JoinDriver::Result result = driver.run({in("lines.ods")}, JoinMode(mode), {}, {});
+            driver.request.resultFile = written;
+        const JoinResult result = driver.run({in("lines.ods")}, JoinMode(mode));
         QList<int> heights;
         if (file.isEmpty()) {
             QVERIFY(result.document);
@@ -263,15 +257,13 @@ private slots:
         QFETCH(bool, sourceColumns);
         QFETCH(CsvRows, rows);
         ScriptedPrompts prompts;
-        JoinDriver driver(TestOffice(), prompts);
-        driver.setOptions({keepTypes, headerOnce, sourceColumns});
-        const JoinDriver::Result result =
-            driver.run({in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::OneSheet,
-                       [&](const JoinProgress& p) {
-                           if (p.fileIndex == 2 && !p.writing)
-                               driver.requestStop();
-                       },
-                       {});
+        JoinHere driver(TestOffice(), prompts);
+        driver.request.options = {keepTypes, headerOnce, sourceColumns};
+        const JoinResult result = driver.run({in("A.ods"), in("B.ods"), in("C.xlsx")},
+                                             JoinMode::OneSheet, [&](const JoinProgress& p) {
+                                                 if (p.fileIndex == 2 && !p.writing)
+                                                     driver.requestStop();
+                                             });
         QVERIFY(result.stopped);
         QCOMPARE(result.filesDone, 2);
         QVERIFY(result.document);
@@ -303,9 +295,9 @@ private slots:
                                  in("y/Report.ods")};
         const JoinOptions options{false, headerOnce, sourceColumns};
         ScriptedPrompts prompts;
-        JoinDriver driver(TestOffice(), prompts);
-        driver.setOptions(options);
-        const JoinDriver::Result made = driver.run(inputs, JoinMode::OneSheet, {}, {});
+        JoinHere driver(TestOffice(), prompts);
+        driver.request.options = options;
+        const JoinResult made = driver.run(inputs, JoinMode::OneSheet);
         QVERIFY(made.document);
         const QString stored = m_temp.filePath("stored.csv");
         made.document->storeToURL(
@@ -315,8 +307,8 @@ private slots:
         made.document->close();
 
         const QString written = m_temp.filePath("written.csv");
-        driver.setResultFile(written);
-        const JoinDriver::Result direct = driver.run(inputs, JoinMode::OneSheet, {}, {});
+        driver.request.resultFile = written;
+        const JoinResult direct = driver.run(inputs, JoinMode::OneSheet);
         QVERIFY(direct.fileWritten);
         QVERIFY(!direct.document);
         QCOMPARE(direct.extent.cellsWritten, made.extent.cellsWritten);
@@ -372,9 +364,9 @@ private slots:
         if (suffix == "xlsx")
             options.sheetNameLimit = 31;
         ScriptedPrompts prompts;
-        JoinDriver driver(TestOffice(), prompts);
-        driver.setOptions(options);
-        const JoinDriver::Result made = driver.run(inputs, mode, {}, {});
+        JoinHere driver(TestOffice(), prompts);
+        driver.request.options = options;
+        const JoinResult made = driver.run(inputs, mode);
         QVERIFY(made.document);
         const QString stored = m_temp.filePath("stored." + suffix);
         const QString filter = suffix == "ods" ? "calc8" : "Calc Office Open XML";
@@ -383,8 +375,8 @@ private slots:
         made.document->close();
 
         const QString written = m_temp.filePath("written." + suffix);
-        driver.setResultFile(written);
-        const JoinDriver::Result direct = driver.run(inputs, mode, {}, {});
+        driver.request.resultFile = written;
+        const JoinResult direct = driver.run(inputs, mode);
         QFile::remove(in("spaces.csv"));
         QVERIFY(direct.fileWritten);
         QVERIFY(!direct.document);

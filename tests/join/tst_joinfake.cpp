@@ -1,11 +1,13 @@
 // The join's steps against an office in memory: ordering, naming, progress and
 // the error paths that the real office cannot be made to take on demand.
 #include "common/CommonRoutines.h"
-#include "join/JoinDriver.h"
+#include "join/JoinJob.h"
 #include "support/FakeOffice.h"
+#include "support/JoinHere.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,23 +18,19 @@ class TestJoinFake : public QObject {
     QTemporaryDir m_temp;
 
     struct Outcome {
-        JoinDriver::Result result;
+        JoinResult result;
         QList<double> progress; // per file, as each one is done
         QList<double> writing;  // while rows are written
-        QList<int> pointers;
     };
 
     Outcome join(FakeOffice& office, ScriptedPrompts& prompts, const QStringList& paths,
                  JoinMode mode, const JoinOptions& options = {}) {
-        JoinDriver driver(office, prompts);
-        driver.setOptions(options);
+        JoinHere driver(office, prompts);
+        driver.request.options = options;
         Outcome outcome;
-        outcome.result = driver.run(
-            paths, mode,
-            [&](const JoinProgress& p) {
-                (p.writing ? outcome.writing : outcome.progress).append(p.percent);
-            },
-            [&](int pointer) { outcome.pointers.append(pointer); });
+        outcome.result = driver.run(paths, mode, [&](const JoinProgress& p) {
+            (p.writing ? outcome.writing : outcome.progress).append(p.percent);
+        });
         return outcome;
     }
 
@@ -61,8 +59,7 @@ private slots:
         FakeOffice office;
         ScriptedPrompts prompts;
         const Outcome outcome = join(office, prompts, {}, JoinMode::OneSheet);
-        QCOMPARE(prompts.shown, QStringList{"No files added."});
-        QCOMPARE(outcome.pointers, (QList<int>{11, 0}));
+        QVERIFY(prompts.shown.isEmpty()); // the window says so, before it asks
         QVERIFY(office.documents.isEmpty());
         QVERIFY(!outcome.result.document);
     }
@@ -99,7 +96,6 @@ private slots:
                              "a.ods — LibreOffice did not answer within 60 seconds\n"
                              "b.ods — LibreOffice did not answer within 60 seconds"});
         QCOMPARE(outcome.progress.last(), 0.0);
-        QCOMPARE(outcome.pointers.last(), 0);
     }
 
     void oneSheetModeStacksEverySheet() {
@@ -259,21 +255,18 @@ private slots:
         QCOMPARE(result.sheets.first().rows, CsvRows{{"v"}});
     }
 
-    void secondRunWhileRunningIsIgnored() {
+    void secondJoinWhileOneRunsIsRefused() {
         FakeOffice office;
         office.addFile("/in/a.ods", {Sheet{"s", {{"v"}}}});
         ScriptedPrompts prompts;
-        JoinDriver driver(office, prompts);
-        int nested = -1;
-        driver.run({"/in/a.ods"}, JoinMode::OneSheet,
-                   [&](const JoinProgress& p) {
-                       if (p.percent == 100)
-                           nested =
-                               driver.run({"/in/a.ods"}, JoinMode::OneSheet, {}, {}).failedSteps +
-                               (driver.isRunning() ? 10 : 0);
-                   },
-                   {});
-        QCOMPARE(nested, 10);
+        JoinJob job(office, prompts);
+        QSignalSpy ended(&job, &JoinJob::finished);
+        QVERIFY(job.start({{"/in/a.ods"}, JoinMode::OneSheet}));
+        // The join cannot end before this thread answers its "Done" message.
+        QVERIFY(job.isRunning());
+        QVERIFY(!job.start({{"/in/a.ods"}, JoinMode::Workbook}));
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.size(), 1);
         QCOMPARE(prompts.messages,
                  QStringList{"Done: 1 file joined into one sheet, 1 row, in Untitled 1 (not saved "
                              "yet)."});
@@ -405,9 +398,9 @@ private slots:
         office.addFile("/in/a.ods", {Sheet{"s", {{"a"}}}});
         office.addFile("/in/b.ods", {Sheet{"s", {{"b"}}}});
         ScriptedPrompts prompts;
-        JoinDriver driver(office, prompts);
-        driver.setOptions({keepTypes});
-        driver.setResultStoredOnly(storedOnly);
+        JoinHere driver(office, prompts);
+        driver.request.options = {keepTypes};
+        driver.request.resultStoredOnly = storedOnly;
         int shownWhileJoining = 0;
         office.onLoad = [&] {
             for (const auto& doc : office.documents)
@@ -415,7 +408,7 @@ private slots:
             if (stop && office.documents.last()->url == Calc::FileUrl("/in/b.ods"))
                 driver.requestStop();
         };
-        const auto result = driver.run({"/in/a.ods", "/in/b.ods"}, JoinMode(mode), {}, {});
+        const auto result = driver.run({"/in/a.ods", "/in/b.ods"}, JoinMode(mode));
         QCOMPARE(result.stopped, stop);
         const auto& made = resultOf(office);
         QVERIFY(made.hidden);
@@ -497,14 +490,13 @@ private slots:
             largestBlock = std::max(largestBlock, block.size() * width);
         };
         ScriptedPrompts prompts;
-        JoinDriver driver(office, prompts);
-        const auto result = driver.run({"/in/a.ods"}, JoinMode::OneSheet, {}, {});
+        JoinHere driver(office, prompts);
+        const auto result = driver.run({"/in/a.ods"}, JoinMode::OneSheet);
         QCOMPARE(resultOf(office).sheets[0].rows, rows);
         QCOMPARE(result.extent.cellsWritten, qint64(1024 + 2 * 60000));
         QCOMPARE(result.extent.sheetRows, QList<int>{60001});
         QCOMPARE(result.extent.sheetColumns, QList<int>{1024});
-        QVERIFY2(largestBlock <= MaxCellsPerBlock,
-                 qPrintable(QString::number(largestBlock)));
+        QVERIFY2(largestBlock <= MaxCellsPerBlock, qPrintable(QString::number(largestBlock)));
     }
 
     void workbookPastItsLastSheet() {
@@ -583,7 +575,6 @@ private slots:
             QVERIFY(outcome.result.officeLost);
             QVERIFY(!outcome.result.document);
         }
-        QCOMPARE(outcome.pointers.last(), 0);
     }
 
     void stopEndsAfterTheCurrentFile() {
@@ -591,9 +582,9 @@ private slots:
         office.addFile("/in/a.ods", {Sheet{"s", {{"a"}}}});
         office.addFile("/in/b.ods", {Sheet{"s", {{"b"}}}});
         ScriptedPrompts prompts;
-        JoinDriver driver(office, prompts);
+        JoinHere driver(office, prompts);
         const auto result = driver.run({"/in/a.ods", "/in/b.ods"}, JoinMode::Workbook,
-                                       [&](const JoinProgress&) { driver.requestStop(); }, {});
+                                       [&](const JoinProgress&) { driver.requestStop(); });
         QVERIFY(result.stopped);
         QCOMPARE(prompts.messages, QStringList{});
         // The new document's own sheets went when the first file's sheet was made.
@@ -638,8 +629,8 @@ private slots:
         office.addFile("/in/a.ods", {Sheet{"s", many}});
         office.addFile("/in/b.ods", {Sheet{"s", {{"b"}}}});
         ScriptedPrompts prompts;
-        JoinDriver driver(office, prompts);
-        driver.setOptions({keepTypes});
+        JoinHere driver(office, prompts);
+        driver.request.options = {keepTypes};
         qsizetype rowsWritten = 0;
         if (phase == "reading") {
             office.onLoad = [&] {
@@ -662,8 +653,7 @@ private slots:
                     driver.requestStop();
             };
         }
-        const JoinDriver::Result result =
-            driver.run({"/in/a.ods", "/in/b.ods"}, JoinMode(mode), {}, {});
+        const JoinResult result = driver.run({"/in/a.ods", "/in/b.ods"}, JoinMode(mode));
         QVERIFY(result.stopped);
         QCOMPARE(result.filesDone, filesDone);
         QCOMPARE(bool(result.document), resultMade);

@@ -18,7 +18,7 @@ class TestJoinJob : public QObject {
     QString m_big;
 
     struct Run {
-        JoinDriver::Result result;
+        JoinResult result;
         int writingEvents = 0;
         qint64 writingMs = 0;    // from the first rows written to the end
         qint64 longestGapMs = 0; // between two ticks of a 100 ms timer while writing
@@ -54,12 +54,12 @@ class TestJoinJob : public QObject {
                 job.requestStop();
             }
         });
-        connect(&job, &JoinJob::finished, &loop, [&](const JoinDriver::Result& result) {
+        connect(&job, &JoinJob::finished, &loop, [&](const JoinResult& result) {
             run.result = result;
             loop.quit();
         });
         ticks.start();
-        job.start(paths, mode);
+        job.start({paths, mode});
         loop.exec();
         if (firstWrite >= 0)
             run.writingMs = clock.elapsed() - firstWrite;

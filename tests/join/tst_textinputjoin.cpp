@@ -2,7 +2,7 @@
 // every field arrives as written, split at its own file's separator; Keep types gives
 // the same values on every machine; nothing is cut without a word.
 #include "reading/CsvReader.h"
-#include "join/JoinDriver.h"
+#include "support/JoinHere.h"
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -55,15 +55,15 @@ class TestTextInputJoin : public QObject {
 
     struct Joined {
         QList<QList<QVariantList>> sheets; // each sheet's cells, typed as the result holds them
-        JoinDriver::Result result;
+        JoinResult result;
     };
     Joined join(ScriptedPrompts& prompts, const QStringList& paths, JoinMode mode,
                 const JoinOptions& options = {}, const QString& resultFile = {}) {
-        JoinDriver driver(TestOffice(), prompts);
-        driver.setOptions(options);
-        driver.setResultFile(resultFile);
+        JoinHere driver(TestOffice(), prompts);
+        driver.request.options = options;
+        driver.request.resultFile = resultFile;
         Joined joined;
-        joined.result = driver.run(paths, mode, {}, {});
+        joined.result = driver.run(paths, mode);
         if (joined.result.document) {
             for (int i = 0; i < joined.result.document->getCount(); ++i)
                 joined.sheets.append(joined.result.document->getByIndex(i)->typedCells().rows);

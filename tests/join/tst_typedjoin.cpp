@@ -1,7 +1,7 @@
 // The joins that keep the cells' types, one header row or the source columns, end to
 // end against a real headless LibreOffice.
 #include "calc/Calc.h"
-#include "join/JoinDriver.h"
+#include "support/JoinHere.h"
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -25,9 +25,9 @@ class TestTypedJoin : public QObject {
     // Joins, stores the result as a flat OpenDocument file and closes it.
     QString joinAndStore(ScriptedPrompts& prompts, const QStringList& paths, JoinMode mode,
                          const JoinOptions& options) {
-        JoinDriver driver(TestOffice(), prompts);
-        driver.setOptions(options);
-        const JoinDriver::Result result = driver.run(paths, mode, {}, {});
+        JoinHere driver(TestOffice(), prompts);
+        driver.request.options = options;
+        const JoinResult result = driver.run(paths, mode);
         if (!result.document)
             return QString();
         m_firstColumnWidths.clear();
@@ -46,8 +46,8 @@ class TestTypedJoin : public QObject {
     // What a file's cells show: the plain join of the file into one sheet.
     CsvRows shown(const QString& path) {
         ScriptedPrompts prompts;
-        JoinDriver driver(TestOffice(), prompts);
-        const JoinDriver::Result result = driver.run({path}, JoinMode::OneSheet, {}, {});
+        JoinHere driver(TestOffice(), prompts);
+        const JoinResult result = driver.run({path}, JoinMode::OneSheet);
         const QList<SheetContents> sheets = ReadDocument(*result.document);
         result.document->close();
         return sheets.value(0).rows;
@@ -190,11 +190,11 @@ private slots:
         // Numbers only, with an empty row between: no text to search.
         TestFiles::write(folder + "/numbers.csv", "1,2\n\n3,4,5\n");
         ScriptedPrompts prompts;
-        JoinDriver driver(TestOffice(), prompts);
-        driver.setOptions({true, false, false});
-        const JoinDriver::Result result =
+        JoinHere driver(TestOffice(), prompts);
+        driver.request.options = {true, false, false};
+        const JoinResult result =
             driver.run({folder + "/Long.ods", folder + "/Blank.ods", folder + "/numbers.csv"},
-                       JoinMode::Workbook, {}, {});
+                       JoinMode::Workbook);
         QVERIFY(result.document);
         QCOMPARE(result.document->getElementNames(),
                  (QStringList{"Longcsv", "Blankcsv", "numberscsv"}));
@@ -212,12 +212,11 @@ private slots:
     // for the next file's rows: a row of three lines below Sales' formatted cells fits.
     void rowsFitTheirTextsAfterFormattedRows() {
         ScriptedPrompts prompts;
-        JoinDriver driver(TestOffice(), prompts);
-        driver.setOptions({true, false, false});
+        JoinHere driver(TestOffice(), prompts);
+        driver.request.options = {true, false, false};
         const QString lines = m_temp.filePath(QStringLiteral("Lines.ods"));
         MakeSpreadsheet(lines, {{"L", {{"one\ntwo\nthree"}}}});
-        const JoinDriver::Result result =
-            driver.run({in("Sales.fods"), lines}, JoinMode::OneSheet, {}, {});
+        const JoinResult result = driver.run({in("Sales.fods"), lines}, JoinMode::OneSheet);
         QVERIFY(result.document);
         const auto sheet = result.document->getByIndex(0);
         const int usual = sheet->rowHeight(0);

@@ -1,7 +1,7 @@
 // The office process and the UNO bridge, each on its own and then together, against
 // the real LibreOffice and against programs that are no office at all.
-#include "common/Errors.h"
 #include "calc/Calc.h"
+#include "common/Errors.h"
 #include "office/OfficeConnection.h"
 #include "office/OfficeProcess.h"
 #include "office/UnoBridge.h"

@@ -1,8 +1,8 @@
 // The rows a one-sheet join keeps on disk, handed to a result file as they were
 // written; and the result files' failures, told in the system's words.
 #include "common/Errors.h"
-#include "writing/CsvResult.h"
 #include "resultfile/ResultFile.h"
+#include "writing/CsvResult.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,9 +1,9 @@
 #include "reading/ReadAhead.h"
 
+#include "calc/Calc.h"
 #include "common/Logging.h"
 #include "common/Prompts.h"
 #include "common/StopFlag.h"
-#include "calc/Calc.h"
 #include "reading/IntermediateFiles.h"
 #include "reading/TextInput.h"
 

@@ -1,11 +1,11 @@
 #include "reading/SheetExport.h"
 
+#include "calc/Calc.h"
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
 #include "common/Logging.h"
 #include "common/StopFlag.h"
-#include "calc/Calc.h"
 #include "reading/CsvFilter.h"
 #include "reading/CsvReader.h"
 #include "reading/IntermediateFiles.h"

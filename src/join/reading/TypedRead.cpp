@@ -44,8 +44,8 @@ static void readInBlocks(StepRunner& steps, Calc::Document& document, const QStr
             used = sheet->usedExtent();
         }))
         return;
-    const int rowsPerBlock = static_cast<int>(
-        std::max<qsizetype>(1, MaxCellsPerBlock / std::max(1, used.columns)));
+    const int rowsPerBlock =
+        static_cast<int>(std::max<qsizetype>(1, MaxCellsPerBlock / std::max(1, used.columns)));
     for (int from = 0; from < used.rows; from += rowsPerBlock) {
         if (stop && stop->requested())
             return;

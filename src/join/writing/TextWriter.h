@@ -1,12 +1,12 @@
 #pragma once
 
-#include "common/Errors.h"
 #include "calc/Calc.h"
 #include "calc/CsvRows.h"
-#include "writing/RowPlacer.h"
+#include "common/Errors.h"
 #include "reading/SheetExport.h"
-#include "writing/SheetLayout.h"
 #include "resultfile/ResultFile.h"
+#include "writing/RowPlacer.h"
+#include "writing/SheetLayout.h"
 
 #include <QString>
 #include <functional>

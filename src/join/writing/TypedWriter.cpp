@@ -59,9 +59,8 @@ void TypedWriter::writeBlock(const TypedCells& cells, qsizetype sheetRow) {
         return;
     const qsizetype width = m_columns.size();
     const QList<NumberFormatRange> formats = PlaceFormats(cells.formats, m_columns);
-    const qsizetype rowsPerBlock =
-        std::max<qsizetype>(1, MaxCellsPerBlock /
-                                   std::max<qsizetype>(1, width + m_layout.leadingColumns()));
+    const qsizetype rowsPerBlock = std::max<qsizetype>(
+        1, MaxCellsPerBlock / std::max<qsizetype>(1, width + m_layout.leadingColumns()));
     const QString file = m_layout.sourceName(m_input);
     // The header row, with One header, is the sheet's row 0.
     qsizetype from = m_layout.headerOnce() && sheetRow == 0 ? 1 : 0;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "calc/Calc.h"
+#include "reading/TypedRead.h"
 #include "writing/RowPlacer.h"
 #include "writing/SheetLayout.h"
-#include "reading/TypedRead.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,10 +2,10 @@
 // those of a join without them, and a reader that dies loses no file. Against the
 // fake office (orders and hand-backs on demand) and a real headless LibreOffice.
 #include "common/CommonRoutines.h"
-#include "join/JoinDriver.h"
-#include "reading/ReadAhead.h"
 #include "office/OfficeConnection.h"
+#include "reading/ReadAhead.h"
 #include "support/FakeOffice.h"
+#include "support/JoinHere.h"
 #include "support/OfficeFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -36,16 +36,13 @@ class TestReadAhead : public QObject {
                            const JoinOptions& options = {}) {
         qputenv("ORRINDALE_READERS", QByteArray::number(readers));
         ScriptedPrompts prompts;
-        JoinDriver driver(TestOffice(), prompts);
-        driver.setReaderOffices(MakeReaderOffice);
-        driver.setOptions(options);
-        const JoinDriver::Result result =
-            driver.run(paths, mode,
-                       [&](const JoinProgress& p) {
-                           if (afterFile && !p.writing && p.fileIndex > 0)
-                               afterFile(p.fileIndex);
-                       },
-                       {});
+        JoinHere driver(TestOffice(), prompts);
+        driver.request.readerOffice = (MakeReaderOffice);
+        driver.request.options = options;
+        const JoinResult result = driver.run(paths, mode, [&](const JoinProgress& p) {
+            if (afterFile && !p.writing && p.fileIndex > 0)
+                afterFile(p.fileIndex);
+        });
         qunsetenv("ORRINDALE_READERS");
         Joined joined{{}, prompts.reportLines(), prompts.messages};
         if (result.document) {
@@ -60,15 +57,15 @@ class TestReadAhead : public QObject {
                              const std::function<void(FakeOffice&)>& setUpReader = {}) {
         qputenv("ORRINDALE_READERS", QByteArray::number(readers));
         ScriptedPrompts prompts;
-        JoinDriver driver(office, prompts);
-        driver.setReaderOffices([&office, setUpReader]() -> std::unique_ptr<Calc::Office> {
+        JoinHere driver(office, prompts);
+        driver.request.readerOffice = ([&office, setUpReader]() -> std::unique_ptr<Calc::Office> {
             auto reader = std::make_unique<FakeOffice>();
             reader->files = office.files;
             if (setUpReader)
                 setUpReader(*reader);
             return reader;
         });
-        driver.run(paths, JoinMode::OneSheet, {}, {});
+        driver.run(paths, JoinMode::OneSheet);
         qunsetenv("ORRINDALE_READERS");
         return prompts;
     }
@@ -158,14 +155,14 @@ private slots:
         const auto joinToCsv = [&](int readers, const QString& csv) {
             qputenv("ORRINDALE_READERS", QByteArray::number(readers));
             ScriptedPrompts prompts;
-            JoinDriver driver(office, prompts);
-            driver.setReaderOffices([&office]() -> std::unique_ptr<Calc::Office> {
+            JoinHere driver(office, prompts);
+            driver.request.readerOffice = ([&office]() -> std::unique_ptr<Calc::Office> {
                 auto reader = std::make_unique<FakeOffice>();
                 reader->files = office.files;
                 return reader;
             });
-            driver.setResultFile(csv);
-            const JoinDriver::Result result = driver.run(paths, JoinMode::OneSheet, {}, {});
+            driver.request.resultFile = csv;
+            const JoinResult result = driver.run(paths, JoinMode::OneSheet);
             qunsetenv("ORRINDALE_READERS");
             QVERIFY(result.fileWritten);
             QCOMPARE(prompts.reports, QStringList());

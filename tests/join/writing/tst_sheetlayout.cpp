@@ -1,7 +1,7 @@
 // Where each sheet's columns go under one header row and the source columns, and how
 // number formats follow the cells they belong to.
-#include "writing/SheetLayout.h"
 #include "reading/TypedRead.h"
+#include "writing/SheetLayout.h"
 
 #include <QTest>
 

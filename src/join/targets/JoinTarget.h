@@ -1,0 +1,73 @@
+#pragma once
+
+#include "reading/InputReader.h"
+#include "targets/WorkbookSheets.h"
+
+#include <QString>
+#include <functional>
+
+namespace Calc {
+class Office;
+}
+class IntermediateFiles;
+class ResultDocument;
+class RunState;
+class SheetLayout;
+class StepRunner;
+struct JoinExtent;
+
+// What a target may use of the run it writes for: the run's steps and state, the
+// layout of the rows, the extent of what was written and the bar's progress.
+struct TargetContext {
+    Calc::Office& office;
+    StepRunner& steps;
+    RunState& state;
+    SheetLayout& layout;
+    JoinExtent& extent;
+    const IntermediateFiles& files;
+    // The share (0..1) of file `index` (1-based) written so far.
+    std::function<void(int index, double share)> progress;
+};
+
+// One kind of result: where the join writes what it read of each file. The run reads
+// the files in list order and hands each to its target; the target writes it and says
+// what it gave.
+class JoinTarget {
+public:
+    virtual ~JoinTarget() = default;
+
+    // How the files are read for this result.
+    virtual InputReading reading() const = 0;
+    // Readies the result before the first file, and again after its office came back:
+    // false when nothing can be stored, and the join ends.
+    virtual bool begin() = 0;
+
+    // What file `index` (1-based) gave the result.
+    enum class Written { Cells, Nothing, PastLastSheet };
+    // A typed sheet's blocks as they are read, when the target takes them so; see
+    // ReadCalcCells. None by default: the sheets come whole to write().
+    virtual TypedBlockSink blockSink(int index, const QString& input) {
+        Q_UNUSED(index);
+        Q_UNUSED(input);
+        return {};
+    }
+    // Writes what was read of file `index` at `input`; sheetSource: the name its sheet is
+    // made from (see the run's name check).
+    virtual Written write(int index, const QString& input, const QString& sheetSource,
+                          ReadAhead::Outcome read) = 0;
+    // A write failed and nothing can be stored: the join does not read on for it.
+    virtual bool failed() const { return false; }
+    // Stopped or not, after the last file the join reached: the result made whole as far
+    // as it goes.
+    virtual void finish() = 0;
+
+    // The result document in the office, for a result held there; it goes with the
+    // office when the office goes away. nullptr for a result written to a file.
+    virtual ResultDocument* document() { return nullptr; }
+    // What the document holds, for the words when it goes: "rows" or "sheets".
+    virtual const char* heldInDocument() const { return "rows"; }
+    // The result file is written whole.
+    virtual bool fileWritten() const { return false; }
+    // The sheets whose names were shortened to fit the result's format.
+    virtual QList<ShortenedSheet> shortenedSheets() const { return {}; }
+};

@@ -1,0 +1,55 @@
+#include "targets/OfficeSheetTarget.h"
+
+#include "calc/Calc.h"
+#include "writing/TextWriter.h"
+
+using namespace JoinSteps;
+
+// A text writer and the sheet it writes into.
+struct OfficeSheetTarget::SheetWriter {
+    SheetWriter(const TargetContext& run, std::shared_ptr<Calc::Sheet> sheet,
+                const std::function<void(double)>& progress)
+        : rows(sheet), writer(
+                           run.steps, run.layout, run.extent, rows,
+                           {OneSheetWriteRows, LimitsOf(*sheet), run.layout.headerOnce() ? 1 : 0},
+                           [&state = run.state] { return !state.running(); }, progress) {}
+    SheetRows rows;
+    TextWriter writer;
+};
+
+OfficeSheetTarget::OfficeSheetTarget(const TargetContext& run)
+    : m_run(run), m_document(run.office, run.steps, false) {}
+
+OfficeSheetTarget::~OfficeSheetTarget() = default;
+
+bool OfficeSheetTarget::begin() {
+    m_document.create(OneSheetResult);
+    m_writer.reset();
+    if (const std::shared_ptr<Calc::Sheet> sheet = m_document.firstSheet())
+        m_writer = std::make_unique<SheetWriter>(
+            m_run, sheet, [this](double share) { m_run.progress(m_current, share); });
+    return true;
+}
+
+JoinTarget::Written OfficeSheetTarget::write(int index, const QString& input, const QString&,
+                                             ReadAhead::Outcome read) {
+    m_current = index;
+    QList<SheetText> sheets = std::move(std::get<ExportOutcome>(read).sheets);
+    const Written written = sheets.isEmpty() ? Written::Nothing : Written::Cells;
+    if (m_writer)
+        m_writer->writer.write(input, std::move(sheets));
+    return written;
+}
+
+void OfficeSheetTarget::finish() {
+    if (!m_writer || !m_document.get() || m_run.state.isOfficeAway() || m_run.state.isOfficeLost())
+        return;
+    // Stopped or not, the rows read so far are written whole, under their header.
+    m_writer->writer.flush();
+    if (m_run.layout.headerOnce())
+        m_writer->writer.writeHeader(OneSheetWriteHeader, m_run.layout.header());
+    if (m_run.state.stopped())
+        return;
+    m_writer->writer.finish();
+    m_document.removeOtherDefaultSheets();
+}

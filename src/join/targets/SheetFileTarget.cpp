@@ -1,0 +1,86 @@
+#include "targets/SheetFileTarget.h"
+
+#include "reading/IntermediateFiles.h"
+#include "resultfile/ResultFile.h"
+
+#include <limits>
+
+using namespace JoinSteps;
+
+namespace {
+const QString OneSheetName = QStringLiteral("Sheet1");
+} // namespace
+
+SheetFileTarget::SheetFileTarget(const TargetContext& run, const QString& path)
+    : m_run(run), m_path(path), m_format(ResultFileFormatFor(path)),
+      m_csv(run.files.csvRowsPath()) {}
+
+SheetFileTarget::~SheetFileTarget() = default;
+
+// A spreadsheet file takes the rows as they come, unless a header is to go above them
+// once every file is read: then they wait on disk (as a CSV file's always do).
+bool SheetFileTarget::begin() {
+    if (!m_format || m_run.layout.headerOnce())
+        return true;
+    if (!m_run.steps.step(OneSheetWriteRows, [&] {
+            m_file = MakeResultFile(*m_format, m_path, m_run.files.folder());
+            m_file->addSheet(OneSheetName);
+        }))
+        return false; // reported: nothing can be stored
+    m_fileRows.emplace(*m_file);
+    return true;
+}
+
+JoinTarget::Written SheetFileTarget::write(int index, const QString& input, const QString&,
+                                           ReadAhead::Outcome read) {
+    m_current = index;
+    QList<SheetText> sheets = std::move(std::get<ExportOutcome>(read).sheets);
+    if (sheets.isEmpty())
+        return Written::Nothing;
+    if (!m_writer) {
+        // A CSV file holds every row and every field: nothing is cut to a sheet's size. A
+        // spreadsheet file holds what a sheet of the office holds.
+        constexpr Calc::Sheet::Limits unlimited{std::numeric_limits<int>::max(),
+                                                std::numeric_limits<int>::max()};
+        RowSink& rows = m_fileRows ? static_cast<RowSink&>(*m_fileRows) : m_csv;
+        m_writer.emplace(
+            m_run.steps, m_run.layout, m_run.extent, rows,
+            TextWriter::Settings{OneSheetWriteRows, m_format ? KnownLimits : unlimited,
+                                 m_run.layout.headerOnce() ? 1 : 0},
+            [&state = m_run.state] { return state.stopped(); },
+            [this](double share) { m_run.progress(m_current, share); });
+    }
+    m_writer->write(input, std::move(sheets));
+    return Written::Cells;
+}
+
+bool SheetFileTarget::failed() const {
+    return m_csv.failed() || (m_fileRows && m_fileRows->failed());
+}
+
+void SheetFileTarget::finish() {
+    if (m_run.state.stopped() || failed() || m_run.state.isOfficeLost())
+        return;
+    if (!m_writer) {
+        m_written = true; // as whole as it can be: no input gave a cell
+        return;
+    }
+    if (m_run.layout.headerOnce())
+        m_writer->writeHeader(OneSheetWriteHeader, m_run.layout.header());
+    m_writer->finish();
+    if (failed())
+        return;
+    m_run.steps.step(OneSheetWriteRows, [&] {
+        if (m_file) {
+            m_file->commit();
+            m_written = true;
+            return;
+        }
+        if (m_format)
+            m_csv.finishInto(*MakeResultFile(*m_format, m_path, m_run.files.folder()),
+                             OneSheetName);
+        else
+            m_csv.finish(m_path);
+        m_written = !m_csv.failed();
+    });
+}

@@ -1,0 +1,58 @@
+#include "targets/TypedSheetTarget.h"
+
+#include "writing/TypedWriter.h"
+
+using namespace JoinSteps;
+
+TypedSheetTarget::TypedSheetTarget(const TargetContext& run)
+    : m_run(run), m_document(run.office, run.steps, true) {}
+
+TypedSheetTarget::~TypedSheetTarget() = default;
+
+// The first sheet of a new document, below the header row when there is one.
+bool TypedSheetTarget::begin() {
+    m_document.create(OneSheetResult);
+    m_writer =
+        std::make_unique<TypedWriter>(m_run.steps, m_run.layout, m_run.extent,
+                                      m_document.firstSheet(), m_run.layout.headerOnce() ? 1 : 0,
+                                      TypedWriter::Lines{OneSheetWriteRows, OneSheetColumnWidths},
+                                      [&state = m_run.state] { return !state.running(); });
+    return true;
+}
+
+// Read here, a sheet goes to the result a block of rows at a time as it is read,
+// whatever its size; a reader hands over its sheets whole.
+TypedBlockSink TypedSheetTarget::blockSink(int, const QString& input) {
+    m_blocksGaveCells = false;
+    return [this, input](const QString& sheetName, const Calc::TypedCells& block,
+                         qsizetype sheetRow, qsizetype width) {
+        if (m_run.state.isOfficeAway())
+            return;
+        if (sheetRow == 0)
+            m_writer->beginSheet(input, sheetName, block, width);
+        m_blocksGaveCells = m_blocksGaveCells || !block.rows.isEmpty();
+        m_writer->writeBlock(block, sheetRow);
+    };
+}
+
+JoinTarget::Written TypedSheetTarget::write(int, const QString& input, const QString&,
+                                            ReadAhead::Outcome read) {
+    bool gaveCells = m_blocksGaveCells;
+    for (const TypedSheet& sheet : std::get<TypedReadOutcome>(read).sheets) {
+        gaveCells = gaveCells || !sheet.cells.rows.isEmpty();
+        m_writer->write(input, sheet);
+    }
+    return gaveCells ? Written::Cells : Written::Nothing;
+}
+
+void TypedSheetTarget::finish() {
+    if (m_run.state.isOfficeLost() || m_run.state.isOfficeAway())
+        return;
+    // Stopped or not, the rows written so far stand under their header.
+    if (m_run.layout.headerOnce())
+        m_writer->writeHeader(OneSheetWriteHeader, m_run.layout.header());
+    if (m_run.state.stopped())
+        return;
+    m_writer->finish();
+    m_document.removeOtherDefaultSheets();
+}

@@ -1,0 +1,56 @@
+#include "targets/WorkbookFileTarget.h"
+
+#include "calc/Calc.h"
+#include "reading/IntermediateFiles.h"
+#include "resultfile/ResultFile.h"
+#include "writing/TextWriter.h"
+
+using namespace JoinSteps;
+
+WorkbookFileTarget::WorkbookFileTarget(const TargetContext& run, const QString& path,
+                                       int sheetNameLimit)
+    : m_run(run), m_path(path), m_sheets(run.steps, sheetNameLimit) {}
+
+WorkbookFileTarget::~WorkbookFileTarget() = default;
+
+bool WorkbookFileTarget::begin() {
+    m_sheets.setLimit(KnownLimits.sheets);
+    return m_run.steps.step(WorkbookResult.createDocument, [&] {
+        m_file = MakeResultFile(*ResultFileFormatFor(m_path), m_path, m_run.files.folder());
+    });
+}
+
+JoinTarget::Written WorkbookFileTarget::write(int index, const QString& input,
+                                              const QString& sheetSource, ReadAhead::Outcome read) {
+    if (!m_sheets.roomFor(m_fileSheets, input))
+        return Written::PastLastSheet;
+    const QString sheetName = m_sheets.nameFor(sheetSource, input, nullptr, false);
+    const bool added = m_run.steps.step(WorkbookInsertSheet, [&] { m_file->addSheet(sheetName); });
+    ++m_fileSheets;
+    if (!added) {
+        m_failed = true;
+        return Written::Nothing;
+    }
+    FileSheetRows rows(*m_file);
+    const qint64 cellsBefore = m_run.extent.cellsWritten;
+    TextWriter writer(
+        m_run.steps, m_run.layout, m_run.extent, rows, {WorkbookWriteRows, KnownLimits, 0},
+        [&state = m_run.state] { return state.stopped(); },
+        [&](double share) { m_run.progress(index, share); });
+    ExportOutcome& outcome = std::get<ExportOutcome>(read);
+    writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
+                                   outcome.lastSheet.separator}});
+    writer.finish();
+    m_failed = rows.failed();
+    return m_run.extent.cellsWritten > cellsBefore ? Written::Cells : Written::Nothing;
+}
+
+void WorkbookFileTarget::finish() {
+    if (m_run.state.stopped() || m_failed || m_run.state.isOfficeLost())
+        return;
+    m_sheets.reportPastLastSheet();
+    m_run.steps.step(WorkbookWriteRows, [&] {
+        m_file->commit();
+        m_written = true;
+    });
+}

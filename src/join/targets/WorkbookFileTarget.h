@@ -1,0 +1,35 @@
+#pragma once
+
+#include "targets/JoinTarget.h"
+#include "targets/WorkbookSheets.h"
+
+#include <memory>
+
+class ResultFile;
+
+// A workbook in a file the join writes itself, without a result document: a sheet per
+// file, each holding the file's last sheet as it was exported. A failed write ends the
+// join, since nothing can be stored then.
+class WorkbookFileTarget : public JoinTarget {
+public:
+    WorkbookFileTarget(const TargetContext& run, const QString& path, int sheetNameLimit);
+    ~WorkbookFileTarget() override;
+
+    InputReading reading() const override { return {false, SheetChoice::LastCounted}; }
+    bool begin() override;
+    Written write(int index, const QString& input, const QString& sheetSource,
+                  ReadAhead::Outcome read) override;
+    bool failed() const override { return m_failed; }
+    void finish() override;
+    bool fileWritten() const override { return m_written; }
+    QList<ShortenedSheet> shortenedSheets() const override { return m_sheets.shortened(); }
+
+private:
+    TargetContext m_run;
+    const QString m_path;
+    std::unique_ptr<ResultFile> m_file;
+    WorkbookSheets m_sheets;
+    int m_fileSheets = 0;
+    bool m_failed = false;
+    bool m_written = false;
+};

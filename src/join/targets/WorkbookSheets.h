@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class StepRunner;
+namespace Calc {
+class Document;
+}
+
+// A workbook sheet whose name was shortened to fit the result's format.
+struct ShortenedSheet {
+    QString path; // the input it holds
+    QString name; // as the sheet is named
+};
+
+// The sheets of a workbook result, a sheet per file: their free names, the names
+// shortened to the format, and the files a full workbook could not take.
+class WorkbookSheets {
+public:
+    // nameLimit: the longest name the result's format keeps; 0: any.
+    WorkbookSheets(StepRunner& steps, int nameLimit) : m_steps(steps), m_nameLimit(nameLimit) {}
+
+    // The free name of the sheet made for the file at input, made from sheetSource;
+    // a name shortened to fit is noted, to be told with its file. document: where the
+    // names are taken, for a result held in the office; nullptr for a result file, whose
+    // names are those given so far.
+    QString nameFor(const QString& sheetSource, const QString& input, Calc::Document* document,
+                    bool inDocument);
+    const QList<ShortenedSheet>& shortened() const { return m_shortened; }
+
+    // How many sheets the workbook holds; past them, each file is noted.
+    void setLimit(int sheets) { m_limit = sheets; }
+    int limit() const { return m_limit; }
+    // False, and the file noted, when the workbook already holds `made` sheets of its
+    // limit.
+    bool roomFor(int made, const QString& input);
+    // Said once, after the join: which files did not fit, and why.
+    void reportPastLastSheet();
+
+private:
+    QString freeName(const QString& wanted, Calc::Document* document, bool inDocument);
+
+    StepRunner& m_steps;
+    const int m_nameLimit;
+    int m_limit = 0;
+    QSet<QString> m_given; // the names of a result file's sheets, case folded
+    QList<ShortenedSheet> m_shortened;
+    QStringList m_pastLastSheet; // the files a full workbook could not take
+};
