@@ -261,10 +261,10 @@ private slots:
         ScriptedPrompts prompts;
         JoinJob job(office, prompts);
         QSignalSpy ended(&job, &JoinJob::finished);
-        QVERIFY(job.start({{"/in/a.ods"}, JoinMode::OneSheet}));
+        QVERIFY(job.start({.paths = {"/in/a.ods"}, .mode = JoinMode::OneSheet}));
         // The join cannot end before this thread answers its "Done" message.
         QVERIFY(job.isRunning());
-        QVERIFY(!job.start({{"/in/a.ods"}, JoinMode::Workbook}));
+        QVERIFY(!job.start({.paths = {"/in/a.ods"}, .mode = JoinMode::Workbook}));
         QVERIFY(ended.wait(10000));
         QCOMPARE(ended.size(), 1);
         QCOMPARE(prompts.messages,

@@ -59,7 +59,7 @@ class TestJoinJob : public QObject {
             loop.quit();
         });
         ticks.start();
-        job.start({paths, mode});
+        job.start({.paths = paths, .mode = mode});
         loop.exec();
         if (firstWrite >= 0)
             run.writingMs = clock.elapsed() - firstWrite;
