@@ -38,19 +38,19 @@ using OfficeFactory = std::function<std::unique_ptr<Calc::Office>()>;
 
 // One join, all it is asked to do.
 struct JoinRequest {
-    QStringList paths; // the list as it stands when the join starts
+    QStringList paths{}; // the list as it stands when the join starts
     JoinMode mode = JoinMode::OneSheet;
-    JoinOptions options;
+    JoinOptions options{};
     // A join that keeps no types writes its rows into this file itself and makes no
     // result document: a .csv file (one sheet only) as the office's CSV filter would
     // store them, an .ods or .xlsx file with the cells the office's document would hold
     // (see ResultFile). "": into a new document.
-    QString resultFile;
+    QString resultFile{};
     // The result document is made only to be stored: it is never shown, not even by an
     // office with windows, and its title is not read.
     bool resultStoredOnly = false;
     // None: every file is read by the join's own office.
-    OfficeFactory readerOffice;
+    OfficeFactory readerOffice{};
 };
 
 struct JoinProgress {
