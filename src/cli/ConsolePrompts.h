@@ -20,11 +20,6 @@ public:
     void showMessage(const QString& text) override;
     // The exit status tells that the work is over.
     void showWorkDone(const QString&) override {}
-    bool askYesNo(const QString&) override { return false; }
-    QString askText(const QString&, const QString&) override { return {}; }
-    QStringList askOpenFileNames(const QString&, const QStringList&) override { return {}; }
-    QString askFolder(const QString&) override { return {}; }
-    void openUrl(const QUrl&) override {}
 
 private:
     QTextStream& m_err;

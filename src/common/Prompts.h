@@ -38,14 +38,31 @@ public:
     // The message that says a piece of work is over: by default a plain message. The
     // command line has its exit status for that.
     virtual void showWorkDone(const QString& text) { showMessage(text); }
+    // The questions. Prompts that ask nothing answer each as its dialog, cancelled,
+    // would: No, no text, no files, no folder.
     // A Yes/No question, no icon, titled with the program's name. True for Yes.
-    virtual bool askYesNo(const QString& text) = 0;
+    virtual bool askYesNo(const QString& text) {
+        Q_UNUSED(text);
+        return false;
+    }
     // A one-line text input; "" when cancelled.
-    virtual QString askText(const QString& prompt, const QString& initial) = 0;
+    virtual QString askText(const QString& prompt, const QString& initial) {
+        Q_UNUSED(prompt);
+        Q_UNUSED(initial);
+        return {};
+    }
     // The open-files dialog; full paths in the dialog's order, empty when cancelled.
-    virtual QStringList askOpenFileNames(const QString& title, const QStringList& filters) = 0;
+    virtual QStringList askOpenFileNames(const QString& title, const QStringList& filters) {
+        Q_UNUSED(title);
+        Q_UNUSED(filters);
+        return {};
+    }
     // The folder browser; "" when cancelled.
-    virtual QString askFolder(const QString& title) = 0;
-    // Hands an address (a web page, a folder) to the desktop.
-    virtual void openUrl(const QUrl& url) = 0;
+    virtual QString askFolder(const QString& title) {
+        Q_UNUSED(title);
+        return {};
+    }
+    // Hands an address (a web page, a folder) to the desktop; nothing where there is no
+    // desktop to hand it to.
+    virtual void openUrl(const QUrl& url) { Q_UNUSED(url); }
 };

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QSet>
 #include <atomic>
+#include <functional>
+#include <optional>
 
 namespace {
 std::atomic_bool walksStopped{false};
@@ -33,6 +35,20 @@ QString BrowseForFolder(Prompts& prompts, const QString& title) {
     return prompts.askFolder(title);
 }
 
+// What listing a folder gives; nothing, and the folder noted once as unreadable, when
+// it cannot be read.
+template <typename Listing>
+static std::optional<Listing> listedOrNoted(const QString& folder, QStringList* unreadable,
+                                            const std::function<Listing()>& list) {
+    try {
+        return list();
+    } catch (const OrrindaleError&) {
+        if (unreadable && !unreadable->contains(folder))
+            unreadable->append(folder);
+        return std::nullopt;
+    }
+}
+
 void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadable) {
     QSet<QString> visited;
     for (const QString& folder : std::as_const(folders))
@@ -44,15 +60,11 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
         for (const QString& folder : std::as_const(level)) {
             if (walksStopped)
                 return;
-            QFileInfoList entries;
-            try {
-                entries = ListFolder(folder);
-            } catch (const OrrindaleError&) {
-                if (unreadable)
-                    unreadable->append(folder);
+            const std::optional<QFileInfoList> entries = listedOrNoted<QFileInfoList>(
+                folder, unreadable, [&] { return ListFolder(folder); });
+            if (!entries)
                 continue;
-            }
-            for (const QFileInfo& entry : std::as_const(entries)) {
+            for (const QFileInfo& entry : *entries) {
                 const QString name = entry.fileName();
                 if (name.startsWith(QLatin1Char('.')))
                     continue;
@@ -81,15 +93,11 @@ QStringList FolderTreeFiles(const QString& folder, const QString& pattern, QStri
     for (const QString& each : std::as_const(folders)) {
         if (walksStopped)
             break;
-        QStringList names;
-        try {
-            names = ListFolderFiles(each, pattern);
-        } catch (const OrrindaleError&) {
-            if (unreadable && !unreadable->contains(each))
-                unreadable->append(each);
+        const std::optional<QStringList> names = listedOrNoted<QStringList>(
+            each, unreadable, [&] { return ListFolderFiles(each, pattern); });
+        if (!names)
             continue;
-        }
-        for (const QString& name : std::as_const(names)) {
+        for (const QString& name : *names) {
             if (!name.startsWith(QLatin1Char('~')))
                 files.append(JoinPath(each, name));
         }

@@ -127,13 +127,7 @@ bool FileListView::acceptsDrop(const QMimeData* data) {
 // The list only ever copies a dropped path: the source never hears "moved" and so
 // never removes its file.
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!m_locked && acceptsDrop(event->mimeData()) &&
-        (event->possibleActions() & Qt::CopyAction)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    dragMoveEvent(event); // an enter is the first move
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {

@@ -32,11 +32,6 @@ public:
     void reportStepFailure(const StepFailure& failure) override { failures.append(failure); }
     void showErrorReport(const QString&) override {}
     void showMessage(const QString&) override {}
-    bool askYesNo(const QString&) override { return false; }
-    QString askText(const QString&, const QString&) override { return {}; }
-    QStringList askOpenFileNames(const QString&, const QStringList&) override { return {}; }
-    QString askFolder(const QString&) override { return {}; }
-    void openUrl(const QUrl&) override {}
     QList<StepFailure> failures;
 };
 } // namespace

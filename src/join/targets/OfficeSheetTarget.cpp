@@ -17,8 +17,7 @@ struct OfficeSheetTarget::SheetWriter {
     TextWriter writer;
 };
 
-OfficeSheetTarget::OfficeSheetTarget(const TargetContext& run)
-    : m_run(run), m_document(run.office, run.steps, false) {}
+OfficeSheetTarget::OfficeSheetTarget(const TargetContext& run) : DocumentTarget(run, false) {}
 
 OfficeSheetTarget::~OfficeSheetTarget() = default;
 

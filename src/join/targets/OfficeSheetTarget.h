@@ -1,13 +1,12 @@
 #pragma once
 
-#include "targets/JoinTarget.h"
-#include "targets/ResultDocument.h"
+#include "targets/DocumentTarget.h"
 
 #include <memory>
 
 // One sheet of a new document: every sheet of every file, each file's rows below the
 // previous file's, written by the office as soon as the file is read.
-class OfficeSheetTarget : public JoinTarget {
+class OfficeSheetTarget : public DocumentTarget {
 public:
     explicit OfficeSheetTarget(const TargetContext& run);
     ~OfficeSheetTarget() override;
@@ -17,12 +16,9 @@ public:
     Written write(int index, const QString& input, const QString& sheetSource,
                   ReadAhead::Outcome read) override;
     void finish() override;
-    ResultDocument* document() override { return &m_document; }
 
 private:
     struct SheetWriter;
-    TargetContext m_run;
-    ResultDocument m_document;
     int m_current = 1; // the file whose rows are being written
     std::unique_ptr<SheetWriter> m_writer;
 };

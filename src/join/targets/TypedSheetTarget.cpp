@@ -4,8 +4,7 @@
 
 using namespace JoinSteps;
 
-TypedSheetTarget::TypedSheetTarget(const TargetContext& run)
-    : m_run(run), m_document(run.office, run.steps, true) {}
+TypedSheetTarget::TypedSheetTarget(const TargetContext& run) : DocumentTarget(run, true) {}
 
 TypedSheetTarget::~TypedSheetTarget() = default;
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "targets/JoinTarget.h"
-#include "targets/ResultDocument.h"
+#include "targets/DocumentTarget.h"
 
 #include <memory>
 
@@ -10,7 +9,7 @@ class TypedWriter;
 // One sheet of a new document, keeping the cells' types: each file is read as the
 // office holds it and written at once below the rows before it, with its number
 // formats.
-class TypedSheetTarget : public JoinTarget {
+class TypedSheetTarget : public DocumentTarget {
 public:
     explicit TypedSheetTarget(const TargetContext& run);
     ~TypedSheetTarget() override;
@@ -21,11 +20,8 @@ public:
     Written write(int index, const QString& input, const QString& sheetSource,
                   ReadAhead::Outcome read) override;
     void finish() override;
-    ResultDocument* document() override { return &m_document; }
 
 private:
-    TargetContext m_run;
-    ResultDocument m_document;
     std::unique_ptr<TypedWriter> m_writer;
     bool m_blocksGaveCells = false; // of the file being read
 };

@@ -12,8 +12,7 @@ constexpr const char* NoResult = "The new document could not be created.";
 } // namespace
 
 WorkbookTarget::WorkbookTarget(const TargetContext& run, bool keepTypes, int sheetNameLimit)
-    : m_run(run), m_keepTypes(keepTypes), m_document(run.office, run.steps, keepTypes),
-      m_sheets(run.steps, sheetNameLimit) {}
+    : DocumentTarget(run, keepTypes), m_keepTypes(keepTypes), m_sheets(run.steps, sheetNameLimit) {}
 
 bool WorkbookTarget::begin() {
     m_document.create(WorkbookResult);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "targets/JoinTarget.h"
-#include "targets/ResultDocument.h"
+#include "targets/DocumentTarget.h"
 #include "targets/WorkbookSheets.h"
 
 namespace Calc {
@@ -11,7 +10,7 @@ class Sheet;
 // A new workbook document, a sheet per file after the sheets of the files before it,
 // named after the file and holding its last sheet: its rows as text, or, keeping the
 // cells' types, the sheet copied whole by the office.
-class WorkbookTarget : public JoinTarget {
+class WorkbookTarget : public DocumentTarget {
 public:
     WorkbookTarget(const TargetContext& run, bool keepTypes, int sheetNameLimit);
 
@@ -20,7 +19,6 @@ public:
     Written write(int index, const QString& input, const QString& sheetSource,
                   ReadAhead::Outcome read) override;
     void finish() override;
-    ResultDocument* document() override { return &m_document; }
     const char* heldInDocument() const override { return "sheets"; }
     QList<ShortenedSheet> shortenedSheets() const override { return m_sheets.shortened(); }
 
@@ -31,9 +29,7 @@ private:
     void copyLastSheet(const QString& input, const std::shared_ptr<Calc::Sheet>& sheet,
                        const TypedReadOutcome& read);
 
-    TargetContext m_run;
     const bool m_keepTypes;
-    ResultDocument m_document;
     WorkbookSheets m_sheets;
     int m_fileSheets = 0; // the sheets made for files in the document
 };

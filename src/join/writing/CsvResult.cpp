@@ -120,44 +120,31 @@ void CsvResult::writeFile(const QString& path) {
         if (fields < m_widest)
             put(out, QByteArray(m_widest - fields, ','));
     };
-    const qint64 top =
-        m_rowsFrom < 0 ? (m_above.isEmpty() ? 0 : m_above.lastKey() + 1) : m_rowsFrom;
-    for (qint64 row = 0; row < top; ++row) {
+    for (qint64 row = 0; row < rowsAbove(); ++row) {
         const QStringList cells = m_above.value(row);
         putFields(out, cells);
         pad(std::max<qsizetype>(cells.size(), 1));
         put(out, "\n");
     }
-    if (m_rowsFrom >= 0) {
-        if (!m_rows.flush())
-            fail(m_rows);
-        m_rows.close();
-        if (!m_rows.open(QIODevice::ReadOnly))
-            fail(m_rows);
-        bool quoted = false;
-        qsizetype fields = 1;
-        while (!m_rows.atEnd()) {
-            const QByteArray chunk = m_rows.read(CopyChunk);
-            if (chunk.isEmpty())
-                fail(m_rows);
-            qsizetype from = 0;
-            for (qsizetype at = 0; at < chunk.size(); ++at) {
-                const char c = chunk[at];
-                if (c == '"') {
-                    quoted = !quoted; // a doubled quote toggles twice and stays inside
-                } else if (!quoted && c == ',') {
-                    ++fields;
-                } else if (!quoted && c == '\n') {
-                    put(out, chunk.mid(from, at - from));
-                    pad(fields);
-                    fields = 1;
-                    from = at; // the line feed goes out with what follows
-                }
+    bool quoted = false;
+    qsizetype fields = 1;
+    readRowsBack([&](const QByteArray& chunk) {
+        qsizetype from = 0;
+        for (qsizetype at = 0; at < chunk.size(); ++at) {
+            const char c = chunk[at];
+            if (c == '"') {
+                quoted = !quoted; // a doubled quote toggles twice and stays inside
+            } else if (!quoted && c == ',') {
+                ++fields;
+            } else if (!quoted && c == '\n') {
+                put(out, chunk.mid(from, at - from));
+                pad(fields);
+                fields = 1;
+                from = at; // the line feed goes out with what follows
             }
-            put(out, chunk.mid(from));
         }
-        m_rows.close();
-    }
+        put(out, chunk.mid(from));
+    });
     if (!out.commit())
         fail(out);
 }
@@ -167,62 +154,72 @@ void CsvResult::writeFile(const QString& path) {
 // field or a row.
 void CsvResult::copyInto(ResultFile& file, const QString& sheetName) {
     file.addSheet(sheetName);
-    const qint64 top =
-        m_rowsFrom < 0 ? (m_above.isEmpty() ? 0 : m_above.lastKey() + 1) : m_rowsFrom;
-    for (qint64 row = 0; row < top; ++row)
+    for (qint64 row = 0; row < rowsAbove(); ++row)
         file.addRow(m_above.value(row));
-    if (m_rowsFrom >= 0) {
-        if (!m_rows.flush())
-            fail(m_rows);
-        m_rows.close();
-        if (!m_rows.open(QIODevice::ReadOnly))
-            fail(m_rows);
-        QStringList cells;
-        QByteArray field;
-        bool quoted = false;
-        bool quoteEnded = false; // a quote closed the text, or began a doubled one
-        while (!m_rows.atEnd()) {
-            const QByteArray chunk = m_rows.read(CopyChunk);
-            if (chunk.isEmpty())
-                fail(m_rows);
-            const char* data = chunk.constData();
-            for (qsizetype at = 0; at < chunk.size();) {
-                if (quoted) {
-                    // A text goes in one piece up to its closing quote.
-                    const auto* quote =
-                        static_cast<const char*>(std::memchr(data + at, '"', chunk.size() - at));
-                    const qsizetype end = quote ? quote - data : chunk.size();
-                    field.append(data + at, end - at);
-                    at = end;
-                    if (quote) {
-                        quoted = false;
-                        quoteEnded = true;
-                        ++at;
-                    }
-                    continue;
+    QStringList cells;
+    QByteArray field;
+    bool quoted = false;
+    bool quoteEnded = false; // a quote closed the text, or began a doubled one
+    readRowsBack([&](const QByteArray& chunk) {
+        const char* data = chunk.constData();
+        for (qsizetype at = 0; at < chunk.size();) {
+            if (quoted) {
+                // A text goes in one piece up to its closing quote.
+                const auto* quote =
+                    static_cast<const char*>(std::memchr(data + at, '"', chunk.size() - at));
+                const qsizetype end = quote ? quote - data : chunk.size();
+                field.append(data + at, end - at);
+                at = end;
+                if (quote) {
+                    quoted = false;
+                    quoteEnded = true;
+                    ++at;
                 }
-                const char c = data[at++];
-                if (c == '"') {
-                    if (quoteEnded)
-                        field += '"'; // a doubled quote
-                    quoted = true;
-                    quoteEnded = false;
-                    continue;
-                }
+                continue;
+            }
+            const char c = data[at++];
+            if (c == '"') {
+                if (quoteEnded)
+                    field += '"'; // a doubled quote
+                quoted = true;
                 quoteEnded = false;
-                if (c == ',') {
+                continue;
+            }
+            quoteEnded = false;
+            if (c == ',') {
+                cells.append(QString::fromUtf8(field));
+                field.clear();
+            } else if (c == '\n') {
+                if (!cells.isEmpty() || !field.isEmpty())
                     cells.append(QString::fromUtf8(field));
-                    field.clear();
-                } else if (c == '\n') {
-                    if (!cells.isEmpty() || !field.isEmpty())
-                        cells.append(QString::fromUtf8(field));
-                    file.addRow(cells);
-                    cells.clear();
-                    field.clear();
-                }
+                file.addRow(cells);
+                cells.clear();
+                field.clear();
             }
         }
-        m_rows.close();
-    }
+    });
     file.commit();
+}
+
+// The rows above those in the rows file: the header's, when there is one.
+qint64 CsvResult::rowsAbove() const {
+    return m_rowsFrom < 0 ? (m_above.isEmpty() ? 0 : m_above.lastKey() + 1) : m_rowsFrom;
+}
+
+// The rows file, read back from its start a chunk at a time.
+void CsvResult::readRowsBack(const std::function<void(const QByteArray&)>& take) {
+    if (m_rowsFrom < 0)
+        return;
+    if (!m_rows.flush())
+        fail(m_rows);
+    m_rows.close();
+    if (!m_rows.open(QIODevice::ReadOnly))
+        fail(m_rows);
+    while (!m_rows.atEnd()) {
+        const QByteArray chunk = m_rows.read(CopyChunk);
+        if (chunk.isEmpty())
+            fail(m_rows);
+        take(chunk);
+    }
+    m_rows.close();
 }

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class ResultFile;
 
@@ -44,6 +45,8 @@ private:
     void writeFile(const QString& path);
     void copyInto(ResultFile& file, const QString& sheetName);
     void writeLine(QFileDevice& to, const QStringList& cells);
+    qint64 rowsAbove() const;
+    void readRowsBack(const std::function<void(const QByteArray&)>& take);
 
     QFile m_rows;
     qint64 m_rowsFrom = -1; // the row the rows in m_rows start at

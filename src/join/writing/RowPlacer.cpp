@@ -25,26 +25,20 @@ void SheetLosses::noteRowCut(const std::function<QString()>& where) {
 
 void ReportLosses(StepRunner& steps, int line, const Sheet::Limits& limits,
                   const SheetLosses& losses) {
-    if (losses.rowsLeftOut > 0) {
-        steps.step(line, [&] {
-            throw OrrindaleError(
-                QStringLiteral("A sheet holds at most %1 rows: %2 rows did not fit and were "
-                               "left out, from %3 on.")
-                    .arg(limits.rows)
-                    .arg(losses.rowsLeftOut)
-                    .arg(losses.firstBeyond));
-        });
-    }
-    if (losses.cutRows > 0) {
-        steps.step(line, [&] {
-            throw OrrindaleError(
-                QStringLiteral("A sheet holds at most %1 columns: the cells beyond them were "
-                               "left out of %2 rows, from %3 on.")
-                    .arg(limits.columns)
-                    .arg(losses.cutRows)
-                    .arg(losses.firstCut));
-        });
-    }
+    const auto report = [&](qint64 count, const QString& sentence) {
+        if (count > 0)
+            steps.step(line, [&] { throw OrrindaleError(sentence); });
+    };
+    report(losses.rowsLeftOut, QStringLiteral("A sheet holds at most %1 rows: %2 rows did not fit "
+                                              "and were left out, from %3 on.")
+                                   .arg(limits.rows)
+                                   .arg(losses.rowsLeftOut)
+                                   .arg(losses.firstBeyond));
+    report(losses.cutRows, QStringLiteral("A sheet holds at most %1 columns: the cells beyond "
+                                          "them were left out of %2 rows, from %3 on.")
+                               .arg(limits.columns)
+                               .arg(losses.cutRows)
+                               .arg(losses.firstCut));
 }
 
 namespace {
