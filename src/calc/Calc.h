@@ -142,7 +142,6 @@ public:
     virtual ~Document() = default;
     virtual void getCurrentController() = 0;       // fails when the document has no view
     virtual std::shared_ptr<Frame> getFrame() = 0; // the controller's frame
-    virtual int getCount() = 0;                    // the number of sheets
     virtual std::shared_ptr<Sheet> getByIndex(int index) = 0;
     virtual std::shared_ptr<Sheet> getByName(const QString& name) = 0;
     virtual QStringList getElementNames() = 0; // every sheet's name, in order
@@ -232,8 +231,6 @@ private:
     StopFlag m_ending;
 };
 
-// True when the document holds a sheet of exactly this name.
-bool SheetExists(Document& document, const QString& name);
 // True when the office would refuse a new sheet of this name: sheet names are
 // unique regardless of letter case.
 bool SheetNameTaken(Document& document, const QString& name);

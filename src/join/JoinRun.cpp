@@ -1,3 +1,6 @@
+// One join's run: the private folder, the choice of target, and the one loop that
+// reads each file and hands it to the target. How the run ends is in JoinRunEnd.cpp.
+
 #include "join/JoinRun.h"
 
 #include "calc/Calc.h"

@@ -60,6 +60,8 @@ public:
     bool backgroundBusy() const;
 
     static const char* const HomePage;
+    // The window's title, between joins.
+    static inline const QString Title = QStringLiteral("Orrindale");
 
 signals:
     // A join started from the window has ended (after its messages were shown).

@@ -200,23 +200,20 @@ private slots:
         QCOMPARE(result.sheets[1].rows, CsvRows{{"upper"}});
     }
 
-    void sheetExistsComparesExactly_data() {
+    void sheetNameTakenIgnoresLetterCase_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("exists");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("same") << "Sheet2" << true << true;
-        QTest::newRow("other case") << "sheet2" << false << true;
-        QTest::newRow("empty") << "" << false << false;
-        QTest::newRow("absent") << "Sheet4" << false << false;
+        QTest::newRow("same") << "Sheet2" << true;
+        QTest::newRow("other case") << "sheet2" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("absent") << "Sheet4" << false;
     }
-    void sheetExistsComparesExactly() {
+    void sheetNameTakenIgnoresLetterCase() {
         QFETCH(QString, name);
-        QFETCH(bool, exists);
         QFETCH(bool, taken);
         FakeOffice office;
         auto document = office.serviceManager()->createDesktop()->loadComponentFromURL(
             "private:factory/scalc", "_blank", 0, {});
-        QCOMPARE(Calc::SheetExists(*document, name), exists);
         QCOMPARE(Calc::SheetNameTaken(*document, name), taken);
     }
 

@@ -65,7 +65,7 @@ class TestTextInputJoin : public QObject {
         Joined joined;
         joined.result = driver.run(paths, mode);
         if (joined.result.document) {
-            for (int i = 0; i < joined.result.document->getCount(); ++i)
+            for (int i = 0; i < joined.result.document->getElementNames().size(); ++i)
                 joined.sheets.append(joined.result.document->getByIndex(i)->typedCells().rows);
             joined.result.document->close();
         }

@@ -31,7 +31,7 @@ class TestTypedJoin : public QObject {
         if (!result.document)
             return QString();
         m_firstColumnWidths.clear();
-        for (int sheet = 0; sheet < result.document->getCount(); ++sheet)
+        for (int sheet = 0; sheet < result.document->getElementNames().size(); ++sheet)
             m_firstColumnWidths.append(
                 result.document->getByIndex(sheet)->typedCells().columnWidths.value(0));
         const QString stored = m_temp.filePath(QStringLiteral("result%1.fods").arg(++m_stored));

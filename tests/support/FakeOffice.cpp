@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/TextFiles.h"
 #include "reading/CsvReader.h"
+#include "support/TestFiles.h"
 
 #include <QUrl>
 
@@ -170,12 +171,9 @@ public:
         check();
         return std::make_shared<Frame>();
     }
-    int getCount() override {
-        check();
-        return static_cast<int>(m_doc->sheets.size());
-    }
     std::shared_ptr<Sheet> getByIndex(int index) override {
-        if (index < 0 || index >= getCount())
+        check();
+        if (index < 0 || index >= m_doc->sheets.size())
             throw OrrindaleError("no such sheet");
         return std::make_shared<FakeSheetObject>(m_office, m_doc, m_doc->sheets[index].name);
     }

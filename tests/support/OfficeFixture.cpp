@@ -62,9 +62,7 @@ std::shared_ptr<Document> load(const QString& url, bool hidden = true) {
 
 void MakeSpreadsheet(const QString& path, const QList<SheetData>& sheets, const QString& password) {
     auto document = load(QStringLiteral("private:factory/scalc"));
-    QStringList defaults;
-    for (int i = 0; i < document->getCount(); ++i)
-        defaults.append(document->getByIndex(i)->name());
+    const QStringList defaults = document->getElementNames();
     for (int i = 0; i < sheets.size(); ++i) {
         document->insertNewByName(sheets[i].first, i);
         document->getByIndex(i)->setCellTexts(0, sheets[i].second);
@@ -90,7 +88,7 @@ void ConvertSpreadsheet(const QString& from, const QString& to) {
 
 QList<SheetContents> ReadDocument(Document& document) {
     QList<SheetContents> result;
-    for (int i = 0; i < document.getCount(); ++i) {
+    for (int i = 0; i < document.getElementNames().size(); ++i) {
         auto sheet = document.getByIndex(i);
         const Sheet::Contents contents = sheet->usedCells();
         result.append(SheetContents{sheet->name(), contents.rows, contents.numberCells});

@@ -143,3 +143,14 @@ void damageZipMember(const QString& path, const QString& member) {
     qFatal("no member %s in %s", qPrintable(member), qPrintable(path));
 }
 } // namespace TestFiles
+
+QString CsvText(const CsvRows& rows) {
+    QString text;
+    for (const QStringList& row : rows) {
+        QStringList fields;
+        for (QString cell : row)
+            fields.append(u'"' + cell.replace(u'"', QStringLiteral("\"\"")) + u'"');
+        text += fields.join(u',') + u'\n';
+    }
+    return text;
+}

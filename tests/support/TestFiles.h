@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "calc/CsvRows.h"
+
 // Helpers for tests that work on real files in a temporary folder.
 namespace TestFiles {
 void write(const QString& path, const QByteArray& bytes);
@@ -20,3 +22,7 @@ void writeZip(const QString& path, const QMap<QString, QByteArray>& entries, boo
 // download would; the archive's directory stays as it was.
 void damageZipMember(const QString& path, const QString& member);
 } // namespace TestFiles
+
+// Rows as CSV text that SplitRowsAndCells cuts back into the same rows: every cell
+// quoted, inner quotes doubled, a line feed after each row (as the fake office stores).
+QString CsvText(const CsvRows& rows);

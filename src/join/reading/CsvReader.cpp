@@ -123,14 +123,3 @@ CsvRows SplitRowsAndCells(QStringView text, QChar separator) {
 bool IsEmptySheetText(const QString& text) {
     return text == QStringLiteral("\n") || text == QStringLiteral("\r\n");
 }
-
-QString CsvText(const CsvRows& rows) {
-    QString text;
-    for (const QStringList& row : rows) {
-        QStringList fields;
-        for (QString cell : row)
-            fields.append(Quote + cell.replace(Quote, QStringLiteral("\"\"")) + Quote);
-        text += fields.join(QLatin1Char(',')) + LineFeed;
-    }
-    return text;
-}

@@ -44,9 +44,5 @@ private:
     bool m_done;
 };
 
-// Rows as CSV text that SplitRowsAndCells cuts back into the same rows: every cell quoted, inner
-// quotes doubled, a line feed after each row.
-QString CsvText(const CsvRows& rows);
-
 // The export of an empty sheet is exactly one line end.
 bool IsEmptySheetText(const QString& text);

@@ -122,13 +122,6 @@ static ExportOutcome TextExport(const TextInput& input) {
     return outcome;
 }
 
-QString ExportOutcome::text() const {
-    QString all;
-    for (const SheetText& sheet : sheets)
-        all += sheet.text;
-    return all;
-}
-
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
                             const QString& path, const StopFlag* stop) {
     using namespace Calc;

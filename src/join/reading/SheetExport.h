@@ -26,9 +26,6 @@ struct ExportOutcome {
     QList<SheetText> sheets; // every sheet that is not empty, in sheet order
     SheetText lastSheet;     // empty or not (its text "" when it was not read)
     bool incomplete = false; // a sheet could not be exported: no sheet of it is handed over
-
-    // The texts of the sheets that are not empty, one after the other.
-    QString text() const;
 };
 
 // Exports every sheet of the input file at path through the office's CSV filter,

@@ -28,7 +28,6 @@ public:
                 std::shared_ptr<Calc::Sheet> sheet, int firstRow, Lines lines,
                 std::function<bool()> stopped);
 
-    bool hasSheet() const { return m_sheet != nullptr; }
     void write(const QString& input, const TypedSheet& sheet);
     // The same a block at a time, as a sheet is read: beginSheet() with the block that
     // starts at its row 0 (its first row's texts, its columns' widths) and the used

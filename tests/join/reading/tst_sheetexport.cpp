@@ -19,9 +19,13 @@ private:
     QString m_inputs;
     QString m_exports;
 
+    // The texts of the sheets that are not empty, one after the other.
     QString exportText(const QString& path, ScriptedPrompts& prompts, const QString& before = {}) {
-        return before +
-               SaveCalcToCSV(TestOffice(), prompts, IntermediateFiles(m_exports), path).text();
+        QString text = before;
+        for (const SheetText& sheet :
+             SaveCalcToCSV(TestOffice(), prompts, IntermediateFiles(m_exports), path).sheets)
+            text += sheet.text;
+        return text;
     }
 
 private slots:

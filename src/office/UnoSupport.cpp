@@ -1,0 +1,48 @@
+#include "office/UnoSupport.h"
+
+uno::Sequence<beans::PropertyValue> toUno(const Calc::PropertyList& list) {
+    uno::Sequence<beans::PropertyValue> result(static_cast<sal_Int32>(list.size()));
+    beans::PropertyValue* out = result.getArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        out[i].Name = toOUString(list[i].name);
+        const QVariant& value = list[i].value;
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            out[i].Value <<= value.toBool();
+            break;
+        case QMetaType::Short:
+            out[i].Value <<= static_cast<sal_Int16>(value.value<short>());
+            break;
+        case QMetaType::Int:
+            out[i].Value <<= static_cast<sal_Int32>(value.toInt());
+            break;
+        default:
+            out[i].Value <<= toOUString(value.toString());
+        }
+    }
+    return result;
+}
+
+void closeComponent(const Reference<lang::XComponent>& component) {
+    Reference<util::XCloseable> closeable(component, UNO_QUERY);
+    if (closeable.is())
+        closeable->close(true); // whoever vetoes takes over closing it
+    else
+        component->dispose();
+}
+
+QString shownText(const Reference<table::XCellRange>& range, sal_Int32 column, sal_Int32 row) {
+    return toQString(Reference<text::XText>(range->getCellByPosition(column, row), UNO_QUERY_THROW)
+                         ->getString());
+}
+
+QVariant heldValue(const uno::Any& cell, const Reference<table::XCellRange>& range,
+                   sal_Int32 column, sal_Int32 row) {
+    rtl::OUString text;
+    double number = 0;
+    if (cell >>= text)
+        return text.isEmpty() ? QVariant() : QVariant(toQString(text));
+    if (cell >>= number)
+        return number;
+    return shownText(range, column, row);
+}

@@ -1,0 +1,100 @@
+// The window's join: started with what the window shows, followed on the bar and in
+// the title, told when it was stopped.
+
+#include "shell/Form1.h"
+
+#include "common/MousePointer.h"
+#include "common/Prompts.h"
+#include "shell/FileListView.h"
+#include "shell/JoinOptionBoxes.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+void Form1::startJoin() {
+    QPushButton* button = findChild<QPushButton*>(QStringLiteral("PushButton2"));
+    if (m_join.isRunning()) {
+        m_join.requestStop();
+        return;
+    }
+    const QStringList paths = m_list.paths();
+    if (paths.isEmpty()) {
+        m_services.prompts.showMessage(QStringLiteral("No files added."));
+        return;
+    }
+    const JoinRequest request{paths,
+                              m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook,
+                              m_joinOptions->options(),
+                              {},
+                              false,
+                              m_services.readerOffice};
+    m_joinFileCount = static_cast<int>(paths.size());
+    m_joinPrompts.joinStarts();
+    if (m_join.start(request)) {
+        setMousePointer(PointerBusy);
+        button->setText(QStringLiteral("Stop &Joining"));
+        setListLocked(true);
+        m_joinOptions->setJoinRunning(true);
+    }
+}
+
+// While a join runs, what would change the list it reads is disabled; Stop Joining
+// stays.
+void Form1::setListLocked(bool locked) {
+    for (QPushButton* button : std::as_const(m_buttons)) {
+        if (button->objectName() != QStringLiteral("PushButton2"))
+            button->setEnabled(!locked);
+    }
+    m_listView->setLocked(locked);
+}
+
+// The bar says which file the join is at, and so does the window's title: two windows
+// joining at once are told apart, and so is a minimised one.
+void Form1::showProgress(const JoinProgress& progress) {
+    const bool under = progress.fileIndex > 0 && m_join.isRunning();
+    m_progress->setTextVisible(under);
+    if (under) {
+        m_progress->setFormat(
+            QStringLiteral("File %1 of %2").arg(progress.fileIndex).arg(progress.fileCount));
+        setWindowTitle(QStringLiteral("%1 — %2 of %3")
+                           .arg(Title)
+                           .arg(progress.fileIndex)
+                           .arg(progress.fileCount));
+    } else {
+        setWindowTitle(Title);
+    }
+    m_progress->setValue(static_cast<int>(progress.percent));
+}
+
+// The window as it is between joins: what a join changed of it is back.
+void Form1::showJoinIdle() {
+    findChild<QPushButton*>(QStringLiteral("PushButton2"))
+        ->setText(QStringLiteral("Start &Joining"));
+    setListLocked(false);
+    m_progress->setTextVisible(false);
+    setWindowTitle(Title);
+    m_joinOptions->setJoinRunning(false);
+    setMousePointer(PointerDefault);
+}
+
+void Form1::joinEnded(const JoinResult& result) {
+    showJoinIdle();
+    // What was made so far stays open in the office: it is the user's to keep or close.
+    if (result.stopped && !m_closing) {
+        m_progress->setValue(0);
+        QString said = QStringLiteral("The join was stopped after file %1 of %2.")
+                           .arg(result.filesDone)
+                           .arg(m_joinFileCount);
+        // What the document holds, by the title it now shows: never a finished result.
+        if (result.document && !result.documentTitle.isEmpty())
+            said += QStringLiteral("\n\n\"%1\" in LibreOffice holds %2; it is not saved yet.")
+                        .arg(result.documentTitle,
+                             result.filesDone == 0 ? QStringLiteral("no file's rows")
+                             : result.filesDone == 1
+                                 ? QStringLiteral("what file 1 gave")
+                                 : QStringLiteral("what files 1 to %1 gave").arg(result.filesDone));
+        m_services.prompts.showMessage(said);
+    }
+    emit joinFinished();
+}

@@ -1,0 +1,242 @@
+// Each kind of result on its own, against the fake office: what it makes of the files
+// handed to it, what each file gave, and what it does when it cannot store.
+#include "common/ErrorReport.h"
+#include "common/RunState.h"
+#include "reading/CsvReader.h"
+#include "reading/IntermediateFiles.h"
+#include "support/FakeOffice.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+#include "targets/OfficeSheetTarget.h"
+#include "targets/SheetFileTarget.h"
+#include "targets/TypedSheetTarget.h"
+#include "targets/WorkbookFileTarget.h"
+#include "targets/WorkbookTarget.h"
+#include "writing/JoinExtent.h"
+#include "writing/SheetLayout.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Written = JoinTarget::Written;
+Q_DECLARE_METATYPE(Written)
+
+namespace {
+// What a target sees of a run: the fake office, the run's steps and state.
+struct RunStub {
+    explicit RunStub(bool headerOnce = false) : layout(headerOnce, false) {}
+    FakeOffice office;
+    ScriptedPrompts prompts;
+    StopFlag stop;
+    RunState state{&stop};
+    StepRunner steps{prompts, JoinSteps::Origin, &state};
+    SheetLayout layout;
+    JoinExtent extent;
+    QTemporaryDir folder;
+    IntermediateFiles files{folder.path()};
+    TargetContext context() {
+        return {office, steps, state, layout, extent, files, [](int, double) {}};
+    }
+};
+
+// A file as exported: one sheet of these rows, its last too.
+ReadAhead::Outcome exported(const CsvRows& rows) {
+    ExportOutcome outcome;
+    const SheetText sheet{QStringLiteral("s"), rows.isEmpty() ? QString() : CsvText(rows)};
+    if (!rows.isEmpty())
+        outcome.sheets.append(sheet);
+    outcome.lastSheet = sheet;
+    return outcome;
+}
+
+// Hands each file to the target as the run would, and ends it.
+QList<Written> feed(JoinTarget& target, const QList<CsvRows>& files) {
+    QList<Written> written;
+    if (!target.begin())
+        return written;
+    for (int index = 1; index <= files.size(); ++index) {
+        const QString input = QStringLiteral("/in/file%1.ods").arg(index);
+        written.append(target.write(index, input, QStringLiteral("/in/file%1.csv").arg(index),
+                                    exported(files[index - 1])));
+    }
+    target.finish();
+    return written;
+}
+
+const FakeOffice::FakeDocument& resultOf(const FakeOffice& office) {
+    for (const auto& document : office.documents)
+        if (document->url == QStringLiteral("private:factory/scalc"))
+            return *document;
+    qFatal("no result document");
+}
+} // namespace
+
+class TestTargets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneSheetRowsGoBelowEachOther_data() {
+        QTest::addColumn<bool>("intoFile");
+        QTest::addColumn<bool>("headerOnce");
+        QTest::addColumn<QList<CsvRows>>("files");
+        QTest::addColumn<CsvRows>("rows");
+        QTest::addColumn<QList<Written>>("written");
+        const QList<CsvRows> two{{{"a", "1"}}, {{"b", "2"}, {"c"}}};
+        const QList<CsvRows> emptyBetween{{{"a"}}, {}, {{"b"}}};
+        const QList<CsvRows> headed{{{"k", "v"}, {"a", "1"}}, {{"v", "k"}, {"2", "b"}}};
+        for (const bool intoFile : {false, true}) {
+            const char* kind = intoFile ? "csv file" : "office sheet";
+            QTest::addRow("%s: two files", kind)
+                << intoFile << false << two << CsvRows{{"a", "1"}, {"b", "2"}, {"c"}}
+                << QList<Written>{Written::Cells, Written::Cells};
+            QTest::addRow("%s: an empty file gives nothing", kind)
+                << intoFile << false << emptyBetween << CsvRows{{"a"}, {"b"}}
+                << QList<Written>{Written::Cells, Written::Nothing, Written::Cells};
+            QTest::addRow("%s: one header", kind)
+                << intoFile << true << headed << CsvRows{{"k", "v"}, {"a", "1"}, {"b", "2"}}
+                << QList<Written>{Written::Cells, Written::Cells};
+        }
+    }
+    void oneSheetRowsGoBelowEachOther() {
+        QFETCH(bool, intoFile);
+        QFETCH(bool, headerOnce);
+        QFETCH(QList<CsvRows>, files);
+        QFETCH(CsvRows, rows);
+        QFETCH(QList<Written>, written);
+        RunStub run(headerOnce);
+        const QString path = run.folder.path() + QStringLiteral("/result.csv");
+        std::unique_ptr<JoinTarget> target;
+        if (intoFile)
+            target = std::make_unique<SheetFileTarget>(run.context(), path);
+        else
+            target = std::make_unique<OfficeSheetTarget>(run.context());
+        QCOMPARE(feed(*target, files), written);
+        QVERIFY(run.prompts.reports.isEmpty());
+        if (intoFile) {
+            QVERIFY(target->fileWritten());
+            QVERIFY(!target->document());
+            CsvRows stored = SplitRowsAndCells(QString::fromUtf8(TestFiles::read(path)));
+            stored.removeLast(); // the last line end
+            for (QStringList& row : stored)
+                while (!row.isEmpty() && row.last().isEmpty())
+                    row.removeLast(); // every row is as wide as the widest
+            QCOMPARE(stored, rows);
+        } else {
+            QVERIFY(!target->fileWritten());
+            QVERIFY(target->document() && target->document()->get());
+            // The rows stand in the new document's only sheet.
+            const auto& result = resultOf(run.office);
+            QCOMPARE(result.sheets.size(), 1);
+            QCOMPARE(result.sheets.first().rows, rows);
+        }
+    }
+
+    // A file that cannot be written ends the join: nothing is stored, and the target
+    // says so once.
+    void resultFileThatCannotBeWrittenStoresNothing_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("csv") << "csv" << false;
+        QTest::newRow("ods sheet") << "ods" << false;
+        QTest::newRow("xlsx workbook") << "xlsx" << true;
+    }
+    void resultFileThatCannotBeWrittenStoresNothing() {
+        QFETCH(QString, suffix);
+        QFETCH(bool, workbook);
+        RunStub run;
+        run.files = IntermediateFiles(run.folder.path() + QStringLiteral("/gone"));
+        const QString path = run.folder.path() + QStringLiteral("/gone/result.") + suffix;
+        std::unique_ptr<JoinTarget> target;
+        if (workbook)
+            target = std::make_unique<WorkbookFileTarget>(run.context(), path, 0);
+        else
+            target = std::make_unique<SheetFileTarget>(run.context(), path);
+        const bool begun = target->begin();
+        if (begun) {
+            target->write(1, "/in/a.ods", "/in/a.csv", exported({{"a"}}));
+            target->finish();
+        }
+        QVERIFY(!target->fileWritten());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(run.prompts.reports.size(), 1); // said once, not once a row or a file
+        QVERIFY(!QFileInfo::exists(run.folder.path() + "/gone"));
+    }
+
+    void workbookSheetPerFile_data() {
+        QTest::addColumn<bool>("intoFile");
+        QTest::newRow("document") << false;
+        QTest::newRow("ods file") << true;
+    }
+    void workbookSheetPerFile() {
+        QFETCH(bool, intoFile);
+        RunStub run;
+        const QString path = run.folder.path() + QStringLiteral("/result.ods");
+        std::unique_ptr<JoinTarget> target;
+        if (intoFile)
+            target = std::make_unique<WorkbookFileTarget>(run.context(), path, 6);
+        else
+            target = std::make_unique<WorkbookTarget>(run.context(), false, 6);
+        const QList<Written> written = feed(*target, {{{"a"}}, {}, {{"c", "3"}}});
+        // An empty file's sheet is made all the same; it gives the result nothing.
+        QCOMPARE(written, (QList<Written>{Written::Cells, Written::Nothing, Written::Cells}));
+        // Names cut to the format's limit, and told.
+        const QList<ShortenedSheet> shortened = target->shortenedSheets();
+        QCOMPARE(shortened.size(), 3);
+        QCOMPARE(shortened.first().name, QStringLiteral("file1c"));
+        QCOMPARE(run.extent.sheetRows, (QList<int>{1, 0, 1}));
+        if (intoFile) {
+            QVERIFY(target->fileWritten());
+            QVERIFY(QFile::exists(path));
+            return;
+        }
+        const auto& result = resultOf(run.office);
+        QStringList names;
+        for (const auto& sheet : result.sheets)
+            names.append(sheet.name);
+        QCOMPARE(names, (QStringList{"file1c", "file2c", "file3c"})); // defaults removed
+        QCOMPARE(result.sheets[2].rows, (CsvRows{{"c", "3"}}));
+    }
+
+    // Past the workbook's last sheet a file gives nothing, and the files left out are
+    // told once, when the join ends.
+    void workbookPastItsLastSheet() {
+        RunStub run;
+        run.office.sheetLimits.sheets = 2;
+        WorkbookTarget target(run.context(), false, 0);
+        const QList<Written> written = feed(target, {{{"a"}}, {{"b"}}, {{"c"}}, {{"d"}}});
+        QCOMPARE(written, (QList<Written>{Written::Cells, Written::Cells, Written::PastLastSheet,
+                                          Written::PastLastSheet}));
+        QCOMPARE(run.prompts.reportLines(), QList<int>{JoinSteps::WorkbookInsertSheet});
+        QVERIFY(run.prompts.reports.first().contains("the 2 files from /in/file3.ods on"));
+    }
+
+    void typedRowsKeepTheirValuesAndFormats() {
+        RunStub run;
+        TypedSheetTarget target(run.context());
+        QVERIFY(target.begin());
+        // Read here: the blocks come as the sheet is read; from a reader: whole sheets.
+        const TypedBlockSink sink = target.blockSink(1, "/in/a.ods");
+        Calc::TypedCells block;
+        block.rows = {{1.5, "x"}};
+        block.formats = {Calc::NumberFormatRange{0, 0, 0, 0, "0.00", "en", "US", ""}};
+        sink("s", block, 0, 2);
+        QCOMPARE(target.write(1, "/in/a.ods", "/in/a.csv", TypedReadOutcome{}), Written::Cells);
+        TypedReadOutcome fromReader;
+        fromReader.sheets.append(TypedSheet{"t", Calc::TypedCells{{{"y"}}, {}, {}, {}}, {}});
+        target.blockSink(2, "/in/b.ods"); // a new file: its blocks gave nothing yet
+        QCOMPARE(target.write(2, "/in/b.ods", "/in/b.csv", fromReader), Written::Cells);
+        target.blockSink(3, "/in/c.ods");
+        QCOMPARE(target.write(3, "/in/c.ods", "/in/c.csv", TypedReadOutcome{}), Written::Nothing);
+        target.finish();
+        const auto& result = resultOf(run.office);
+        QCOMPARE(result.sheets.first().rows, (CsvRows{{"1.5", "x"}, {"y"}}));
+        QCOMPARE(result.formats.value(result.sheets.first().name).size(), 1);
+        QVERIFY(!result.undoEnabled); // given back when the run hands the document over
+        target.document()->handOver(false);
+        QVERIFY(result.undoEnabled);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTargets)
+#include "tst_targets.moc"
