@@ -376,7 +376,11 @@ private slots:
         auto* button = form->findChild<QPushButton*>("PushButton2");
         auto* bar = form->findChild<QProgressBar*>("ProgressBar1");
         QList<int> values;
-        connect(bar, &QProgressBar::valueChanged, this, [&](int value) { values.append(value); });
+        QList<int> pointers; // the window's, while the join reports its progress
+        connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+            values.append(value);
+            pointers.append(form->mousePointer());
+        });
         QString buttonBehindDone;
         m_prompts.onMessage = [&](const QString&) { buttonBehindDone = button->text(); };
         QTest::mouseClick(button, Qt::LeftButton);
@@ -400,7 +404,10 @@ private slots:
         for (const int value : std::as_const(values))
             shown.append(QString::number(value));
         QVERIFY2(std::is_sorted(values.cbegin(), values.cend()), qPrintable(shown.join(' ')));
-        QCOMPARE(form->mousePointer(), 0);
+        // Busy while the join runs, back to the arrow when it ends.
+        QCOMPARE(pointers.first(), int(PointerBusy));
+        QCOMPARE(form->mousePointer(), int(PointerDefault));
+        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(result().sheets.size(), workbook ? 2 : 1);
     }
 
