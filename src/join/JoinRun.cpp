@@ -13,6 +13,7 @@
 #include "targets/OfficeSheetTarget.h"
 #include "targets/SheetFileTarget.h"
 #include "targets/TypedSheetTarget.h"
+#include "targets/TypedWorkbookTarget.h"
 #include "targets/WorkbookFileTarget.h"
 #include "targets/WorkbookTarget.h"
 
@@ -64,7 +65,9 @@ std::unique_ptr<JoinTarget> JoinRun::makeTarget() {
         if (intoFile)
             return std::make_unique<WorkbookFileTarget>(run, m_request.resultFile,
                                                         options.sheetNameLimit);
-        return std::make_unique<WorkbookTarget>(run, options.keepTypes, options.sheetNameLimit);
+        if (options.keepTypes)
+            return std::make_unique<TypedWorkbookTarget>(run, options.sheetNameLimit);
+        return std::make_unique<WorkbookTarget>(run, options.sheetNameLimit);
     }
     if (options.keepTypes)
         return std::make_unique<TypedSheetTarget>(run);

@@ -2,7 +2,6 @@
 
 #include "calc/Calc.h"
 #include "writing/TextWriter.h"
-#include "writing/TypedWriter.h"
 
 using namespace Calc;
 using namespace JoinSteps;
@@ -11,8 +10,8 @@ namespace {
 constexpr const char* NoResult = "The new document could not be created.";
 } // namespace
 
-WorkbookTarget::WorkbookTarget(const TargetContext& run, bool keepTypes, int sheetNameLimit)
-    : DocumentTarget(run, keepTypes), m_keepTypes(keepTypes), m_sheets(run.steps, sheetNameLimit) {}
+WorkbookTarget::WorkbookTarget(const TargetContext& run, int sheetNameLimit, bool withoutUndo)
+    : DocumentTarget(run, withoutUndo), m_sheets(run.steps, sheetNameLimit) {}
 
 bool WorkbookTarget::begin() {
     m_document.create(WorkbookResult);
@@ -27,10 +26,7 @@ JoinTarget::Written WorkbookTarget::write(int index, const QString& input,
     const std::shared_ptr<Sheet> sheet = newFileSheet(input, sheetName);
     if (!sheet)
         return m_fileSheets >= m_sheets.limit() ? Written::PastLastSheet : Written::Nothing;
-    if (m_keepTypes)
-        copyLastSheet(input, sheet, std::get<TypedReadOutcome>(read));
-    else
-        writeRows(index, input, sheet, sheetName, std::get<ExportOutcome>(read));
+    fill(index, input, sheet, sheetName, read);
     return m_run.extent.cellsWritten > cellsBefore ? Written::Cells : Written::Nothing;
 }
 
@@ -70,8 +66,9 @@ std::shared_ptr<Sheet> WorkbookTarget::newFileSheet(const QString& input,
 }
 
 // The file's sheet holds its last sheet, empty or not.
-void WorkbookTarget::writeRows(int index, const QString& input, const std::shared_ptr<Sheet>& sheet,
-                               const QString& sheetName, ExportOutcome& outcome) {
+void WorkbookTarget::fill(int index, const QString& input, const std::shared_ptr<Sheet>& sheet,
+                          const QString& sheetName, ReadAhead::Outcome& read) {
+    ExportOutcome& outcome = std::get<ExportOutcome>(read);
     SheetRows rows(sheet);
     TextWriter writer(
         m_run.steps, m_run.layout, m_run.extent, rows, {WorkbookWriteRows, LimitsOf(*sheet), 0},
@@ -81,37 +78,4 @@ void WorkbookTarget::writeRows(int index, const QString& input, const std::share
     writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
                                    outcome.lastSheet.separator}});
     writer.finish();
-}
-
-// Keeping the cells' types: the office copies the file's last sheet whole into the
-// file's sheet (column widths and row heights too), values in place of formulas. The
-// sheet was only counted when it was read, for the result's extent: its cells never
-// travel through the join (but a text input's, which no office holds).
-void WorkbookTarget::copyLastSheet(const QString& input, const std::shared_ptr<Sheet>& sheet,
-                                   const TypedReadOutcome& read) {
-    if (read.textInput) {
-        // No office holds a text input's cells to copy from: they are written here.
-        TypedWriter writer(m_run.steps, m_run.layout, m_run.extent, sheet, 0,
-                           TypedWriter::Lines{WorkbookWriteRows, WorkbookCopySheet},
-                           [&state = m_run.state] { return !state.running(); });
-        for (const TypedSheet& last : read.sheets)
-            writer.write(input, last);
-        writer.finish();
-        return;
-    }
-    for (const TypedSheet& last : read.sheets) {
-        const Sheet::FileSheet source{FileUrl(input),
-                                      last.name,
-                                      read.filterName,
-                                      read.filterOptions,
-                                      last.content.formulaFormats,
-                                      last.content.dateOrigin};
-        if (!m_run.steps.step(WorkbookCopySheet, [&] { sheet->copyValuesOf(source); }))
-            continue;
-        JoinExtent& extent = m_run.extent;
-        extent.cellsWritten += last.content.cells;
-        extent.longCells += last.content.longTexts;
-        extent.sheetRows.append(last.content.rows);
-        extent.sheetColumns.append(last.content.columns);
-    }
 }

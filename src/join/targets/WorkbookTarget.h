@@ -8,13 +8,13 @@ class Sheet;
 }
 
 // A new workbook document, a sheet per file after the sheets of the files before it,
-// named after the file and holding its last sheet: its rows as text, or, keeping the
-// cells' types, the sheet copied whole by the office.
+// named after the file and holding its last sheet's rows as text.
 class WorkbookTarget : public DocumentTarget {
 public:
-    WorkbookTarget(const TargetContext& run, bool keepTypes, int sheetNameLimit);
+    WorkbookTarget(const TargetContext& run, int sheetNameLimit)
+        : WorkbookTarget(run, sheetNameLimit, false) {}
 
-    InputReading reading() const override { return {m_keepTypes, SheetChoice::LastCounted}; }
+    InputReading reading() const override { return {false, SheetChoice::LastCounted}; }
     bool begin() override;
     Written write(int index, const QString& input, const QString& sheetSource,
                   ReadAhead::Outcome read) override;
@@ -22,14 +22,16 @@ public:
     const char* heldInDocument() const override { return "sheets"; }
     QList<ShortenedSheet> shortenedSheets() const override { return m_sheets.shortened(); }
 
+protected:
+    // withoutUndo: see ResultDocument.
+    WorkbookTarget(const TargetContext& run, int sheetNameLimit, bool withoutUndo);
+    // Fills the sheet made for file `index` with what was read of it.
+    virtual void fill(int index, const QString& input, const std::shared_ptr<Calc::Sheet>& sheet,
+                      const QString& sheetName, ReadAhead::Outcome& read);
+
 private:
     std::shared_ptr<Calc::Sheet> newFileSheet(const QString& input, const QString& sheetName);
-    void writeRows(int index, const QString& input, const std::shared_ptr<Calc::Sheet>& sheet,
-                   const QString& sheetName, ExportOutcome& outcome);
-    void copyLastSheet(const QString& input, const std::shared_ptr<Calc::Sheet>& sheet,
-                       const TypedReadOutcome& read);
 
-    const bool m_keepTypes;
     WorkbookSheets m_sheets;
     int m_fileSheets = 0; // the sheets made for files in the document
 };

@@ -10,6 +10,7 @@
 #include "targets/OfficeSheetTarget.h"
 #include "targets/SheetFileTarget.h"
 #include "targets/TypedSheetTarget.h"
+#include "targets/TypedWorkbookTarget.h"
 #include "targets/WorkbookFileTarget.h"
 #include "targets/WorkbookTarget.h"
 #include "writing/JoinExtent.h"
@@ -176,7 +177,7 @@ private slots:
         if (intoFile)
             target = std::make_unique<WorkbookFileTarget>(run.context(), path, 6);
         else
-            target = std::make_unique<WorkbookTarget>(run.context(), false, 6);
+            target = std::make_unique<WorkbookTarget>(run.context(), 6);
         const QList<Written> written = feed(*target, {{{"a"}}, {}, {{"c", "3"}}});
         // An empty file's sheet is made all the same; it gives the result nothing.
         QCOMPARE(written, (QList<Written>{Written::Cells, Written::Nothing, Written::Cells}));
@@ -203,12 +204,41 @@ private slots:
     void workbookPastItsLastSheet() {
         RunStub run;
         run.office.sheetLimits.sheets = 2;
-        WorkbookTarget target(run.context(), false, 0);
+        WorkbookTarget target(run.context(), 0);
         const QList<Written> written = feed(target, {{{"a"}}, {{"b"}}, {{"c"}}, {{"d"}}});
         QCOMPARE(written, (QList<Written>{Written::Cells, Written::Cells, Written::PastLastSheet,
                                           Written::PastLastSheet}));
         QCOMPARE(run.prompts.reportLines(), QList<int>{JoinSteps::WorkbookInsertSheet});
         QVERIFY(run.prompts.reports.first().contains("the 2 files from /in/file3.ods on"));
+    }
+
+    // Keeping types, the office copies a file's last sheet into the file's sheet; a text
+    // input, which no office holds, is written cell by cell. Both count for the extent.
+    void typedWorkbookCopiesEachLastSheet() {
+        RunStub run;
+        run.office.addFile("/in/a.ods", {{"first", {{"x"}}}, {"last", {{"1", "2"}, {"3"}}}});
+        TypedWorkbookTarget target(run.context(), 0);
+        QCOMPARE(target.reading().typed, true);
+        QVERIFY(target.begin());
+        TypedReadOutcome copied;
+        Calc::SheetContent counted;
+        counted.cells = 3;
+        counted.rows = 2;
+        counted.columns = 2;
+        copied.sheets.append(TypedSheet{"last", {}, counted});
+        QCOMPARE(target.write(1, "/in/a.ods", "/in/a.csv", copied), Written::Cells);
+        TypedReadOutcome text;
+        text.textInput = true;
+        text.sheets.append(TypedSheet{"b", Calc::TypedCells{{{4.0, "t"}}, {}, {}, {}}, {}});
+        QCOMPARE(target.write(2, "/in/b.csv", "/in/b.csv", text), Written::Cells);
+        target.finish();
+        const auto& result = resultOf(run.office);
+        QCOMPARE(result.sheets.size(), 2);
+        QCOMPARE(result.sheets[0].name, QStringLiteral("acsv"));
+        QCOMPARE(result.sheets[0].rows, (CsvRows{{"1", "2"}, {"3"}}));
+        QCOMPARE(result.sheets[1].rows, (CsvRows{{"4", "t"}}));
+        QCOMPARE(run.extent.cellsWritten, 5);
+        QVERIFY(run.prompts.reports.isEmpty());
     }
 
     void typedRowsKeepTheirValuesAndFormats() {

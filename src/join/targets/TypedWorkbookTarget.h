@@ -1,0 +1,17 @@
+#pragma once
+
+#include "targets/WorkbookTarget.h"
+
+// A new workbook document keeping the cells' types: a sheet per file, as a workbook's,
+// into which the office copies the file's last sheet whole.
+class TypedWorkbookTarget : public WorkbookTarget {
+public:
+    TypedWorkbookTarget(const TargetContext& run, int sheetNameLimit)
+        : WorkbookTarget(run, sheetNameLimit, true) {}
+
+    InputReading reading() const override { return {true, SheetChoice::LastCounted}; }
+
+protected:
+    void fill(int index, const QString& input, const std::shared_ptr<Calc::Sheet>& sheet,
+              const QString& sheetName, ReadAhead::Outcome& read) override;
+};
