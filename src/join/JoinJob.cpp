@@ -23,11 +23,13 @@ bool JoinJob::start(const JoinRequest& request) {
     if (isRunning())
         return false;
     delete m_thread;
-    m_stop.reset();
     m_thread = QThread::create([this, request] {
-        JoinRun run(m_office, m_prompts, request, m_stop);
-        m_result = run.execute([this](const JoinProgress& progress) { emit progressed(progress); });
-        // the private folder goes with the run, whatever failed
+        {
+            JoinRun run(m_office, m_prompts, request, m_stop);
+            m_result =
+                run.execute([this](const JoinProgress& progress) { emit progressed(progress); });
+        }               // the private folder goes with the run, whatever failed
+        m_stop.reset(); // for the next join; one asked before this one started counted here
     });
     connect(m_thread, &QThread::finished, this, [this] {
         JoinResult result = std::move(m_result);

@@ -252,6 +252,25 @@ private slots:
         QCOMPARE(result.sheets.first().rows, CsvRows{{"v"}});
     }
 
+    // A stop asked for before the job's join got going (a signal as the program starts
+    // it) stops that join; the next one starts afresh.
+    void stopAskedBeforeTheJoinStartsCounts() {
+        FakeOffice office;
+        office.addFile("/in/a.ods", {Sheet{"s", {{"v"}}}});
+        ScriptedPrompts prompts;
+        JoinJob job(office, prompts);
+        QSignalSpy ended(&job, &JoinJob::finished);
+        job.requestStop();
+        QVERIFY(job.start({.paths = {"/in/a.ods"}, .mode = JoinMode::OneSheet}));
+        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.takeFirst().first().value<JoinResult>().stopped);
+        QVERIFY(job.start({.paths = {"/in/a.ods"}, .mode = JoinMode::OneSheet}));
+        QVERIFY(ended.wait(10000));
+        const JoinResult second = ended.takeFirst().first().value<JoinResult>();
+        QVERIFY(!second.stopped);
+        QCOMPARE(second.filesDone, 1);
+    }
+
     void secondJoinWhileOneRunsIsRefused() {
         FakeOffice office;
         office.addFile("/in/a.ods", {Sheet{"s", {{"v"}}}});
