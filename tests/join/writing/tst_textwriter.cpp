@@ -1,0 +1,124 @@
+// The text writer over a sink that records what it is handed: where each file's rows
+// go, what a sheet's limits leave out, and how big a block gets.
+#include "common/ErrorReport.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+#include "writing/TextWriter.h"
+
+#include <QTest>
+
+using PlacedRows = QMap<int, QStringList>;
+Q_DECLARE_METATYPE(Calc::Sheet::Limits)
+
+namespace {
+// Keeps every row at the row it was written to.
+class RecordedRows : public RowSink {
+public:
+    void write(int firstRow, CsvRows rows) override {
+        blocks.append(static_cast<int>(rows.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            at.insert(firstRow + static_cast<int>(i), rows[i]);
+    }
+    QMap<int, QStringList> at;
+    QList<int> blocks; // rows per block handed over
+};
+
+SheetText sheetOf(const CsvRows& rows) {
+    return SheetText{QStringLiteral("s"), CsvText(rows)};
+}
+} // namespace
+
+class TestTextWriter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowsFollowEachOtherWithinTheSheet_data() {
+        QTest::addColumn<Calc::Sheet::Limits>("limits");
+        QTest::addColumn<PlacedRows>("rows");
+        QTest::addColumn<QList<int>>("reportLines");
+        QTest::addColumn<QString>("report");
+        const PlacedRows all{
+            {0, {"a", "1"}}, {1, {"b", "2", "x"}}, {2, {}}, {3, {"c"}}}; // an empty row between
+        QTest::newRow("room for all")
+            << Calc::Sheet::Limits{100, 10, 1} << all << QList<int>{} << QString();
+        QTest::newRow("rows past the last")
+            << Calc::Sheet::Limits{2, 10, 1} << PlacedRows{{0, {"a", "1"}}, {1, {"b", "2", "x"}}}
+            << QList<int>{7}
+            << "A sheet holds at most 2 rows: 2 rows did not fit and were left out, from row 2 "
+               "of /in/b.ods on.";
+        QTest::newRow("cells past the last column")
+            << Calc::Sheet::Limits{100, 2, 1}
+            << PlacedRows{{0, {"a", "1"}}, {1, {"b", "2"}}, {2, {}}, {3, {"c"}}} << QList<int>{7}
+            << "A sheet holds at most 2 columns: the cells beyond them were left out of 1 rows, "
+               "from row 1 of /in/b.ods on.";
+    }
+    void rowsFollowEachOtherWithinTheSheet() {
+        QFETCH(Calc::Sheet::Limits, limits);
+        QFETCH(PlacedRows, rows);
+        QFETCH(QList<int>, reportLines);
+        QFETCH(QString, report);
+        ScriptedPrompts prompts;
+        StepRunner steps(prompts, JoinSteps::Origin);
+        SheetLayout layout(false, false);
+        JoinExtent extent;
+        RecordedRows sink;
+        QList<double> shares;
+        TextWriter writer(
+            steps, layout, extent, sink, {7, limits, 0}, [] { return false; },
+            [&](double share) { shares.append(share); });
+        writer.write("/in/a.ods", {sheetOf({{"a", "1"}})});
+        writer.write("/in/b.ods", {sheetOf({{"b", "2", "x"}, {}, {"c"}})});
+        writer.finish();
+        QCOMPARE(sink.at, rows);
+        QCOMPARE(prompts.reportLines(), reportLines);
+        if (!report.isEmpty())
+            QVERIFY2(prompts.reports.first().startsWith(report), qPrintable(prompts.reports[0]));
+        // Small files share a block; the extent counts what the sheet holds.
+        QCOMPARE(sink.blocks.size(), 1);
+        qint64 cells = 0;
+        for (const QStringList& row : std::as_const(rows))
+            cells += row.size();
+        QCOMPARE(extent.cellsWritten, cells);
+        QCOMPARE(shares.last(), 1.0);
+    }
+
+    // A block holds at most MaxCellsPerBlock cells, counted as its rows times its widest.
+    void blocksStayWithinTheirCells() {
+        ScriptedPrompts prompts;
+        StepRunner steps(prompts, JoinSteps::Origin);
+        SheetLayout layout(false, false);
+        JoinExtent extent;
+        RecordedRows sink;
+        TextWriter writer(
+            steps, layout, extent, sink, {7, KnownLimits, 0}, [] { return false; }, [](double) {});
+        CsvRows rows(30000, {"n"});
+        rows[10] = QStringList(10, "w"); // one wide row widens the rest of its block
+        writer.write("/in/a.ods", {sheetOf(rows)});
+        writer.finish();
+        QCOMPARE(sink.at.size(), 30000);
+        QCOMPARE(sink.blocks.first(), MaxCellsPerBlock / 10);
+        int written = 0;
+        for (const int block : std::as_const(sink.blocks))
+            written += block;
+        QCOMPARE(written, 30000);
+    }
+
+    // Stopped, the writer takes no further row of the file it is writing.
+    void stopEndsTheFileBeingWritten() {
+        ScriptedPrompts prompts;
+        StepRunner steps(prompts, JoinSteps::Origin);
+        SheetLayout layout(false, false);
+        JoinExtent extent;
+        RecordedRows sink;
+        int asked = 0;
+        TextWriter writer(
+            steps, layout, extent, sink, {7, KnownLimits, 0}, [&] { return ++asked > 2; },
+            [](double) {});
+        writer.write("/in/a.ods", {sheetOf({{"1"}, {"2"}, {"3"}, {"4"}})});
+        writer.flush();
+        QCOMPARE(sink.at, (PlacedRows{{0, {"1"}}, {1, {"2"}}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextWriter)
+#include "tst_textwriter.moc"
