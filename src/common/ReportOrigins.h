@@ -110,8 +110,9 @@ struct ResultDocumentSteps {
 };
 
 enum : int {
-    BusyPointer = 100,
-    BusyPointerAgain = 106,
+    // Lines 100 and 106 (the busy pointer) and 286 and 288 (the pointer back, "No files
+    // added.") were the join's until the window took them over: they stay unused, so no
+    // report ever names another step by their number.
     MakePrivateFolder = 110,
 
     // One new sheet: the result document (OneSheetResult), then each file exported
@@ -138,8 +139,6 @@ enum : int {
 
     Done = 282,
     ResetProgress = 284,
-    DefaultPointer = 286,
-    NoFiles = 288,
 };
 
 inline constexpr ResultDocumentSteps OneSheetResult{152, 154, 156};

@@ -38,6 +38,7 @@ JoinTarget::Written WorkbookFileTarget::write(int index, const QString& input,
         [&state = m_run.state] { return state.stopped(); },
         [&](double share) { m_run.progress(index, share); });
     ExportOutcome& outcome = std::get<ExportOutcome>(read);
+    outcome.sheets.clear(); // they share the last sheet's text, which goes once written
     writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
                                    outcome.lastSheet.separator}});
     writer.finish();
