@@ -38,8 +38,9 @@ public:
 
     // How the files are read for this result.
     virtual InputReading reading() const = 0;
-    // Readies the result before the first file, and again after its office came back:
-    // false when nothing can be stored, and the join ends.
+    // Readies the result before the first file, and, for a result held in the office,
+    // again once the office is back after it went away with the result: false when
+    // nothing can be stored, and the join ends.
     virtual bool begin() = 0;
 
     // What file `index` (1-based) gave the result.
