@@ -104,11 +104,15 @@ JoinResult JoinRun::execute(const ProgressSink& progress) {
     return m_result;
 }
 
+// The step a file is read under, and the office reached again when it went away.
+int JoinRun::readLine() const {
+    return m_request.mode == JoinMode::OneSheet ? OneSheetExport : WorkbookExport;
+}
+
 // The one loop of every join: each file read (or taken from the reader that read it),
 // its name checked, handed to the target and counted; the office, when it went away,
 // reached again.
 void JoinRun::joinInto(JoinTarget& target) {
-    const int readLine = m_request.mode == JoinMode::OneSheet ? OneSheetExport : WorkbookExport;
     const int nameLine =
         m_request.mode == JoinMode::OneSheet ? OneSheetCheckName : WorkbookCheckName;
     if (!target.begin())
@@ -117,7 +121,7 @@ void JoinRun::joinInto(JoinTarget& target) {
         const QString input = m_request.paths[index - 1];
         m_steps.setSubject(input);
         ReadAhead::Outcome read =
-            m_reader->read(readLine, index, target.reading(), target.blockSink(index, input));
+            m_reader->read(readLine(), index, target.reading(), target.blockSink(index, input));
         if (m_state.stopped())
             break; // the file is not joined
         JoinTarget::Written written = JoinTarget::Written::Nothing;
@@ -141,7 +145,7 @@ void JoinRun::joinInto(JoinTarget& target) {
 // user is told at once, before the office is reached again (which may take a while);
 // the join goes on in a new result, or into its file, once the office is back.
 bool JoinRun::carryOnAfterOfficeWent(JoinTarget& target, int index) {
-    const int line = m_request.mode == JoinMode::OneSheet ? OneSheetExport : WorkbookExport;
+    const int line = readLine(); // the office is reached again under the read's step
     ResultDocument* document = target.document();
     if (document) {
         document->forget();

@@ -36,6 +36,7 @@ public:
 
 private:
     int fileCount() const { return static_cast<int>(m_request.paths.size()); }
+    int readLine() const;
     std::unique_ptr<JoinTarget> makeTarget();
     void joinInto(JoinTarget& target);
     bool carryOnAfterOfficeWent(JoinTarget& target, int index);

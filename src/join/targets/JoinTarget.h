@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/RunState.h"
 #include "reading/InputReader.h"
 #include "targets/WorkbookSheets.h"
 
@@ -11,7 +12,6 @@ class Office;
 }
 class IntermediateFiles;
 class ResultDocument;
-class RunState;
 class SheetLayout;
 class StepRunner;
 struct JoinExtent;
@@ -27,6 +27,12 @@ struct TargetContext {
     const IntermediateFiles& files;
     // The share (0..1) of file `index` (1-based) written so far.
     std::function<void(int index, double share)> progress;
+
+    // What a writer asks before each row or block: the run is stopped, or its office
+    // went away with the rows.
+    std::function<bool()> stopWriting() const {
+        return [&run = state] { return !run.running(); };
+    }
 };
 
 // One kind of result: where the join writes what it read of each file. The run reads

@@ -34,16 +34,20 @@ void ResultDocument::create(const ResultDocumentSteps& lines) {
     });
 }
 
+Document& ResultDocument::need() const {
+    return Need(m_document, NoResult);
+}
+
 std::shared_ptr<Sheet> ResultDocument::firstSheet() {
     std::shared_ptr<Sheet> sheet;
-    m_steps.step(OneSheetFirstSheet, [&] { sheet = Need(m_document, NoResult).getByIndex(0); });
+    m_steps.step(OneSheetFirstSheet, [&] { sheet = need().getByIndex(0); });
     return sheet;
 }
 
 void ResultDocument::removeDefaultSheet(int line, int index) {
     if (index >= m_defaultSheets.size())
         return;
-    m_steps.step(line, [&] { Need(m_document, NoResult).removeByName(m_defaultSheets[index]); });
+    m_steps.step(line, [&] { need().removeByName(m_defaultSheets[index]); });
 }
 
 void ResultDocument::removeOtherDefaultSheets() {

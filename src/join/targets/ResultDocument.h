@@ -25,6 +25,8 @@ public:
     // A new document, under these steps; the one before is forgotten.
     void create(const JoinSteps::ResultDocumentSteps& lines);
     const std::shared_ptr<Calc::Document>& get() const { return m_document; }
+    // The document, for a step that needs it; throws when it could not be made.
+    Calc::Document& need() const;
     // It went with the office.
     void forget() { m_document.reset(); }
 

@@ -17,7 +17,7 @@ void TypedWorkbookTarget::fill(int, const QString& input, const std::shared_ptr<
         // No office holds a text input's cells to copy from: they are written here.
         TypedWriter writer(m_run.steps, m_run.layout, m_run.extent, sheet, 0,
                            TypedWriter::Lines{WorkbookWriteRows, WorkbookCopySheet},
-                           [&state = m_run.state] { return !state.running(); });
+                           m_run.stopWriting());
         for (const TypedSheet& last : read.sheets)
             writer.write(input, last);
         writer.finish();

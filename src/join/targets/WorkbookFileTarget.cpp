@@ -24,7 +24,7 @@ JoinTarget::Written WorkbookFileTarget::write(int index, const QString& input,
                                               const QString& sheetSource, ReadAhead::Outcome read) {
     if (!m_sheets.roomFor(m_fileSheets, input))
         return Written::PastLastSheet;
-    const QString sheetName = m_sheets.nameFor(sheetSource, input, nullptr, false);
+    const QString sheetName = m_sheets.nameFor(sheetSource, input);
     const bool added = m_run.steps.step(WorkbookInsertSheet, [&] { m_file->addSheet(sheetName); });
     ++m_fileSheets;
     if (!added) {
@@ -33,10 +33,9 @@ JoinTarget::Written WorkbookFileTarget::write(int index, const QString& input,
     }
     FileSheetRows rows(*m_file);
     const qint64 cellsBefore = m_run.extent.cellsWritten;
-    TextWriter writer(
-        m_run.steps, m_run.layout, m_run.extent, rows, {WorkbookWriteRows, KnownLimits, 0},
-        [&state = m_run.state] { return state.stopped(); },
-        [&](double share) { m_run.progress(index, share); });
+    TextWriter writer(m_run.steps, m_run.layout, m_run.extent, rows,
+                      {WorkbookWriteRows, KnownLimits, 0}, m_run.stopWriting(),
+                      [&](double share) { m_run.progress(index, share); });
     ExportOutcome& outcome = std::get<ExportOutcome>(read);
     outcome.sheets.clear(); // they share the last sheet's text, which goes once written
     writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),

@@ -1,36 +1,28 @@
 #include "targets/WorkbookSheets.h"
 
-#include "calc/Calc.h"
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
 
 using namespace JoinSteps;
 
-namespace {
-constexpr const char* NoResult = "The new document could not be created.";
-} // namespace
-
 QString WorkbookSheets::nameFor(const QString& sheetSource, const QString& input,
-                                Calc::Document* document, bool inDocument) {
+                                const TakenRule& taken) {
     QString sheetName = KeepAlphanumeric(FileNameOf(sheetSource));
     if (sheetName.isEmpty())
         sheetName = QStringLiteral("csv"); // the office refuses an empty name
     const bool tooLong = m_nameLimit > 0 && sheetName.size() > m_nameLimit;
-    m_steps.step(WorkbookFreeSheetName,
-                 [&] { sheetName = freeName(sheetName, document, inDocument); });
+    m_steps.step(WorkbookFreeSheetName, [&] { sheetName = freeName(sheetName, taken); });
     if (tooLong)
         m_shortened.append(ShortenedSheet{input, sheetName});
     return sheetName;
 }
 
-QString WorkbookSheets::freeName(const QString& wanted, Calc::Document* document, bool inDocument) {
-    if (inDocument && !document)
-        throw OrrindaleError(QString::fromUtf8(NoResult));
+QString WorkbookSheets::freeName(const QString& wanted, const TakenRule& takenInOffice) {
     QString name = m_nameLimit > 0 ? wanted.left(m_nameLimit) : wanted;
     const auto taken = [&](const QString& candidate) {
-        return document ? Calc::SheetNameTaken(*document, candidate)
-                        : m_given.contains(candidate.toCaseFolded());
+        return takenInOffice ? takenInOffice(candidate)
+                             : m_given.contains(candidate.toCaseFolded());
     };
     // The suffixed name is tried again too, and a name differing only in letter case
     // counts as taken (the office refuses it): a sheet of another file is never reused.
@@ -39,7 +31,7 @@ QString WorkbookSheets::freeName(const QString& wanted, Calc::Document* document
         const QString suffix = QString::number(RandomUpTo(8000));
         name = (m_nameLimit > 0 ? wanted.left(m_nameLimit - suffix.size()) : wanted) + suffix;
     }
-    if (!document)
+    if (!takenInOffice)
         m_given.insert(name.toCaseFolded());
     return name;
 }

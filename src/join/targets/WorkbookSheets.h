@@ -3,11 +3,9 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 class StepRunner;
-namespace Calc {
-class Document;
-}
 
 // A workbook sheet whose name was shortened to fit the result's format.
 struct ShortenedSheet {
@@ -22,12 +20,13 @@ public:
     // nameLimit: the longest name the result's format keeps; 0: any.
     WorkbookSheets(StepRunner& steps, int nameLimit) : m_steps(steps), m_nameLimit(nameLimit) {}
 
+    // Whether a sheet of this name stands already, for a result held in the office;
+    // it may throw, reported with the name's step.
+    using TakenRule = std::function<bool(const QString& name)>;
     // The free name of the sheet made for the file at input, made from sheetSource;
-    // a name shortened to fit is noted, to be told with its file. document: where the
-    // names are taken, for a result held in the office; nullptr for a result file, whose
-    // names are those given so far.
-    QString nameFor(const QString& sheetSource, const QString& input, Calc::Document* document,
-                    bool inDocument);
+    // a name shortened to fit is noted, to be told with its file. taken: the office's
+    // rule; none for a result file, whose names taken are those given so far.
+    QString nameFor(const QString& sheetSource, const QString& input, const TakenRule& taken = {});
     const QList<ShortenedSheet>& shortened() const { return m_shortened; }
 
     // How many sheets the workbook holds; past them, each file is noted.
@@ -40,7 +39,7 @@ public:
     void reportPastLastSheet();
 
 private:
-    QString freeName(const QString& wanted, Calc::Document* document, bool inDocument);
+    QString freeName(const QString& wanted, const TakenRule& takenInOffice);
 
     StepRunner& m_steps;
     const int m_nameLimit;

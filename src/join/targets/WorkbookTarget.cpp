@@ -6,10 +6,6 @@
 using namespace Calc;
 using namespace JoinSteps;
 
-namespace {
-constexpr const char* NoResult = "The new document could not be created.";
-} // namespace
-
 WorkbookTarget::WorkbookTarget(const TargetContext& run, int sheetNameLimit, bool withoutUndo)
     : DocumentTarget(run, withoutUndo), m_sheets(run.steps, sheetNameLimit) {}
 
@@ -21,7 +17,9 @@ bool WorkbookTarget::begin() {
 
 JoinTarget::Written WorkbookTarget::write(int index, const QString& input,
                                           const QString& sheetSource, ReadAhead::Outcome read) {
-    const QString sheetName = m_sheets.nameFor(sheetSource, input, m_document.get().get(), true);
+    const QString sheetName = m_sheets.nameFor(sheetSource, input, [this](const QString& name) {
+        return SheetNameTaken(m_document.need(), name);
+    });
     const qint64 cellsBefore = m_run.extent.cellsWritten;
     const std::shared_ptr<Sheet> sheet = newFileSheet(input, sheetName);
     if (!sheet)
@@ -44,7 +42,7 @@ std::shared_ptr<Sheet> WorkbookTarget::newFileSheet(const QString& input,
                                                     const QString& sheetName) {
     if (m_sheets.limit() <= 0) {
         try {
-            m_sheets.setLimit(LimitsOf(*Need(m_document.get(), NoResult).getByIndex(0)).sheets);
+            m_sheets.setLimit(LimitsOf(*m_document.need().getByIndex(0)).sheets);
         } catch (const OrrindaleError&) {
             // the office's well-known limit stands
         }
@@ -53,13 +51,11 @@ std::shared_ptr<Sheet> WorkbookTarget::newFileSheet(const QString& input,
     }
     if (!m_sheets.roomFor(m_fileSheets, input))
         return nullptr;
-    const std::shared_ptr<Document>& document = m_document.get();
     std::shared_ptr<Sheet> sheet;
-    if (m_run.steps.step(WorkbookInsertSheet, [&] {
-            Need(document, NoResult).insertNewByName(sheetName, m_fileSheets);
-        }))
+    if (m_run.steps.step(WorkbookInsertSheet,
+                         [&] { m_document.need().insertNewByName(sheetName, m_fileSheets); }))
         m_run.steps.step(WorkbookFindSheet,
-                         [&] { sheet = Need(document, NoResult).getByName(sheetName); });
+                         [&] { sheet = m_document.need().getByName(sheetName); });
     if (sheet && ++m_fileSheets == 1)
         m_document.removeDefaultSheets();
     return sheet;
@@ -70,10 +66,9 @@ void WorkbookTarget::fill(int index, const QString& input, const std::shared_ptr
                           const QString& sheetName, ReadAhead::Outcome& read) {
     ExportOutcome& outcome = std::get<ExportOutcome>(read);
     SheetRows rows(sheet);
-    TextWriter writer(
-        m_run.steps, m_run.layout, m_run.extent, rows, {WorkbookWriteRows, LimitsOf(*sheet), 0},
-        [&state = m_run.state] { return !state.running(); },
-        [&](double share) { m_run.progress(index, share); });
+    TextWriter writer(m_run.steps, m_run.layout, m_run.extent, rows,
+                      {WorkbookWriteRows, LimitsOf(*sheet), 0}, m_run.stopWriting(),
+                      [&](double share) { m_run.progress(index, share); });
     outcome.sheets.clear(); // they share the last sheet's text, which goes once written
     writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
                                    outcome.lastSheet.separator}});

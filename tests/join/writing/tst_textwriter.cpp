@@ -23,6 +23,21 @@ public:
     QList<int> blocks; // rows per block handed over
 };
 
+// A text writer into recorded rows, on a run's steps; stopped when `stop` says so.
+struct Writing {
+    Writing(
+        Calc::Sheet::Limits limits, std::function<bool()> stop = [] { return false; })
+        : writer(steps, layout, extent, sink, {7, limits, 0}, std::move(stop),
+                 [this](double share) { shares.append(share); }) {}
+    ScriptedPrompts prompts;
+    StepRunner steps{prompts, JoinSteps::Origin};
+    SheetLayout layout{false, false};
+    JoinExtent extent;
+    RecordedRows sink;
+    QList<double> shares;
+    TextWriter writer;
+};
+
 SheetText sheetOf(const CsvRows& rows) {
     return SheetText{QStringLiteral("s"), CsvText(rows)};
 }
@@ -57,66 +72,46 @@ private slots:
         QFETCH(PlacedRows, rows);
         QFETCH(QList<int>, reportLines);
         QFETCH(QString, report);
-        ScriptedPrompts prompts;
-        StepRunner steps(prompts, JoinSteps::Origin);
-        SheetLayout layout(false, false);
-        JoinExtent extent;
-        RecordedRows sink;
-        QList<double> shares;
-        TextWriter writer(
-            steps, layout, extent, sink, {7, limits, 0}, [] { return false; },
-            [&](double share) { shares.append(share); });
-        writer.write("/in/a.ods", {sheetOf({{"a", "1"}})});
-        writer.write("/in/b.ods", {sheetOf({{"b", "2", "x"}, {}, {"c"}})});
-        writer.finish();
-        QCOMPARE(sink.at, rows);
-        QCOMPARE(prompts.reportLines(), reportLines);
+        Writing w(limits);
+        w.writer.write("/in/a.ods", {sheetOf({{"a", "1"}})});
+        w.writer.write("/in/b.ods", {sheetOf({{"b", "2", "x"}, {}, {"c"}})});
+        w.writer.finish();
+        QCOMPARE(w.sink.at, rows);
+        QCOMPARE(w.prompts.reportLines(), reportLines);
         if (!report.isEmpty())
-            QVERIFY2(prompts.reports.first().startsWith(report), qPrintable(prompts.reports[0]));
+            QVERIFY2(w.prompts.reports.first().startsWith(report),
+                     qPrintable(w.prompts.reports[0]));
         // Small files share a block; the extent counts what the sheet holds.
-        QCOMPARE(sink.blocks.size(), 1);
+        QCOMPARE(w.sink.blocks.size(), 1);
         qint64 cells = 0;
         for (const QStringList& row : std::as_const(rows))
             cells += row.size();
-        QCOMPARE(extent.cellsWritten, cells);
-        QCOMPARE(shares.last(), 1.0);
+        QCOMPARE(w.extent.cellsWritten, cells);
+        QCOMPARE(w.shares.last(), 1.0);
     }
 
     // A block holds at most MaxCellsPerBlock cells, counted as its rows times its widest.
     void blocksStayWithinTheirCells() {
-        ScriptedPrompts prompts;
-        StepRunner steps(prompts, JoinSteps::Origin);
-        SheetLayout layout(false, false);
-        JoinExtent extent;
-        RecordedRows sink;
-        TextWriter writer(
-            steps, layout, extent, sink, {7, KnownLimits, 0}, [] { return false; }, [](double) {});
+        Writing w(KnownLimits);
         CsvRows rows(30000, {"n"});
         rows[10] = QStringList(10, "w"); // one wide row widens the rest of its block
-        writer.write("/in/a.ods", {sheetOf(rows)});
-        writer.finish();
-        QCOMPARE(sink.at.size(), 30000);
-        QCOMPARE(sink.blocks.first(), MaxCellsPerBlock / 10);
+        w.writer.write("/in/a.ods", {sheetOf(rows)});
+        w.writer.finish();
+        QCOMPARE(w.sink.at.size(), 30000);
+        QCOMPARE(w.sink.blocks.first(), MaxCellsPerBlock / 10);
         int written = 0;
-        for (const int block : std::as_const(sink.blocks))
+        for (const int block : std::as_const(w.sink.blocks))
             written += block;
         QCOMPARE(written, 30000);
     }
 
     // Stopped, the writer takes no further row of the file it is writing.
     void stopEndsTheFileBeingWritten() {
-        ScriptedPrompts prompts;
-        StepRunner steps(prompts, JoinSteps::Origin);
-        SheetLayout layout(false, false);
-        JoinExtent extent;
-        RecordedRows sink;
         int asked = 0;
-        TextWriter writer(
-            steps, layout, extent, sink, {7, KnownLimits, 0}, [&] { return ++asked > 2; },
-            [](double) {});
-        writer.write("/in/a.ods", {sheetOf({{"1"}, {"2"}, {"3"}, {"4"}})});
-        writer.flush();
-        QCOMPARE(sink.at, (PlacedRows{{0, {"1"}}, {1, {"2"}}}));
+        Writing w(KnownLimits, [&] { return ++asked > 2; });
+        w.writer.write("/in/a.ods", {sheetOf({{"1"}, {"2"}, {"3"}, {"4"}})});
+        w.writer.flush();
+        QCOMPARE(w.sink.at, (PlacedRows{{0, {"1"}}, {1, {"2"}}}));
     }
 };
 
