@@ -30,8 +30,6 @@ namespace {
 
 // How long the command line waits for the office to answer.
 constexpr int OfficeWaitMs = 60000;
-// The longest sheet name Excel's file formats keep.
-constexpr int ExcelSheetNameLimit = 31;
 
 const char* const Usage =
     "Usage: orrindale --sheet    [--keep-types] [--header-once] [--source-column]\n"
@@ -329,20 +327,17 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     ProgressPrinter printer(console.err, console.errIsTerminal);
     JoinJob job(office, prompts);
     JoinRequest request{files, mode, options, {}, format.has_value(), readers.factory()};
-    // Excel's formats keep sheet names of 31 characters: the join shortens them itself,
-    // and says which.
-    if (format && (outputFile.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ||
-                   outputFile.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)))
-        request.options.sheetNameLimit = ExcelSheetNameLimit;
+    // Excel's formats keep short sheet names: the join shortens them itself, and says
+    // which.
+    if (format)
+        request.options.sheetNameLimit = format->sheetNameLimit;
     // A plain join stored as .csv, .ods or .xlsx is written by the join itself: the
     // office makes no document and stores nothing. (An .xlsx workbook keeps a file open
     // per sheet until it is written: one of more sheets than that is the office's.)
-    const bool fileWrittenByJoin = format && !request.options.keepTypes &&
-                                   (format->filter == QString::fromUtf8(CsvFilterName) ||
-                                    ResultFileFormatFor(outputFile) == ResultFileFormat::Ods ||
-                                    (ResultFileFormatFor(outputFile) == ResultFileFormat::Xlsx &&
-                                     (mode == JoinMode::OneSheet ||
-                                      collected.files.size() < XlsxFile::sheetsWithinOpenFiles())));
+    const bool fileWrittenByJoin =
+        format && format->writtenByJoin && !request.options.keepTypes &&
+        (ResultFileFormatFor(outputFile) != ResultFileFormat::Xlsx || mode == JoinMode::OneSheet ||
+         collected.files.size() < XlsxFile::sheetsWithinOpenFiles());
     if (fileWrittenByJoin)
         request.resultFile = WrittenResultPath(*format);
     QEventLoop loop;

@@ -8,15 +8,28 @@
 std::optional<OutputFormat> OutputFormatFor(const QString& file) {
     const QString suffix = QFileInfo(file).suffix().toLower();
     if (suffix == QStringLiteral("ods"))
-        return OutputFormat{suffix, QStringLiteral("calc8"), {}, 0, 0, 0};
-    if (suffix == QStringLiteral("xlsx"))
-        return OutputFormat{suffix, QStringLiteral("Calc Office Open XML"), {}, 1048576, 16384,
-                            32767};
-    if (suffix == QStringLiteral("xls"))
-        return OutputFormat{suffix, QStringLiteral("MS Excel 97"), {}, 65536, 256, 32767};
-    if (suffix == QStringLiteral("csv"))
         return OutputFormat{
-            suffix, QString::fromUtf8(CsvFilterName), QString::fromUtf8(CsvFilterOptions), 0, 0, 0};
+            .suffix = suffix, .filter = QStringLiteral("calc8"), .writtenByJoin = true};
+    if (suffix == QStringLiteral("xlsx"))
+        return OutputFormat{.suffix = suffix,
+                            .filter = QStringLiteral("Calc Office Open XML"),
+                            .maxRows = 1048576,
+                            .maxColumns = 16384,
+                            .maxCellLength = 32767,
+                            .sheetNameLimit = 31,
+                            .writtenByJoin = true};
+    if (suffix == QStringLiteral("xls"))
+        return OutputFormat{.suffix = suffix,
+                            .filter = QStringLiteral("MS Excel 97"),
+                            .maxRows = 65536,
+                            .maxColumns = 256,
+                            .maxCellLength = 32767,
+                            .sheetNameLimit = 31};
+    if (suffix == QStringLiteral("csv"))
+        return OutputFormat{.suffix = suffix,
+                            .filter = QString::fromUtf8(CsvFilterName),
+                            .options = QString::fromUtf8(CsvFilterOptions),
+                            .writtenByJoin = true};
     return std::nullopt;
 }
 

@@ -8,12 +8,17 @@
 // A file format the result can be stored in, chosen by the output file's extension,
 // with what one sheet of it can hold (0: no limit of the format's own).
 struct OutputFormat {
-    QString suffix;
-    QString filter;
-    QString options;
+    QString suffix{};
+    QString filter{};
+    QString options{};
     int maxRows = 0;
     int maxColumns = 0;
     qsizetype maxCellLength = 0;
+    // The longest sheet name the format keeps (31 for Excel's); 0: any.
+    int sheetNameLimit = 0;
+    // A plain join can write the file itself (.csv, .ods, .xlsx; see ResultFile),
+    // without the office storing a document.
+    bool writtenByJoin = false;
 };
 
 // .ods, .xlsx, .xls or .csv, in any letter case; nothing for another extension.

@@ -120,6 +120,27 @@ private slots:
             QCOMPARE(shortfall, said + " Nothing was stored; a .ods file holds it all.");
     }
 
+    // Only what ResultFile (or the CSV rows) can write is written by the join itself:
+    // an .xls written so would hold another format's bytes.
+    void formatsSayWhoWritesThem_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("writtenByJoin");
+        QTest::addColumn<int>("sheetNameLimit");
+        QTest::newRow("ods") << "r.ods" << true << 0;
+        QTest::newRow("xlsx") << "r.XLSX" << true << 31;
+        QTest::newRow("xls") << "r.xls" << false << 31;
+        QTest::newRow("csv") << "r.csv" << true << 0;
+    }
+    void formatsSayWhoWritesThem() {
+        QFETCH(QString, file);
+        QFETCH(bool, writtenByJoin);
+        QFETCH(int, sheetNameLimit);
+        const std::optional<OutputFormat> format = OutputFormatFor(file);
+        QVERIFY(format);
+        QCOMPARE(format->writtenByJoin, writtenByJoin);
+        QCOMPARE(format->sheetNameLimit, sheetNameLimit);
+    }
+
     void unknownFormatIsNone() {
         QVERIFY(!OutputFormatFor("r.txt"));
         QVERIFY(!OutputFormatFor("ods"));
