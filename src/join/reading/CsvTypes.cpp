@@ -79,7 +79,10 @@ std::optional<Typed> asDateOrTime(const QString& field) {
         return std::nullopt;
     const QDate day(match.captured(1).toInt(), match.captured(2).toInt(),
                     match.captured(3).toInt());
-    if (!day.isValid())
+    // Before 1900-03-01 spreadsheet programs disagree on the day a serial number is
+    // (one counts a 29 February 1900 that never was; the calendar changed in 1582):
+    // such a date stays the text it was written as, the same day in every reader.
+    if (!day.isValid() || day < QDate(1900, 3, 1))
         return std::nullopt;
     Typed typed{static_cast<double>(QDate(1899, 12, 30).daysTo(day)), QStringLiteral("YYYY-MM-DD"),
                 false};
@@ -94,11 +97,56 @@ std::optional<Typed> asDateOrTime(const QString& field) {
     return typed;
 }
 
-Typed typeField(const QString& field, bool decimalComma) {
+// "1.500" or "1,500": one to three digits and a mark before three more, which a reader
+// of the other convention takes for a thousands separator (1,500 against 1.5).
+bool readsBothWays(const QString& field) {
+    static const QRegularExpression grouped(
+        QStringLiteral(R"(^[+-]?[1-9][0-9]{0,2}[.,][0-9]{3}$)"));
+    return grouped.match(field).hasMatch();
+}
+
+// How a file writes its numbers. A semicolon-separated file writes them with a decimal
+// comma when any of its fields is one; then a field with a point ("1.234", a thousands
+// separator there) is no number of its. A number that reads both ways ("1.500") is one
+// only when another field shows the file's decimal mark beyond doubt; where the
+// separator is a comma, a point is a decimal point beyond doubt.
+struct Notation {
+    bool decimalComma = false;
+    bool markIsClear = false;
+};
+
+Notation notationOf(const CsvRows& rows, QChar separator) {
+    Notation notation;
+    if (separator == QLatin1Char(',')) {
+        notation.markIsClear = true;
+        return notation;
+    }
+    bool clearPoint = false;
+    bool clearComma = false;
+    for (const QStringList& row : rows) {
+        for (const QString& field : row) {
+            const bool comma = field.contains(QLatin1Char(','));
+            if (!comma && !field.contains(QLatin1Char('.')))
+                continue;
+            if (comma && separator == QLatin1Char(';') && asNumber(field, true)) {
+                notation.decimalComma = true;
+                clearComma = clearComma || !readsBothWays(field);
+            } else if (!comma && asNumber(field, false)) {
+                clearPoint = clearPoint || !readsBothWays(field);
+            }
+        }
+    }
+    notation.markIsClear = notation.decimalComma ? clearComma : clearPoint;
+    return notation;
+}
+
+Typed typeField(const QString& field, const Notation& notation) {
     if (field.isEmpty())
         return Typed{QVariant(), QString(), false};
-    if (std::optional<Typed> number = asNumber(field, decimalComma))
-        return *number;
+    if (notation.markIsClear || !readsBothWays(field)) {
+        if (std::optional<Typed> number = asNumber(field, notation.decimalComma))
+            return *number;
+    }
     if (std::optional<Typed> dateOrTime = asDateOrTime(field))
         return *dateOrTime;
     if (field.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
@@ -108,25 +156,11 @@ Typed typeField(const QString& field, bool decimalComma) {
     return Typed{field, QString(), false};
 }
 
-// A semicolon-separated file writes its numbers with a decimal comma when any of its
-// fields is one; then a field with a point ("1.234", a thousands separator there) is no
-// number of its.
-bool writesDecimalCommas(const CsvRows& rows, QChar separator) {
-    if (separator != QLatin1Char(';'))
-        return false;
-    for (const QStringList& row : rows) {
-        for (const QString& field : row) {
-            if (field.contains(QLatin1Char(',')) && asNumber(field, true))
-                return true;
-        }
-    }
-    return false;
-}
 } // namespace
 
 Calc::TypedCells TypeTextRows(const CsvRows& rows, QChar separator) {
     Calc::TypedCells cells;
-    const bool decimalComma = writesDecimalCommas(rows, separator);
+    const Notation notation = notationOf(rows, separator);
     QList<qsizetype> open; // per column, the format range its last row is in, or -1
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
@@ -135,7 +169,7 @@ Calc::TypedCells TypeTextRows(const CsvRows& rows, QChar separator) {
         if (open.size() < row.size())
             open.resize(row.size(), -1);
         for (qsizetype c = 0; c < row.size(); ++c) {
-            Typed typed = typeField(row[c], decimalComma);
+            Typed typed = typeField(row[c], notation);
             values.append(std::move(typed.value));
             if (typed.code.isEmpty()) {
                 open[c] = -1;

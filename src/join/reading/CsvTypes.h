@@ -12,7 +12,11 @@
 //   sign, digits without a leading zero ("007" stays text, "0.5" is a number), a decimal
 //   point (a decimal comma in a semicolon-separated file that writes its numbers so),
 //   an optional exponent, at most 15 significant digits (a longer one would be rounded);
-// - ISO dates, times and both (2024-03-01, 13:45:00, 2024-03-01 13:45 or T13:45);
+//   outside a comma-separated file, a number that reads both ways ("1.500": 1.5, or
+//   1,500 where a point groups thousands) only when another field shows the file's
+//   decimal mark beyond doubt ("2.25", "0.500");
+// - ISO dates, times and both (2024-03-01, 13:45:00, 2024-03-01 13:45 or T13:45), from
+//   1900-03-01 on (spreadsheet programs disagree on the days before);
 // - TRUE and FALSE, in any letter case;
 // - everything else is text, as written: a field starting with "=", "+", "-" or "@"
 //   that is no number is never a formula.

@@ -56,7 +56,12 @@ private slots:
         row("plus text stays text", "+A1", ",", text, "");
         row("minus text stays text", "-x", ",", text, "");
         row("ISO date", "2024-03-01", ",", 45352.0, "YYYY-MM-DD@en");
-        row("date before 1900", "1899-12-31", ",", 1.0, "YYYY-MM-DD@en");
+        // Before 1900-03-01 readers disagree on the day a serial number is: text.
+        row("1900-03-01 is the first date", "1900-03-01", ",", 61.0, "YYYY-MM-DD@en");
+        row("1900-02-28 stays text", "1900-02-28", ",", text, "");
+        row("1900-01-01 stays text", "1900-01-01", ",", text, "");
+        row("date before 1900 stays text", "1899-12-31", ",", text, "");
+        row("date before the calendar changed stays text", "1582-10-14 12:00", ",", text, "");
         row("no such day", "2023-02-29", ",", text, "");
         row("date and time", "2024-03-01 13:45", ",", 45352.0 + 13.75 / 24, "YYYY-MM-DD HH:MM@en");
         row("date T time", "2024-03-01T06:00:00", ",", 45352.25, "YYYY-MM-DD HH:MM:SS@en");
@@ -82,10 +87,50 @@ private slots:
         QCOMPARE(gotCode, code);
     }
 
-    void semicolonFilesWithDecimalCommasKeepPointsAsText() {
-        // "1.234" is a thousand and more where decimals are written with a comma.
-        QCOMPARE(typed("1.234", ';', {{"2,5"}}).first, QVariant(QStringLiteral("1.234")));
-        QCOMPARE(typed("1.5", ';', {{"2"}}).first, QVariant(1.5));
+    void numbersThatReadBothWaysNeedTheFilesMark_data() {
+        // "1.500" is 1.5 with a decimal point and 1,500 where a point groups thousands:
+        // a number only where the file's other fields show its decimal mark beyond doubt.
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<CsvRows>("others");
+        QTest::addColumn<QVariant>("value"); // invalid: the field, as text
+        const QVariant text;
+        QTest::newRow("decimal commas: a point groups") << "1.234"
+                                                        << ";" << CsvRows{{"2,5"}} << text;
+        QTest::newRow("semicolon, a plain decimal point") << "1.5"
+                                                          << ";" << CsvRows{{"2"}} << QVariant(1.5);
+        QTest::newRow("semicolon, no other number") << "1.500"
+                                                    << ";" << CsvRows{{"Apfel"}} << text;
+        QTest::newRow("semicolon, other points read both ways too")
+            << "1.500"
+            << ";" << CsvRows{{"2.750"}, {"-3.000"}} << text;
+        QTest::newRow("semicolon, another point beyond doubt")
+            << "1.500"
+            << ";" << CsvRows{{"2.25"}} << QVariant(1.5);
+        QTest::newRow("semicolon, a leading zero is beyond doubt")
+            << "1.500"
+            << ";" << CsvRows{{"0.125"}} << QVariant(1.5);
+        QTest::newRow("tab, no other number") << "1.500"
+                                              << "\t" << CsvRows{{"x"}} << text;
+        QTest::newRow("a comma that reads both ways") << "1,500"
+                                                      << ";" << CsvRows{{"x"}} << text;
+        QTest::newRow("a comma beside a decimal comma beyond doubt")
+            << "1,500"
+            << ";" << CsvRows{{"2,5"}} << QVariant(1.5);
+        QTest::newRow("four digits before the point group nothing")
+            << "1234.500"
+            << ";" << CsvRows{} << QVariant(1234.5);
+        QTest::newRow("a comma file's point is a decimal point")
+            << "1.500"
+            << "," << CsvRows{{"x"}} << QVariant(1.5);
+    }
+    void numbersThatReadBothWaysNeedTheFilesMark() {
+        QFETCH(QString, field);
+        QFETCH(QString, separator);
+        QFETCH(CsvRows, others);
+        QFETCH(QVariant, value);
+        const QChar mark = separator[0];
+        QCOMPARE(typed(field, mark, others).first, value.isValid() ? value : QVariant(field));
     }
 
     void theMachinesLocaleChangesNothing() {
