@@ -6,155 +6,275 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-namespace {
-QString decodeUtf16(const QByteArray& bytes, bool bigEndian) {
-    const qsizetype units = (bytes.size() - 2) / 2;
-    QString text(units, Qt::Uninitialized);
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData()) + 2;
-    for (qsizetype i = 0; i < units; ++i) {
-        const uchar a = data[2 * i];
-        const uchar b = data[2 * i + 1];
-        text[i] = QChar(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
-    }
-    return text;
-}
+#include <algorithm>
 
-QString decodeWindows1252(const QByteArray& bytes) {
+namespace {
+// Files are read and written a slice at a time, so a large text and its bytes are
+// never both whole in memory.
+constexpr qint64 SliceBytes = 1 << 20;
+// How much of a file's start tells its encoding.
+constexpr qint64 HeadBytes = 4096;
+
+using Encoding = TextDecoding::Encoding;
+
+QChar windows1252(uchar c) {
     // 0x80..0x9F differ from Latin-1; the five undefined codes map to themselves.
     static const char16_t high[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar c = static_cast<uchar>(bytes[i]);
-        text[i] = (c >= 0x80 && c < 0xA0) ? QChar(high[c - 0x80]) : QChar(char16_t(c));
-    }
-    return text;
+    return (c >= 0x80 && c < 0xA0) ? QChar(high[c - 0x80]) : QChar(char16_t(c));
 }
 
-// Files are read and written a slice at a time, so a large text and its bytes are
-// never both whole in memory.
-constexpr qint64 SliceBytes = 1 << 20;
+// The length of the UTF-8 sequence at s (n bytes available): its length when it is
+// valid, 0 when the bytes end before it does, -1 when it is no UTF-8 (overlong forms,
+// surrogates and code points past U+10FFFF included).
+int utf8SequenceLength(const uchar* s, qsizetype n) {
+    const uchar lead = s[0];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return -1;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (i >= n)
+            return 0;
+        const uchar c = s[i];
+        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
+            return -1;
+    }
+    return length;
+}
+
+void appendCodePoint(QString& text, const uchar* s, int length) {
+    char32_t code = length == 2 ? s[0] & 0x1F : length == 3 ? s[0] & 0x0F : s[0] & 0x07;
+    for (int i = 1; i < length; ++i)
+        code = code << 6 | (s[i] & 0x3F);
+    if (code > 0xFFFF) {
+        text.append(QChar(QChar::highSurrogate(code)));
+        text.append(QChar(QChar::lowSurrogate(code)));
+    } else {
+        text.append(QChar(static_cast<char16_t>(code)));
+    }
+}
+
+qint64 countLineEnds(QStringView text) {
+    qint64 count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' ||
+            (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++count;
+    }
+    return count;
+}
+
+// Decodes a file's bytes slice after slice; a character cut by a slice's end waits
+// for the next slice.
+class SliceDecoder {
+public:
+    explicit SliceDecoder(TextDecoding& found) : m_found(found) {}
+
+    QString decode(const QByteArray& slice) {
+        m_carried += slice;
+        QString text = m_found.encoding == Encoding::Utf8 ? utf8(false) : utf16(false);
+        countLines(text);
+        return text;
+    }
+    // What waits when the file ends: bytes of no whole character.
+    QString finish() { return m_found.encoding == Encoding::Utf8 ? utf8(true) : utf16(true); }
+
+private:
+    void countLines(QStringView text) {
+        if (m_found.strayBytes == 0)
+            m_lines += countLineEnds(text);
+    }
+    void noteStray(QStringView decodedBefore, qint64 bytes = 1) {
+        if (m_found.strayBytes == 0)
+            m_found.firstStrayLine = m_lines + countLineEnds(decodedBefore) + 1;
+        m_found.strayBytes += bytes;
+    }
+
+    // The bytes up to the last whole character; the rest waits.
+    qsizetype wholeUtf8(const QByteArray& bytes) const {
+        const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+        const qsizetype size = bytes.size();
+        for (qsizetype back = 1; back <= std::min<qsizetype>(3, size); ++back) {
+            const uchar c = data[size - back];
+            if (c < 0x80)
+                break;
+            if (c >= 0xC0)
+                return utf8SequenceLength(data + size - back, back) == 0 ? size - back : size;
+        }
+        return size;
+    }
+
+    QString utf8(bool last) {
+        const qsizetype whole = last ? m_carried.size() : wholeUtf8(m_carried);
+        const QByteArrayView bytes(m_carried.constData(), whole);
+        // Valid UTF-8 is the rule: Qt's decoder takes it fast, and only a slice with
+        // bytes that are not is decoded here, byte by byte.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            text = lenientUtf8(bytes);
+        } else if (text.size() < whole) {
+            m_found.utf8BeyondAscii = true;
+        }
+        m_carried.remove(0, whole);
+        return text;
+    }
+
+    QString lenientUtf8(QByteArrayView bytes) {
+        QString text;
+        text.reserve(bytes.size());
+        const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+        const qsizetype size = bytes.size();
+        for (qsizetype at = 0; at < size;) {
+            if (data[at] < 0x80) {
+                text.append(QChar(char16_t(data[at++])));
+                continue;
+            }
+            const int length = utf8SequenceLength(data + at, size - at);
+            if (length > 0) {
+                appendCodePoint(text, data + at, length);
+                m_found.utf8BeyondAscii = true;
+                at += length;
+            } else {
+                noteStray(text);
+                text.append(windows1252(data[at++]));
+            }
+        }
+        return text;
+    }
+
+    QString utf16(bool last) {
+        const qsizetype units = m_carried.size() / 2;
+        QString text(units, Qt::Uninitialized);
+        const auto* data = reinterpret_cast<const uchar*>(m_carried.constData());
+        const bool bigEndian = m_found.encoding == Encoding::Utf16BE;
+        for (qsizetype i = 0; i < units; ++i) {
+            const uchar a = data[2 * i];
+            const uchar b = data[2 * i + 1];
+            text[i] = QChar(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
+        }
+        m_carried.remove(0, 2 * units);
+        if (last && !m_carried.isEmpty()) {
+            noteStray(text, m_carried.size()); // half a character: nothing to read it as
+            m_carried.clear();
+        }
+        return text;
+    }
+
+    TextDecoding& m_found;
+    QByteArray m_carried;
+    qint64 m_lines = 0; // line ends before the slice, until a stray byte is found
+};
 
 [[noreturn]] void failToRead(const QFile& file) {
     throw OrrindaleError(
         QStringLiteral("The file %1 cannot be read: %2").arg(file.fileName(), file.errorString()));
 }
 
-QByteArray readSlice(QFile& file, QByteArray& carried) {
-    QByteArray slice = carried + file.read(SliceBytes);
-    if (file.error() != QFileDevice::NoError)
+// Reads the file at path a slice at a time, as it holds when it is opened, and hands
+// each slice's text to take(); false when there is no such file.
+bool readSlices(const QString& path, TextDecoding& found,
+                const std::function<void(QString, qint64)>& take) {
+    if (!QFileInfo::exists(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         failToRead(file);
-    carried.clear();
-    if (!file.atEnd()) {
-        // End the slice on a character boundary: UTF-8 continuation bytes are 10xxxxxx.
-        qsizetype cut = slice.size();
-        while (cut > 0 && cut > slice.size() - 4 && (uchar(slice[cut - 1]) & 0xC0) == 0x80)
-            --cut;
-        if (cut > 0 && uchar(slice[cut - 1]) >= 0xC0)
-            --cut; // the lead byte of the split character
-        carried = slice.mid(cut);
-        slice.truncate(cut);
+    // A file that is still being written holds more by the time it is read: only what
+    // it held at the start is read, however large it grows.
+    qint64 remaining = file.size();
+    const QByteArray head = file.peek(std::min(HeadBytes, remaining));
+    found = TextDecoding();
+    qint64 mark = 0;
+    if (head.startsWith("\xEF\xBB\xBF")) {
+        mark = 3;
+    } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+        found.encoding = uchar(head[0]) == 0xFF ? Encoding::Utf16LE : Encoding::Utf16BE;
+        mark = 2;
+    } else {
+        found.encoding = GuessEncoding(head);
     }
-    return slice;
-}
-
-// A decoder for one slice of UTF-8: only the file's own start may hold a byte order
-// mark to drop; a U+FEFF that happens to open a later slice is text.
-QStringDecoder sliceDecoder(bool first) {
-    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
-    if (!first)
-        flags |= QStringDecoder::Flag::ConvertInitialBom;
-    return QStringDecoder(QStringDecoder::Utf8, flags);
-}
-
-// Reads a text file a slice at a time; each decoded slice goes through take().
-// Returns false when the file is not valid UTF-8 (take has then seen part of it).
-bool readUtf8Slices(QFile& file, const std::function<void(QStringView)>& take) {
-    QByteArray carried;
-    for (bool first = true; !file.atEnd() || !carried.isEmpty(); first = false) {
-        QStringDecoder decoder = sliceDecoder(first);
-        const QByteArray slice = readSlice(file, carried);
-        QString text = decoder.decode(slice);
-        if (decoder.hasError())
-            return false;
-        take(text);
-    }
-    return true;
-}
-
-// A file that starts with a UTF-16 byte-order mark, without the mark.
-QString decodeUtf16File(QFile& file) {
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    found.marked = mark > 0;
+    if (mark > 0 && file.read(mark).size() != mark)
         failToRead(file);
-    return decodeUtf16(bytes, uchar(bytes[0]) == 0xFE);
-}
-
-QString decodeWindows1252File(QFile& file) {
-    // Not UTF-8: the office's older exports and other programs write Windows-1252.
-    QString text;
-    file.seek(0);
-    while (!file.atEnd()) {
-        const QByteArray slice = file.read(SliceBytes);
+    remaining -= mark;
+    SliceDecoder decoder(found);
+    while (remaining > 0) {
+        const QByteArray slice = file.read(std::min(SliceBytes, remaining));
         if (file.error() != QFileDevice::NoError)
             failToRead(file);
-        text += decodeWindows1252(slice);
+        if (slice.isEmpty())
+            break; // the file was cut short meanwhile
+        remaining -= slice.size();
+        take(decoder.decode(slice), remaining);
     }
-    return text;
-}
-
-bool startsWithUtf16Mark(QFile& file) {
-    const QByteArray head = file.peek(2);
-    return head.size() == 2 && ((uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE) ||
-                                (uchar(head[0]) == 0xFE && uchar(head[1]) == 0xFF));
+    take(decoder.finish(), 0);
+    return true;
 }
 } // namespace
 
-QString ReadTextFile(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        failToRead(file);
-    if (startsWithUtf16Mark(file))
-        return decodeUtf16File(file);
-    // Decoded straight into the text: UTF-8 never yields more characters than bytes.
-    QString text(file.size(), Qt::Uninitialized);
-    QChar* end = text.data();
-    QByteArray carried;
-    bool utf8 = true;
-    for (bool first = true; !file.atEnd() || !carried.isEmpty(); first = false) {
-        QStringDecoder decoder = sliceDecoder(first);
-        end = decoder.appendToBuffer(end, readSlice(file, carried));
-        if (decoder.hasError()) {
-            utf8 = false;
-            break;
-        }
+TextDecoding::Encoding GuessEncoding(const QByteArray& head) {
+    const qsizetype pairs = head.size() / 2;
+    qsizetype evenZeros = 0;
+    qsizetype oddZeros = 0;
+    for (qsizetype i = 0; i < 2 * pairs; i += 2) {
+        evenZeros += head[i] == '\0';
+        oddZeros += head[i + 1] == '\0';
     }
-    text.truncate(end - text.constData());
-    if (utf8)
-        return text;
-    text.clear();
-    return decodeWindows1252File(file);
+    // At least one character in eight from the first 256 code points, and the zeros
+    // (nearly) all on one side; a zero byte or two alone are a UTF-8 text's own.
+    if (oddZeros >= 2 && oddZeros * 8 >= pairs && evenZeros * 16 <= oddZeros)
+        return Encoding::Utf16LE;
+    if (evenZeros >= 2 && evenZeros * 8 >= pairs && oddZeros * 16 <= evenZeros)
+        return Encoding::Utf16BE;
+    return Encoding::Utf8;
 }
 
-void ReadTextFileSlices(const QString& path, const std::function<void()>& restart,
-                        const std::function<void(QStringView)>& take) {
-    if (!QFileInfo::exists(path))
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        failToRead(file);
-    if (startsWithUtf16Mark(file)) {
-        take(decodeUtf16File(file));
-        return;
-    }
-    if (readUtf8Slices(file, take))
-        return;
-    restart();
-    take(decodeWindows1252File(file));
+QString ReadTextFile(const QString& path, TextDecoding* found) {
+    TextDecoding decoding;
+    QString text;
+    readSlices(path, decoding, [&](QString slice, qint64 remaining) {
+        if (text.isEmpty()) {
+            // Each byte gives at most one character: room for the rest at once.
+            text = std::move(slice);
+            text.reserve(text.size() +
+                         (decoding.encoding == Encoding::Utf8 ? remaining : remaining / 2));
+        } else {
+            text += slice;
+        }
+    });
+    if (found)
+        *found = decoding;
+    return text;
+}
+
+void ReadTextFileSlices(const QString& path, const std::function<void(QStringView)>& take,
+                        TextDecoding* found) {
+    TextDecoding decoding;
+    readSlices(path, decoding, [&](const QString& slice, qint64) {
+        if (!slice.isEmpty())
+            take(slice);
+    });
+    if (found)
+        *found = decoding;
 }
 
 void WriteTextFile(const QString& path, const QString& text) {

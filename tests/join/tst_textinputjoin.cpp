@@ -8,6 +8,7 @@
 #include "support/TestFiles.h"
 
 #include <QLocale>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
@@ -165,6 +166,68 @@ private slots:
         ScriptedPrompts prompts;
         const Joined joined = join(prompts, {in("Preise.csv")}, JoinMode::OneSheet, {true});
         QCOMPARE(joined.sheets.value(0).value(1), (QVariantList{"Apfel", 1.5, 3.0}));
+    }
+
+    void oddBytesAreStillReadAsWritten_data() {
+        // Bytes that once sent a text file to the office's import (which made 00117 117,
+        // ran =1+1 and garbled € and 東京), or swallowed it after an unclosed quote.
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("csvResult");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("said"); // in the one report, "" for none
+        const QString table = QString::fromUtf8("id,€ price,city\n00117,=1+1,東京\n");
+        QStringEncoder le(QStringEncoder::Utf16LE);
+        QStringEncoder be(QStringEncoder::Utf16BE);
+        QTest::newRow("UTF-16 LE without a mark")
+            << QByteArray(le.encode(table)) << false << 2 << "";
+        QTest::newRow("UTF-16 BE without a mark")
+            << QByteArray(be.encode(table)) << false << 2 << "";
+        QTest::newRow("a NUL in a field, into a CSV file")
+            << table.toUtf8() + QByteArray("9,a\0b,c\n", 8) << true << 3 << "";
+        QTest::newRow("a stray byte in UTF-8") << table.toUtf8() + "9,M\xfcller,c\n"
+                                               << false << 3 << "on line 3";
+        QByteArray quoted = table.toUtf8() + "9,\"open,c\n";
+        for (int row = 0; row < 10000; ++row)
+            quoted += "1,2,3\n";
+        QTest::newRow("a quote never closed") << quoted << false << 10003 << "on line 3";
+    }
+    void oddBytesAreStillReadAsWritten() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, csvResult);
+        QFETCH(int, rows);
+        QFETCH(QString, said);
+        const QString path = m_temp.filePath("odd/odd.csv");
+        QDir().mkpath(m_temp.filePath("odd"));
+        TestFiles::write(path, bytes);
+        ScriptedPrompts prompts;
+        const QString csv = csvResult ? m_temp.filePath("odd.joined.csv") : QString();
+        const Joined joined = join(prompts, {path}, JoinMode::OneSheet, {}, csv);
+        QDir(m_temp.filePath("odd")).removeRecursively();
+        CsvRows read;
+        if (csvResult) {
+            read = SplitRowsAndCells(QString::fromUtf8(TestFiles::read(csv)));
+            QFile::remove(csv);
+            read.removeLast(); // after the last line end
+        } else {
+            for (const QVariantList& row : joined.sheets.value(0)) {
+                QStringList cells;
+                for (const QVariant& cell : row)
+                    cells.append(cell.toString());
+                read.append(cells);
+            }
+        }
+        QCOMPARE(read.size(), rows);
+        QCOMPARE(read.value(0).value(1), QString::fromUtf8("€ price"));
+        QCOMPARE(read.value(1), (QStringList{"00117", "=1+1", QString::fromUtf8("東京")}));
+        if (csvResult)
+            QCOMPARE(read.value(2).value(1), QString("a") + QChar(0) + "b");
+        QCOMPARE(prompts.reports.size(), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty()) {
+            QVERIFY2(prompts.reports[0].contains(said) && prompts.reports[0].contains(path),
+                     qPrintable(prompts.reports[0]));
+            QCOMPARE(read.value(2).value(1), QString::fromUtf8(rows > 3 ? "open,c" : "Müller"));
+        }
+        QCOMPARE(joined.result.notJoined.size(), 0);
     }
 
     void longFieldsAndWideRowsAreKeptOrReported_data() {

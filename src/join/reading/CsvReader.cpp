@@ -42,15 +42,23 @@ private:
 QString ReadCsvExport(const QString& path) {
     QString text;
     TrailingFieldTrimmer trimmer;
-    ReadTextFileSlices(
-        path,
-        [&] {
-            text.clear();
-            trimmer = TrailingFieldTrimmer();
-        },
-        [&](QStringView slice) { trimmer.append(slice, text); });
+    ReadTextFileSlices(path, [&](QStringView slice) { trimmer.append(slice, text); });
     text.squeeze();
     return text;
+}
+
+qsizetype CsvRowCursor::lineEndFrom(qsizetype from) const {
+    while (from < m_text.size() && m_text[from] != LineFeed && m_text[from] != CarriageReturn)
+        ++from;
+    return from;
+}
+
+bool CsvRowCursor::closesBadly(qsizetype quote, qsizetype opened) const {
+    const qsizetype next = quote + 1;
+    if (next == m_text.size() || m_text[next] == m_separator || m_text[next] == LineFeed ||
+        m_text[next] == CarriageReturn)
+        return false;
+    return lineEndFrom(opened) < quote; // text follows a quote that closed lines later
 }
 
 QStringList CsvRowCursor::nextRow() {
@@ -62,18 +70,30 @@ QStringList CsvRowCursor::nextRow() {
     bool quoted = false;
     bool fieldStart = true; // a quote opens a quoted part only here
     bool rowHasContent = false;
+    qsizetype quoteOpened = 0; // where the quoted part began, and the cell before it
+    qsizetype cellBeforeQuote = 0;
     while (m_pos < size) {
         if (quoted) {
             // Up to the next quote the text is the cell's as it is: taken in one piece,
             // so a long text is copied once.
             const qsizetype quote = m_text.indexOf(Quote, m_pos);
-            const qsizetype end = quote < 0 ? size : quote;
-            cell.append(m_text.sliced(m_pos, end - m_pos));
-            m_pos = end;
-            if (m_pos == size)
-                break;
-            ++m_pos;
-            if (m_pos < size && m_text[m_pos] == Quote) {
+            const bool doubled = quote >= 0 && quote + 1 < size && m_text[quote + 1] == Quote;
+            if (quote < 0 || (!doubled && closesBadly(quote, quoteOpened))) {
+                // Never closed, or closed lines later by a quote that a field's end does
+                // not follow: the quote ends with its line, as the common readers take
+                // it, instead of swallowing the lines after it into this cell.
+                if (m_unclosedQuote < 0)
+                    m_unclosedQuote = quoteOpened;
+                cell.truncate(cellBeforeQuote);
+                const qsizetype lineEnd = lineEndFrom(quoteOpened + 1);
+                cell.append(m_text.sliced(quoteOpened + 1, lineEnd - quoteOpened - 1));
+                m_pos = lineEnd;
+                quoted = false;
+                continue;
+            }
+            cell.append(m_text.sliced(m_pos, quote - m_pos));
+            m_pos = quote + 1;
+            if (doubled) {
                 cell.append(Quote);
                 ++m_pos;
             } else {
@@ -97,9 +117,11 @@ QStringList CsvRowCursor::nextRow() {
                 cells.append(cell);
             return cells;
         }
-        if (c == Quote && fieldStart)
+        if (c == Quote && fieldStart) {
             quoted = true;
-        else
+            quoteOpened = m_pos - 1;
+            cellBeforeQuote = cell.size();
+        } else
             cell.append(c); // a quote inside a field is the field's own
         rowHasContent = true;
         fieldStart = false;

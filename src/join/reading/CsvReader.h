@@ -22,7 +22,10 @@ QString ReadCsvExport(const QString& path);
 // line end gives an empty last row; an empty text no row); the separator outside
 // quotes ends a cell. A quote at the start of a field opens a quoted part, which loses
 // its enclosing quotes and in which "" becomes "; a quote elsewhere is the field's own.
-// Everything else, spaces included, is the cell's text as it is.
+// A quote that no later quote closes ends with its line, as it would otherwise take
+// the rest of the text into one cell; so does one closed lines later by a quote that
+// text follows (a field's end follows a closing quote). Everything else, spaces included, is the
+// cell's text as it is.
 CsvRows SplitRowsAndCells(QStringView text, QChar separator = QLatin1Char(','));
 
 // The same cut, a row at a time, so a large text can be written in blocks.
@@ -36,12 +39,20 @@ public:
     QStringList nextRow();
     // How far the cut has come: the characters of the text behind it.
     qsizetype position() const { return m_pos; }
+    // Where the first quote that nothing closed stands in the text; -1 for none.
+    qsizetype unclosedQuote() const { return m_unclosedQuote; }
 
 private:
+    qsizetype lineEndFrom(qsizetype from) const;
+    // Whether the quote at `quote`, closing the quoted part opened at `opened`, is no
+    // field's end: text follows it, and the part spans lines.
+    bool closesBadly(qsizetype quote, qsizetype opened) const;
+
     QStringView m_text;
     QChar m_separator;
     qsizetype m_pos = 0;
     bool m_done;
+    qsizetype m_unclosedQuote = -1;
 };
 
 // The export of an empty sheet is exactly one line end.

@@ -141,8 +141,10 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     };
     std::optional<TextInput> text;
     if (!steps.step(ExportSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
-        if (text)
+        if (text) {
+            ReportTextNotes(steps, CheckWholeInput, *text);
             outcome = TextExport(*text);
+        }
         return ended();
     }
 

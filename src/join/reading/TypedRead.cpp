@@ -67,8 +67,10 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     TypedReadOutcome outcome;
     std::optional<TextInput> text;
     if (!steps.step(TypedReadSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
-        if (text)
+        if (text) {
+            ReportTextNotes(steps, CheckWholeInput, *text);
             outcome = TypedText(*text);
+        }
         if (sink)
             handOver(outcome, sink);
         outcome.failedSteps = steps.failureCount();

@@ -55,8 +55,7 @@ private slots:
             QString((1 << 20) - 3, QLatin1Char('a')) + QChar(0xFEFF) + QString::fromUtf8("b,é");
         QCOMPARE(ReadTextFile(path), expected);
         QString sliced;
-        ReadTextFileSlices(
-            path, [&] { sliced.clear(); }, [&](QStringView part) { sliced += part; });
+        ReadTextFileSlices(path, [&](QStringView part) { sliced += part; });
         QCOMPARE(sliced, expected);
     }
 

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 class TestTextInput : public QObject {
     Q_OBJECT
     QTemporaryDir m_temp;
@@ -33,12 +37,55 @@ private slots:
         QTest::newRow("UTF-8 with a byte order mark") << "\xef\xbb\xbf" + text.toUtf8();
         QTest::newRow("UTF-16 LE") << QByteArray(le.encode(text));
         QTest::newRow("UTF-16 BE") << QByteArray(be.encode(text));
+        QStringEncoder bareLe(QStringEncoder::Utf16LE);
+        QStringEncoder bareBe(QStringEncoder::Utf16BE);
+        QTest::newRow("UTF-16 LE without a mark") << QByteArray(bareLe.encode(text));
+        QTest::newRow("UTF-16 BE without a mark") << QByteArray(bareBe.encode(text));
     }
     void encodingIsRecognised() {
         QFETCH(QByteArray, bytes);
         const TextInput input = read("encoded.csv", bytes);
         QCOMPARE(input.text, QString::fromUtf8("café,€ “q”\n"));
         QCOMPARE(input.separator, QChar(u','));
+    }
+
+    void strayBytesAreReadOnTheirOwnAndSaid_data() {
+        // A UTF-8 file with a byte that is not UTF-8 stays UTF-8: the byte alone is read
+        // as the Windows-1252 character it would be, and the file's note says so once.
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("note"); // "" for none
+        const QByteArray utf8 = QString::fromUtf8("id,name\n1,Müller\n2,Café €5 日本\n").toUtf8();
+        const QString read = QString::fromUtf8("id,name\n1,Müller\n2,Café €5 日本\n");
+        QTest::newRow("one Latin-1 byte on the last line")
+            << utf8 + "3,M\xfcller\n"
+            << read + QString::fromUtf8("3,Müller\n") << "on line 4";
+        QTest::newRow("after a byte order mark") << "\xef\xbb\xbf" + utf8 + "3,\x80\x80\n"
+                                                 << read + QString::fromUtf8("3,€€\n") << "2 bytes";
+        QTest::newRow("a lone byte of a cut character")
+            << utf8 + "3,\xe6\x97\n"
+            << read + QString::fromUtf8("3,æ—\n") << "on line 4";
+        QTest::newRow("overlong and surrogate forms are no UTF-8")
+            << utf8 + "3,\xc0\xaf\xed\xa0\x80\n"
+            << read + QString::fromUtf8("3,À¯í\u00a0€\n") << "5 bytes";
+        QTest::newRow("Windows-1252 through and through, without a word")
+            << QByteArray("id,name\r1,M\xfcller\r") << QString::fromUtf8("id,name\r1,Müller\r")
+            << "";
+        QTest::newRow("a stray byte past the first slice")
+            << QByteArray(3 << 20, 'a') + "\n\xc3\xa9,\xe9\n"
+            << QString(3 << 20, u'a') + QString::fromUtf8("\né,é\n") << "on line 2";
+    }
+    void strayBytesAreReadOnTheirOwnAndSaid() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QString, note);
+        const TextInput input = read("stray.csv", bytes);
+        QCOMPARE(input.text, text);
+        QCOMPARE(input.notes.size(), note.isEmpty() ? 0 : 1);
+        if (!note.isEmpty()) {
+            QVERIFY2(input.notes[0].contains(note), qPrintable(input.notes[0]));
+            QVERIFY(input.notes[0].contains(m_temp.filePath("stray.csv")));
+        }
     }
 
     void onlyTheFirstMarkIsDropped() {
@@ -79,6 +126,18 @@ private slots:
             << "e.csv" << QByteArray("sep=;\r\na,b;c\n") << CsvRows{{"a,b", "c"}};
         QTest::newRow("sep= after a byte order mark")
             << "m.csv" << QByteArray("\xef\xbb\xbfsep=|\na;b|c\n") << CsvRows{{"a;b", "c"}};
+        QTest::newRow("numbers without a header, one semicolon in one line")
+            << "h.csv" << QByteArray("10,20,30\n40,50,60\n70,80;90\n1,2,3\n")
+            << CsvRows{{"10", "20", "30"}, {"40", "50", "60"}, {"70", "80;90"}, {"1", "2", "3"}};
+        QTest::newRow("tab, a comma and a space in every text")
+            << "n.txt" << QByteArray("Smith, John\t42\nDoe, Jane\t37\n")
+            << CsvRows{{"Smith, John", "42"}, {"Doe, Jane", "37"}};
+        QTest::newRow("tab, two commas in every text")
+            << "w.txt" << QByteArray("a,b,c\t1\nd,e,f\t2\n")
+            << CsvRows{{"a,b,c", "1"}, {"d,e,f", "2"}};
+        QTest::newRow("semicolon, a bar and a space in every text")
+            << "b.csv" << QByteArray("A | B;1\nC | D;2\n")
+            << CsvRows{{"A | B", "1"}, {"C | D", "2"}};
         QTest::newRow("one column: comma")
             << "o.csv" << QByteArray("alone\nagain\n") << CsvRows{{"alone"}, {"again"}};
     }
@@ -143,7 +202,6 @@ private slots:
             << "ole.csv" << QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1");
         QTest::newRow("a flat XML document named .txt")
             << "flat.txt" << QByteArray("<?xml version=\"1.0\"?>\n<office:document/>");
-        QTest::newRow("binary bytes") << "bin.csv" << QByteArray("ab\0cd", 5);
     }
     void workbooksAndOtherNamesAreNoTextInputs() {
         QFETCH(QString, name);
@@ -151,6 +209,110 @@ private slots:
         const QString path = m_temp.filePath(name);
         TestFiles::write(path, bytes);
         QVERIFY(!ReadTextInput(path));
+    }
+
+    void nulIsAFieldsCharacter() {
+        // A NUL is a character of its field: the file is text, read as written.
+        const TextInput input = read("nul.csv", QByteArray("a,b\0c\n1,2\n", 11));
+        QCOMPARE(SplitRowsAndCells(input.text, input.separator).value(0),
+                 (QStringList{"a", QString("b") + QChar(0) + "c"}));
+    }
+
+    void binaryDataIsNoSpreadsheet_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("said");
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i)
+            noise.append(char((i * 7919 + 13) % 256));
+        QTest::newRow("a PNG image") << "\x89PNG\r\n\x1a\n" + noise << "a PNG image";
+        QTest::newRow("a gzip file")
+            << QByteArray("\x1f\x8b\x08\0", 4) + noise << "gzip-compressed";
+        QTest::newRow("a PDF document") << QByteArray("%PDF-1.4\n") << "a PDF document";
+        QTest::newRow("an ELF program") << QByteArray("\x7f"
+                                                      "ELF\x02\x01") +
+                                               noise
+                                        << "a program";
+        QTest::newRow("no signature, binary data") << "ok," + noise << "binary data";
+        QTest::newRow("UTF-16 of binary data") << QByteArray(64, '\0') + noise << "binary data";
+    }
+    void binaryDataIsNoSpreadsheet() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        const QString path = m_temp.filePath("data.csv");
+        TestFiles::write(path, bytes);
+        try {
+            ReadTextInput(path);
+            QFAIL("binary data was read as text");
+        } catch (const UnusableInputError& e) {
+            QCOMPARE(e.reason(), QStringLiteral("not a spreadsheet"));
+            QVERIFY2(e.description().contains(said), qPrintable(e.description()));
+            QVERIFY(e.description().contains(path));
+        }
+    }
+
+    void aQuoteNeverClosedEndsWithItsLine_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<CsvRows>("rows");
+        QTest::addColumn<int>("line"); // of the note; 0 for none
+        QByteArray many = "id,text\n1,\"open\n";
+        for (int row = 2; row <= 10000; ++row)
+            many += QByteArray::number(row) + ",plain\n";
+        QTest::newRow("opened on line 2, then 9,999 lines")
+            << many << CsvRows{{"id", "text"}, {"1", "open"}, {"2", "plain"}} << 2;
+        QTest::newRow("separators after it stay in its field")
+            << QByteArray("a,b\n\"x,y\nc,d\n") << CsvRows{{"a", "b"}, {"x,y"}, {"c", "d"}} << 2;
+        QTest::newRow("on the last line")
+            << QByteArray("a,b\nc,\"d") << CsvRows{{"a", "b"}, {"c", "d"}} << 2;
+        QTest::newRow("closed lines later by a quote inside a field")
+            << QByteArray("sep=,\na,\"b\nc,d\ne,5\" screen\n")
+            << CsvRows{{"a", "b"}, {"c", "d"}, {"e", "5\" screen"}} << 2;
+        QTest::newRow("a line break in quotes is no unclosed quote")
+            << QByteArray("a,\"b\nc\",d\ne,f\n") << CsvRows{{"a", "b\nc", "d"}, {"e", "f"}} << 0;
+        QTest::newRow("CR line ends count")
+            << QByteArray("a\rb\r\"c\rd\r") << CsvRows{{"a"}, {"b"}, {"c"}, {"d"}} << 3;
+    }
+    void aQuoteNeverClosedEndsWithItsLine() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(CsvRows, rows);
+        QFETCH(int, line);
+        const TextInput input = read("quote.csv", bytes);
+        const CsvRows read = SplitRowsAndCells(input.text, input.separator);
+        QVERIFY(read.size() >= rows.size());
+        QCOMPARE(read.mid(0, rows.size()), rows);
+        if (bytes.size() > 10000)
+            QCOMPARE(read.size(), 10001 + 1); // and the empty one after the last line end
+        QCOMPARE(input.notes.size(), line > 0 ? 1 : 0);
+        if (line > 0)
+            QVERIFY2(input.notes[0].contains(QStringLiteral("on line %1 ").arg(line)),
+                     qPrintable(input.notes[0]));
+    }
+
+    void aFileThatGrowsIsReadAsItWasOpened() {
+        // A log or a live export: written to while it is read. The text holds at least
+        // what the file held when it was opened, and nothing overflows (the sanitizer
+        // build watches the buffers).
+        const QString path = m_temp.filePath("growing.csv");
+        const QByteArray start = QByteArray("id,value\n") + QByteArray(4 << 20, 'x') + "\n";
+        TestFiles::write(path, start);
+        std::atomic<bool> done = false;
+        std::thread writer([&] {
+            QFile file(path);
+            if (!file.open(QIODevice::Append))
+                return;
+            // Bounded, so a slow read cannot fill the disk: 24 MiB at most.
+            for (int chunk = 0; chunk < 384 && !done; ++chunk) {
+                file.write(QByteArray(64 << 10, 'y') + QString::fromUtf8("é\n").toUtf8());
+                file.flush();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const std::optional<TextInput> input = ReadTextInput(path);
+            QVERIFY(input);
+            QVERIFY(input->text.startsWith(QString::fromLatin1(start)));
+        }
+        done = true;
+        writer.join();
     }
 
     void unusableInputsAreToldInPlainWords_data() {
