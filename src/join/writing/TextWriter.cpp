@@ -42,11 +42,17 @@ void TextWriter::write(const QString& input, QList<SheetText> sheets) {
                 width = std::max(width, row.size());
             const QList<int> columns = m_layout.columnsOf(rows.value(0), width);
             m_layout.noteSource(file, sheet.name);
+            // A header left out is a row of the file all the same: the rows are named by
+            // their place in it.
+            const qint64 rowsBefore = fileRow;
+            fileRow += rows.size();
             for (qsizetype row = m_layout.headerOnce() ? 1 : 0; row < rows.size() && !m_stopped();
                  ++row) {
-                ++fileRow;
+                const auto ofFile = [&] {
+                    return QStringLiteral("row %1 of %2").arg(rowsBefore + row + 1).arg(input);
+                };
                 m_share = share(charsBefore + sheet.text.size() * (row + 1) / rows.size());
-                add(m_layout.arrange(rows[row], columns, file, sheet.name), where);
+                add(m_layout.arrange(rows[row], columns, file, sheet.name), ofFile);
             }
         }
         charsBefore += sheet.text.size();

@@ -26,12 +26,14 @@ public:
 // A text writer into recorded rows, on a run's steps; stopped when `stop` says so.
 struct Writing {
     Writing(
-        Calc::Sheet::Limits limits, std::function<bool()> stop = [] { return false; })
-        : writer(steps, layout, extent, sink, {7, limits, 0}, std::move(stop),
+        Calc::Sheet::Limits limits, std::function<bool()> stop = [] { return false; },
+        bool headerOnce = false)
+        : layout{headerOnce, false},
+          writer(steps, layout, extent, sink, {7, limits, headerOnce ? 1 : 0}, std::move(stop),
                  [this](double share) { shares.append(share); }) {}
     ScriptedPrompts prompts;
     StepRunner steps{prompts, JoinSteps::Origin};
-    SheetLayout layout{false, false};
+    SheetLayout layout;
     JoinExtent extent;
     RecordedRows sink;
     QList<double> shares;
@@ -88,6 +90,21 @@ private slots:
             cells += row.size();
         QCOMPARE(w.extent.cellsWritten, cells);
         QCOMPARE(w.shares.last(), 1.0);
+    }
+
+    void lossesNameTheRowOfTheFile() {
+        // With one header, each file's header is left out but is still its first row: the
+        // row past the sheet's last is named by its place in its own file.
+        Writing w(
+            Calc::Sheet::Limits{4, 10, 1}, [] { return false; }, true);
+        w.writer.write("/in/a.ods", {sheetOf({{"h"}, {"a1"}, {"a2"}})});
+        w.writer.write("/in/b.ods", {sheetOf({{"h"}, {"b1"}, {"b2"}, {"b3"}})});
+        w.writer.finish();
+        QCOMPARE(w.sink.at, (PlacedRows{{1, {"a1"}}, {2, {"a2"}}, {3, {"b1"}}}));
+        QCOMPARE(w.prompts.reports.size(), 1);
+        QVERIFY2(w.prompts.reports[0].contains("2 rows did not fit and were left out, from row 3 "
+                                               "of /in/b.ods on."),
+                 qPrintable(w.prompts.reports[0]));
     }
 
     // A block holds at most MaxCellsPerBlock cells, counted as its rows times its widest.
