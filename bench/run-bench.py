@@ -15,8 +15,10 @@ join with a .csv result. Then a corpus
 of CSV files as other programs write them, joined plain to .csv and .ods against the
 office's own conversion of the same files (BENCH_CSV=0 leaves it out). Then one sheet of
 16 M cells (BENCH_LARGE_ROWS rows of 10 columns, default 1,600,000; BENCH_LARGE=0
-leaves it out) joined to .csv, to .ods, and keeping its types. Last, our peak
-memory joining one cell of 100 MiB of text (BENCH_LONG_CELL=0 leaves it out).
+leaves it out) joined to .csv, to .ods, and keeping its types. Then our peak memory
+joining one CSV file of BENCH_BIG_CSV_MIB MiB (default 1024; BENCH_BIG_CSV=0 leaves it
+out). Last, our peak memory joining one cell of 100 MiB of text (BENCH_LONG_CELL=0
+leaves it out).
 """
 import csv
 import glob
@@ -289,6 +291,36 @@ def large_sheet(env):
                      offices))
 
 
+def large_csv(path, mib):
+    """A CSV file of about `mib` MiB: rows of numbers, texts, quoted texts with commas."""
+    row = 0
+    with open(path, "w") as out:
+        out.write("id,name,amount,note\n")
+        while out.tell() < mib * 2**20:
+            lines = "".join('%d,Name %d,%d.%02d,"a note, with a comma"\n'
+                            % (n, n, n * 7, n % 100) for n in range(row, row + 10000))
+            out.write(lines)
+            row += 10000
+
+
+def large_csv_memory(env, idle):
+    """Our peak joining one large CSV file: read a slice at a time, it costs no more
+    memory than a small one does."""
+    mib = int(os.environ.get("BENCH_BIG_CSV_MIB", "1024"))
+    with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
+        source = os.path.join(work, "large.csv")
+        large_csv(source, mib)
+        print("\n== one CSV file of %d MiB; memory goal: <= 128 MiB ==" % mib)
+        # Past a sheet's 1,048,576 rows: a .csv result, which holds them all.
+        for mode, suffix in (("--sheet", ".csv"), ("--sheet --header-once", ".csv")):
+            seconds, mem, _ = timed_once(
+                [ORRINDALE] + mode.split() + ["--force", "--output",
+                                              os.path.join(work, "joined" + suffix), source],
+                env=env)
+            print("%-56s %7.2f s  ours %6.1f MiB" % ("%s --output %s" % (mode, suffix), seconds, mem))
+            os.remove(os.path.join(work, "joined" + suffix))
+
+
 def main():
     env = dict(os.environ, ORRINDALE_OFFICE="headless")
     idle = idle_memory(env)
@@ -335,6 +367,8 @@ def main():
         csv_inputs(env)
     if os.environ.get("BENCH_LARGE", "1") != "0":
         large_sheet(env)
+    if os.environ.get("BENCH_BIG_CSV", "1") != "0":
+        large_csv_memory(env, idle)
     # Last, so the offices that held the long text weigh on no figure above.
     if os.environ.get("BENCH_LONG_CELL", "1") != "0":
         long_cell_memory(env, idle)

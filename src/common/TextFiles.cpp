@@ -9,8 +9,8 @@
 #include <algorithm>
 
 namespace {
-// Files are read and written a slice at a time, so a large text and its bytes are
-// never both whole in memory.
+// Files are written a slice at a time, so a large text and its bytes are never both
+// whole in memory.
 constexpr qint64 SliceBytes = 1 << 20;
 // How much of a file's start tells its encoding.
 constexpr qint64 HeadBytes = 4096;
@@ -188,47 +188,6 @@ private:
     throw OrrindaleError(
         QStringLiteral("The file %1 cannot be read: %2").arg(file.fileName(), file.errorString()));
 }
-
-// Reads the file at path a slice at a time, as it holds when it is opened, and hands
-// each slice's text to take(); false when there is no such file.
-bool readSlices(const QString& path, TextDecoding& found,
-                const std::function<void(QString, qint64)>& take) {
-    if (!QFileInfo::exists(path))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        failToRead(file);
-    // A file that is still being written holds more by the time it is read: only what
-    // it held at the start is read, however large it grows.
-    qint64 remaining = file.size();
-    const QByteArray head = file.peek(std::min(HeadBytes, remaining));
-    found = TextDecoding();
-    qint64 mark = 0;
-    if (head.startsWith("\xEF\xBB\xBF")) {
-        mark = 3;
-    } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
-        found.encoding = uchar(head[0]) == 0xFF ? Encoding::Utf16LE : Encoding::Utf16BE;
-        mark = 2;
-    } else {
-        found.encoding = GuessEncoding(head);
-    }
-    found.marked = mark > 0;
-    if (mark > 0 && file.read(mark).size() != mark)
-        failToRead(file);
-    remaining -= mark;
-    SliceDecoder decoder(found);
-    while (remaining > 0) {
-        const QByteArray slice = file.read(std::min(SliceBytes, remaining));
-        if (file.error() != QFileDevice::NoError)
-            failToRead(file);
-        if (slice.isEmpty())
-            break; // the file was cut short meanwhile
-        remaining -= slice.size();
-        take(decoder.decode(slice), remaining);
-    }
-    take(decoder.finish(), 0);
-    return true;
-}
 } // namespace
 
 TextDecoding::Encoding GuessEncoding(const QByteArray& head) {
@@ -248,33 +207,97 @@ TextDecoding::Encoding GuessEncoding(const QByteArray& head) {
     return Encoding::Utf8;
 }
 
+struct TextFileReader::Open {
+    QFile file;
+    qint64 size = 0;      // of the file when it was opened: all that is read
+    qint64 remaining = 0; // of those bytes, not read yet
+    TextDecoding found;
+    SliceDecoder decoder{found};
+    bool finished = false;
+};
+
+TextFileReader::TextFileReader(const QString& path) : m_open(std::make_unique<Open>()) {
+    Open& open = *m_open;
+    if (!QFileInfo::exists(path)) {
+        open.finished = true;
+        return;
+    }
+    open.file.setFileName(path);
+    if (!open.file.open(QIODevice::ReadOnly))
+        failToRead(open.file);
+    // A file that is still being written holds more by the time it is read: only what
+    // it held at the start is read, however large it grows.
+    open.size = open.remaining = open.file.size();
+    const QByteArray head = open.file.peek(std::min(HeadBytes, open.remaining));
+    qint64 mark = 0;
+    if (head.startsWith("\xEF\xBB\xBF")) {
+        mark = 3;
+    } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+        open.found.encoding = uchar(head[0]) == 0xFF ? Encoding::Utf16LE : Encoding::Utf16BE;
+        mark = 2;
+    } else {
+        open.found.encoding = GuessEncoding(head);
+    }
+    open.found.marked = mark > 0;
+    if (mark > 0 && open.file.read(mark).size() != mark)
+        failToRead(open.file);
+    open.remaining -= mark;
+}
+
+TextFileReader::~TextFileReader() = default;
+
+QString TextFileReader::next(qint64 bytes) {
+    Open& open = *m_open;
+    if (open.finished)
+        return {};
+    if (open.remaining > 0) {
+        const QByteArray slice =
+            open.file.read(std::min(std::max<qint64>(bytes, 4), open.remaining));
+        if (open.file.error() != QFileDevice::NoError)
+            failToRead(open.file);
+        open.remaining = slice.isEmpty() ? 0 : open.remaining - slice.size(); // cut short meanwhile
+        if (!slice.isEmpty())
+            return open.decoder.decode(slice);
+    }
+    open.finished = true;
+    return open.decoder.finish();
+}
+
+bool TextFileReader::atEnd() const {
+    return m_open->finished;
+}
+
+const TextDecoding& TextFileReader::decoding() const {
+    return m_open->found;
+}
+
+double TextFileReader::share() const {
+    const Open& open = *m_open;
+    return open.size > 0
+               ? 1.0 - static_cast<double>(open.remaining) / static_cast<double>(open.size)
+               : 1.0;
+}
+
 QString ReadTextFile(const QString& path, TextDecoding* found) {
-    TextDecoding decoding;
+    TextFileReader reader(path);
     QString text;
-    readSlices(path, decoding, [&](QString slice, qint64 remaining) {
-        if (text.isEmpty()) {
-            // Each byte gives at most one character: room for the rest at once.
-            text = std::move(slice);
-            text.reserve(text.size() +
-                         (decoding.encoding == Encoding::Utf8 ? remaining : remaining / 2));
-        } else {
-            text += slice;
-        }
-    });
+    while (!reader.atEnd())
+        text += reader.next();
     if (found)
-        *found = decoding;
+        *found = reader.decoding();
     return text;
 }
 
 void ReadTextFileSlices(const QString& path, const std::function<void(QStringView)>& take,
                         TextDecoding* found) {
-    TextDecoding decoding;
-    readSlices(path, decoding, [&](const QString& slice, qint64) {
+    TextFileReader reader(path);
+    while (!reader.atEnd()) {
+        const QString slice = reader.next();
         if (!slice.isEmpty())
             take(slice);
-    });
+    }
     if (found)
-        *found = decoding;
+        *found = reader.decoding();
 }
 
 void WriteTextFile(const QString& path, const QString& text) {

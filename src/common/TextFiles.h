@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <functional>
+#include <memory>
 
 // Reading and writing whole text files, a slice at a time, so a large text and its
 // bytes are never both whole in memory.
@@ -31,6 +32,32 @@ struct TextDecoding {
 // table put them there in UTF-16 (text in any other encoding holds few or none);
 // otherwise UTF-8.
 TextDecoding::Encoding GuessEncoding(const QByteArray& head);
+
+// A text file read a slice at a time, as ReadTextFile reads it (see there), so that
+// a text of any size costs a slice of memory.
+class TextFileReader {
+public:
+    // Opens the file; throws when it cannot be read. A file that does not exist reads
+    // as no text.
+    explicit TextFileReader(const QString& path);
+    ~TextFileReader();
+    TextFileReader(const TextFileReader&) = delete;
+    TextFileReader& operator=(const TextFileReader&) = delete;
+
+    // The next slice of the text, about `bytes` of the file's bytes; "" at the end.
+    QString next(qint64 bytes = DefaultSlice);
+    bool atEnd() const;
+    // How the bytes are read; the stray bytes counted so far.
+    const TextDecoding& decoding() const;
+    // The share of the file's bytes read so far, 0..1.
+    double share() const;
+
+    static constexpr qint64 DefaultSlice = 1 << 20;
+
+private:
+    struct Open;
+    std::unique_ptr<Open> m_open;
+};
 
 // The whole text of a file: "" when it does not exist or is empty. Only the bytes the
 // file holds when it is opened are read, however it grows or shrinks meanwhile. A file

@@ -63,9 +63,17 @@ bool CsvRowCursor::closesBadly(qsizetype quote, qsizetype opened) const {
 
 QStringList CsvRowCursor::nextRow() {
     QStringList cells;
+    m_incomplete = false;
     if (m_done)
         return cells;
     const qsizetype size = m_text.size();
+    const qsizetype rowStart = m_pos;
+    // The row goes on past this part of the text: it is read again with more.
+    const auto waitForMore = [&] {
+        m_pos = rowStart;
+        m_incomplete = true;
+        return QStringList();
+    };
     QString cell;
     bool quoted = false;
     bool fieldStart = true; // a quote opens a quoted part only here
@@ -77,6 +85,9 @@ QStringList CsvRowCursor::nextRow() {
             // Up to the next quote the text is the cell's as it is: taken in one piece,
             // so a long text is copied once.
             const qsizetype quote = m_text.indexOf(Quote, m_pos);
+            // Whether the quote is doubled, or what follows it, is in the text to come.
+            if (m_more && (quote < 0 || quote + 1 == size))
+                return waitForMore();
             const bool doubled = quote >= 0 && quote + 1 < size && m_text[quote + 1] == Quote;
             if (quote < 0 || (!doubled && closesBadly(quote, quoteOpened))) {
                 // Never closed, or closed lines later by a quote that a field's end does
@@ -111,6 +122,8 @@ QStringList CsvRowCursor::nextRow() {
         }
         if (c == LineFeed || c == CarriageReturn) {
             // CR LF, LF and CR alone each end one row.
+            if (c == CarriageReturn && m_more && m_pos == size)
+                return waitForMore(); // its LF may open the text to come
             if (c == CarriageReturn && m_pos < size && m_text[m_pos] == LineFeed)
                 ++m_pos;
             if (rowHasContent || !cell.isEmpty())
@@ -126,6 +139,8 @@ QStringList CsvRowCursor::nextRow() {
         rowHasContent = true;
         fieldStart = false;
     }
+    if (m_more)
+        return waitForMore();
     m_done = true;
     if (rowHasContent || !cell.isEmpty())
         cells.append(cell);

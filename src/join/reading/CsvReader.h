@@ -31,8 +31,10 @@ CsvRows SplitRowsAndCells(QStringView text, QChar separator = QLatin1Char(','));
 // The same cut, a row at a time, so a large text can be written in blocks.
 class CsvRowCursor {
 public:
-    explicit CsvRowCursor(QStringView text, QChar separator = QLatin1Char(','))
-        : m_text(text), m_separator(separator), m_done(text.isEmpty()) {}
+    // more: the text is a part of one that goes on after it, so a row that reaches its
+    // end is not cut there (see incomplete()).
+    explicit CsvRowCursor(QStringView text, QChar separator = QLatin1Char(','), bool more = false)
+        : m_text(text), m_separator(separator), m_more(more), m_done(text.isEmpty()) {}
     bool atEnd() const { return m_done; }
     // Whether a line follows: unlike !atEnd(), false after a line end that ends the text.
     bool lineFollows() const { return !m_done && m_pos < m_text.size(); }
@@ -41,6 +43,9 @@ public:
     qsizetype position() const { return m_pos; }
     // Where the first quote that nothing closed stands in the text; -1 for none.
     qsizetype unclosedQuote() const { return m_unclosedQuote; }
+    // Of a text that goes on: the last nextRow() reached the text's end before the row's,
+    // and gave nothing; position() is where the row starts, to be read again with more.
+    bool incomplete() const { return m_incomplete; }
 
 private:
     qsizetype lineEndFrom(qsizetype from) const;
@@ -50,8 +55,10 @@ private:
 
     QStringView m_text;
     QChar m_separator;
+    bool m_more;
     qsizetype m_pos = 0;
     bool m_done;
+    bool m_incomplete = false;
     qsizetype m_unclosedQuote = -1;
 };
 

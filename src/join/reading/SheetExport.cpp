@@ -113,12 +113,13 @@ std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, int loadLine, int c
     return document;
 }
 
-// A text input's one sheet, as written.
+// A text input's one sheet, as written: its rows are read when they are written, and
+// whether it holds any is known only then.
 static ExportOutcome TextExport(const TextInput& input) {
     ExportOutcome outcome;
-    outcome.lastSheet = SheetText{input.sheetName, input.text, input.separator};
-    if (!input.text.isEmpty())
-        outcome.sheets.append(outcome.lastSheet);
+    outcome.lastSheet = SheetText{input.sheetName, QString(), input.separator,
+                                  std::make_shared<const TextInput>(input)};
+    outcome.sheets.append(outcome.lastSheet);
     return outcome;
 }
 
@@ -141,10 +142,8 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     };
     std::optional<TextInput> text;
     if (!steps.step(ExportSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
-        if (text) {
-            ReportTextNotes(steps, CheckWholeInput, *text);
+        if (text)
             outcome = TextExport(*text);
-        }
         return ended();
     }
 

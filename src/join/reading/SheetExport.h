@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/Calc.h"
+#include "reading/TextInput.h"
 
 #include <QList>
 #include <QString>
@@ -12,19 +13,22 @@ class StopFlag;
 class Prompts;
 class StepRunner;
 
-// One sheet's cells as CSV text: the office's export of it, or a text input as written.
+// One sheet's cells as CSV text: the office's export of it, or a text input as written,
+// whose rows are read from its file when they are written.
 struct SheetText {
     QString name;
     QString text;
-    QChar separator = QLatin1Char(','); // between the fields of a row
+    QChar separator = QLatin1Char(',');               // between the fields of a row
+    std::shared_ptr<const TextInput> input = nullptr; // a text input's, instead of the text
 };
 
 struct ExportOutcome {
     int failedSteps = 0;
     bool officeLost = false; // the office went away; later steps were not tried
     bool stopped = false;    // asked to stop: the sheets after it were not exported
-    QList<SheetText> sheets; // every sheet that is not empty, in sheet order
-    SheetText lastSheet;     // empty or not (its text "" when it was not read)
+    QList<SheetText>
+        sheets;          // every sheet that is not empty (a text input's all the same), in order
+    SheetText lastSheet; // empty or not (its text "" when it was not read)
     bool incomplete = false; // a sheet could not be exported: no sheet of it is handed over
 };
 

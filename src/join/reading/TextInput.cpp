@@ -268,46 +268,123 @@ std::optional<TextInput> ReadTextInput(const QString& path) {
     if (const char* kind = binaryKind(head))
         refuseAsNoText(path, kind);
     TextInput input;
-    TextDecoding decoding;
-    input.text = ReadTextFile(path, &decoding); // without its byte order mark
-    if (!readsAsText(QStringView(input.text).first(std::min<qsizetype>(input.text.size(), 4096))))
-        refuseAsNoText(path, nullptr);
-    if (decoding.mixed())
-        input.notes.append(
-            QStringLiteral("%1 is UTF-8 text but for %2 that are not, the first on line %3: "
-                           "each was read as the Windows-1252 character it would be.")
-                .arg(path, decoding.strayBytes == 1
-                               ? QStringLiteral("one byte")
-                               : QStringLiteral("%1 bytes").arg(decoding.strayBytes))
-                .arg(decoding.firstStrayLine));
-    qsizetype sepLine = 0;
-    input.separator = FindSeparator(input.text, path, &sepLine);
-    input.text.remove(0, sepLine);
-    // The rows after the last that holds a cell are no rows of the sheet.
-    CsvRowCursor cursor(input.text, input.separator);
-    qsizetype filledEnd = 0;
-    while (!cursor.atEnd()) {
-        const QStringList row = cursor.nextRow();
-        if (std::any_of(row.cbegin(), row.cend(),
-                        [](const QString& cell) { return !cell.isEmpty(); }))
-            filledEnd = cursor.position();
+    input.path = path;
+    input.bytes = file.size();
+    {
+        // The first slice tells what the file is and how its fields are separated.
+        TextFileReader reader(path);
+        const QString text = reader.next();
+        if (!readsAsText(QStringView(text).first(std::min<qsizetype>(text.size(), 4096))))
+            refuseAsNoText(path, nullptr);
+        input.separator = FindSeparator(text, path, &input.sepLineLength);
     }
-    if (cursor.unclosedQuote() >= 0) {
-        const qsizetype at = cursor.unclosedQuote();
-        const qsizetype line =
-            lineEndsIn(QStringView(input.text).first(at)) + (sepLine > 0 ? 2 : 1);
-        input.notes.append(QStringLiteral("%1: the quote opened on line %2 is never closed; it "
-                                          "was taken to end with that line, and the lines after "
-                                          "it are rows of their own.")
-                               .arg(path)
-                               .arg(line));
-    }
-    input.text.truncate(filledEnd);
     input.sheetName = QFileInfo(path).completeBaseName();
     return input;
 }
 
-void ReportTextNotes(StepRunner& steps, int line, const TextInput& input) {
-    for (const QString& note : input.notes)
+TextInputRows::TextInputRows(const TextInput& input)
+    : m_path(input.path), m_separator(input.separator),
+      m_reader(std::make_unique<TextFileReader>(input.path)), m_slice(TextFileReader::DefaultSlice),
+      m_linesBefore(0) {
+    m_text = m_reader->next(m_slice);
+    m_pos = std::min(input.sepLineLength, m_text.size());
+}
+
+TextInputRows::~TextInputRows() = default;
+
+// The text already cut into rows goes, its lines counted.
+void TextInputRows::dropRead() {
+    if (m_unclosedQuoteLine == 0)
+        m_linesBefore += lineEndsIn(QStringView(m_text).first(m_pos));
+    m_text.remove(0, m_pos);
+    m_pos = 0;
+}
+
+std::optional<QStringList> TextInputRows::readRow() {
+    for (;;) {
+        const bool more = !m_reader->atEnd();
+        const QStringView rest = QStringView(m_text).sliced(m_pos);
+        if (!rest.isEmpty()) {
+            CsvRowCursor cursor(rest, m_separator, more);
+            QStringList row = cursor.nextRow();
+            if (!cursor.incomplete()) {
+                if (cursor.unclosedQuote() >= 0 && m_unclosedQuoteLine == 0)
+                    m_unclosedQuoteLine = m_linesBefore +
+                                          lineEndsIn(QStringView(m_text).first(m_pos)) +
+                                          lineEndsIn(rest.first(cursor.unclosedQuote())) + 1;
+                m_pos += cursor.position();
+                m_slice = TextFileReader::DefaultSlice;
+                return row;
+            }
+            // A row longer than what is held: read on, twice as much each time, so a
+            // long cell is cut again only a few times.
+            m_slice *= 2;
+        } else if (!more) {
+            return std::nullopt;
+        }
+        dropRead();
+        m_text += m_reader->next(m_slice);
+    }
+}
+
+bool TextInputRows::rowFollows() {
+    if (m_emptyAhead > 0 || m_filledAhead)
+        return true;
+    while (std::optional<QStringList> row = readRow()) {
+        if (std::any_of(row->cbegin(), row->cend(),
+                        [](const QString& cell) { return !cell.isEmpty(); })) {
+            m_filledAhead = std::move(row);
+            return true;
+        }
+        ++m_emptyAhead; // a row of the sheet only if one with a cell follows
+    }
+    m_emptyAhead = 0;
+    return false;
+}
+
+QStringList TextInputRows::next() {
+    if (!rowFollows())
+        return {};
+    if (m_emptyAhead > 0) {
+        --m_emptyAhead;
+        return {};
+    }
+    QStringList row = std::move(*m_filledAhead);
+    m_filledAhead.reset();
+    return row;
+}
+
+CsvRows TextInputRows::readAll() {
+    CsvRows rows;
+    while (rowFollows())
+        rows.append(next());
+    return rows;
+}
+
+double TextInputRows::share() const {
+    return m_reader->share();
+}
+
+QStringList TextInputRows::notes() const {
+    QStringList notes;
+    const TextDecoding& decoding = m_reader->decoding();
+    if (decoding.mixed())
+        notes.append(QStringLiteral("%1 is UTF-8 text but for %2 that are not, the first on line "
+                                    "%3: each was read as the Windows-1252 character it would be.")
+                         .arg(m_path, decoding.strayBytes == 1
+                                          ? QStringLiteral("one byte")
+                                          : QStringLiteral("%1 bytes").arg(decoding.strayBytes))
+                         .arg(decoding.firstStrayLine));
+    if (m_unclosedQuoteLine > 0)
+        notes.append(QStringLiteral("%1: the quote opened on line %2 is never closed; it was "
+                                    "taken to end with that line, and the lines after it are "
+                                    "rows of their own.")
+                         .arg(m_path)
+                         .arg(m_unclosedQuoteLine));
+    return notes;
+}
+
+void ReportTextNotes(StepRunner& steps, int line, const QStringList& notes) {
+    for (const QString& note : notes)
         steps.step(line, [&] { throw OrrindaleError(note); });
 }

@@ -1,25 +1,28 @@
 #pragma once
 
+#include "calc/CsvRows.h"
+#include "common/TextFiles.h"
 #include <QChar>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <memory>
 #include <optional>
 
 class StepRunner;
 
 // A text input: a .csv, .tsv or .txt file whose bytes are text. Its text is the data,
 // so the join reads it itself, field by field as its maker wrote it, instead of having
-// the office recognise numbers, dates and formulas in it.
+// the office recognise numbers, dates and formulas in it. Its rows are read from the
+// file when they are written (see TextInputRows), so a file of any size costs a slice
+// of memory.
 struct TextInput {
-    // Decoded, without a byte order mark or a leading "sep=" line, up to the end of its
-    // last row that holds a cell ("" when none does).
-    QString text;
-    QChar separator;   // between the fields of a row
-    QString sheetName; // what the office would name its one sheet
-    // What was read otherwise than written, a sentence each naming the file: bytes that
-    // are no UTF-8 in a UTF-8 file, a quote never closed.
-    QStringList notes;
+    QString path;
+    QChar separator;             // between the fields of a row
+    QString sheetName;           // what the office would name its one sheet
+    qsizetype sepLineLength = 0; // characters of a leading "sep=" line, which is no row
+    qint64 bytes = 0;            // the file's size when it was first read
 };
 
 // Whether the file's name makes it a text input (.csv, .tsv, .txt, any letter case).
@@ -34,9 +37,45 @@ bool HasTextInputName(const QString& path);
 // empty, or is no text (an image, a compressed file, other binary data).
 std::optional<TextInput> ReadTextInput(const QString& path);
 
-// Says each of the input's notes as a failed step at line; the input is joined all
-// the same.
-void ReportTextNotes(StepRunner& steps, int line, const TextInput& input);
+// The rows of a text input, read from its file a slice at a time as far as the file
+// held when this began (see TextFileReader): each as its maker wrote it (see
+// CsvRowCursor), up to the last row that holds a cell.
+class TextInputRows {
+public:
+    explicit TextInputRows(const TextInput& input);
+    ~TextInputRows();
+    TextInputRows(const TextInputRows&) = delete;
+    TextInputRows& operator=(const TextInputRows&) = delete;
+
+    // Whether a row follows: false after the last row that holds a cell.
+    bool rowFollows();
+    QStringList next();
+    // Every row that follows, at once.
+    CsvRows readAll();
+    // The share of the file read so far, 0..1.
+    double share() const;
+    // Once the rows are read: what was read otherwise than written, a sentence each
+    // naming the file (bytes that are no UTF-8 in a UTF-8 file, a quote never closed).
+    QStringList notes() const;
+
+private:
+    std::optional<QStringList> readRow();
+    void dropRead();
+
+    QString m_path;
+    QChar m_separator;
+    std::unique_ptr<TextFileReader> m_reader;
+    QString m_text; // read and not yet cut into rows, from m_pos on
+    qsizetype m_pos = 0;
+    qint64 m_slice;       // the bytes to read next: more while a row does not end
+    qint64 m_linesBefore; // lines of the file before the text held
+    qint64 m_unclosedQuoteLine = 0;
+    qint64 m_emptyAhead = 0; // rows without a cell before the next that has one
+    std::optional<QStringList> m_filledAhead;
+};
+
+// Says each note as a failed step at line; the input is joined all the same.
+void ReportTextNotes(StepRunner& steps, int line, const QStringList& notes);
 
 // The separator of a text input's fields, found from its own lines:
 // - a first line "sep=X" (as spreadsheet programs write it) chooses X;

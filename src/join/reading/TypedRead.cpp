@@ -12,12 +12,18 @@
 
 // A text input's one sheet, typed by its own rules; handed over whole whichever sheets
 // were asked for, since no office holds it to copy from.
-static TypedReadOutcome TypedText(const TextInput& input) {
+static TypedReadOutcome TypedText(StepRunner& steps, const TextInput& input) {
     TypedReadOutcome outcome;
     outcome.textInput = true;
-    CsvRows rows = SplitRowsAndCells(input.text, input.separator);
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast(); // after the last line end
+    CsvRows rows;
+    QStringList notes;
+    if (!steps.step(TypedReadSteps::LoadInput, [&] {
+            TextInputRows read(input);
+            rows = read.readAll();
+            notes = read.notes();
+        }))
+        return outcome;
+    ReportTextNotes(steps, TypedReadSteps::CheckWholeInput, notes);
     if (!rows.isEmpty())
         outcome.sheets.append(TypedSheet{input.sheetName, TypeTextRows(rows, input.separator), {}});
     return outcome;
@@ -67,10 +73,8 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     TypedReadOutcome outcome;
     std::optional<TextInput> text;
     if (!steps.step(TypedReadSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
-        if (text) {
-            ReportTextNotes(steps, CheckWholeInput, *text);
-            outcome = TypedText(*text);
-        }
+        if (text)
+            outcome = TypedText(steps, *text);
         if (sink)
             handOver(outcome, sink);
         outcome.failedSteps = steps.failureCount();

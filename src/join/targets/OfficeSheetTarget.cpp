@@ -34,10 +34,15 @@ JoinTarget::Written OfficeSheetTarget::write(int index, const QString& input, co
                                              ReadAhead::Outcome read) {
     m_current = index;
     QList<SheetText> sheets = std::move(std::get<ExportOutcome>(read).sheets);
-    const Written written = sheets.isEmpty() ? Written::Nothing : Written::Cells;
-    if (m_writer)
-        m_writer->writer.write(input, std::move(sheets));
-    return written;
+    if (sheets.isEmpty())
+        return Written::Nothing;
+    if (!m_writer)
+        return Written::Cells;
+    // A text input's rows are read as they are written: only then is it known whether
+    // any holds a cell.
+    const qint64 cellsBefore = m_run.extent.cellsWritten;
+    m_writer->writer.write(input, std::move(sheets));
+    return m_run.extent.cellsWritten > cellsBefore ? Written::Cells : Written::Nothing;
 }
 
 void OfficeSheetTarget::finish() {

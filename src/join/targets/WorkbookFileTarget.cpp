@@ -39,7 +39,7 @@ JoinTarget::Written WorkbookFileTarget::write(int index, const QString& input,
     ExportOutcome& outcome = std::get<ExportOutcome>(read);
     outcome.sheets.clear(); // they share the last sheet's text, which goes once written
     writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
-                                   outcome.lastSheet.separator}});
+                                   outcome.lastSheet.separator, outcome.lastSheet.input}});
     writer.finish();
     m_failed = rows.failed();
     return m_run.extent.cellsWritten > cellsBefore ? Written::Cells : Written::Nothing;

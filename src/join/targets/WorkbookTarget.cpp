@@ -71,6 +71,6 @@ void WorkbookTarget::fill(int index, const QString& input, const std::shared_ptr
                       [&](double share) { m_run.progress(index, share); });
     outcome.sheets.clear(); // they share the last sheet's text, which goes once written
     writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
-                                   outcome.lastSheet.separator}});
+                                   outcome.lastSheet.separator, outcome.lastSheet.input}});
     writer.finish();
 }

@@ -2,6 +2,9 @@
 
 #include "common/ErrorReport.h"
 #include "reading/CsvReader.h"
+#include "reading/TextInput.h"
+
+#include <optional>
 
 #include <algorithm>
 
@@ -12,50 +15,86 @@ TextWriter::TextWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& exten
       m_stopped(std::move(stopped)), m_progress(std::move(progress)),
       m_placer(extent, settings.limits, settings.firstRow) {}
 
+namespace {
+// A sheet's rows one after another: cut from its text, or read from a text input's
+// file as they are written.
+class SheetRowSource {
+public:
+    explicit SheetRowSource(const SheetText& sheet)
+        : m_cursor(sheet.text, sheet.separator), m_size(sheet.text.size()) {
+        if (sheet.input)
+            m_file.emplace(*sheet.input);
+    }
+    bool rowFollows() { return m_file ? m_file->rowFollows() : m_cursor.lineFollows(); }
+    QStringList next() { return m_file ? m_file->next() : m_cursor.nextRow(); }
+    // The share of the sheet read, 0..1.
+    double share() const {
+        return m_file ? m_file->share()
+                      : static_cast<double>(m_cursor.position()) /
+                            static_cast<double>(std::max<qsizetype>(m_size, 1));
+    }
+    QStringList notes() const { return m_file ? m_file->notes() : QStringList(); }
+
+private:
+    CsvRowCursor m_cursor;
+    qsizetype m_size;
+    std::optional<TextInputRows> m_file;
+};
+
+// How much of a file's work a sheet is: its text, or its file's bytes.
+qint64 weightOf(const SheetText& sheet) {
+    return sheet.input ? sheet.input->bytes : sheet.text.size();
+}
+} // namespace
+
 void TextWriter::write(const QString& input, QList<SheetText> sheets) {
     m_share = 0;
-    qsizetype fileChars = 0;
+    qint64 fileWeight = 0;
     for (const SheetText& sheet : sheets)
-        fileChars += sheet.text.size();
-    const auto share = [&](qsizetype done) {
-        return static_cast<double>(done) / static_cast<double>(std::max<qsizetype>(fileChars, 1));
-    };
-    qsizetype charsBefore = 0; // of the sheets before the one being written
-    qint64 fileRow = 0;        // the rows of this file so far, for the reports
+        fileWeight += weightOf(sheet);
+    qint64 weightBefore = 0; // of the sheets before the one being written
+    qint64 fileRow = 0;      // the rows of this file so far, for the reports
     const auto where = [&] { return QStringLiteral("row %1 of %2").arg(fileRow).arg(input); };
     const QString file = m_layout.sourceName(input);
     for (SheetText& sheet : sheets) {
-        if (!m_layout.rearranges()) {
-            CsvRowCursor cursor(sheet.text, sheet.separator);
-            while (cursor.lineFollows() && !m_stopped()) {
+        const qint64 weight = weightOf(sheet);
+        try {
+            SheetRowSource rows(sheet);
+            const auto share = [&] {
+                return (static_cast<double>(weightBefore) +
+                        rows.share() * static_cast<double>(weight)) /
+                       static_cast<double>(std::max<qint64>(fileWeight, 1));
+            };
+            if (m_layout.rearranges())
+                m_layout.noteSource(file, sheet.name);
+            QStringList firstRow; // the sheet's header, with one header
+            QList<int> columns;
+            for (qint64 row = 0; rows.rowFollows() && !m_stopped(); ++row) {
+                QStringList cells = rows.next();
                 ++fileRow;
-                QStringList cells = cursor.nextRow();
-                m_share = share(charsBefore + cursor.position());
-                add(std::move(cells), where);
+                m_share = share();
+                if (!m_layout.rearranges()) {
+                    add(std::move(cells), where);
+                    continue;
+                }
+                // A sheet's columns go where its first row says; a row wider than any
+                // before it adds its columns when it comes.
+                if (row == 0)
+                    firstRow = cells;
+                if (row == 0 || cells.size() > columns.size())
+                    columns = m_layout.columnsOf(firstRow, std::max(cells.size(), columns.size()));
+                if (row > 0 || !m_layout.headerOnce())
+                    add(m_layout.arrange(cells, columns, file, sheet.name), where);
             }
-        } else {
-            CsvRows rows = SplitRowsAndCells(sheet.text, sheet.separator);
-            if (!rows.isEmpty() && rows.last().isEmpty())
-                rows.removeLast(); // the text's last line end
-            qsizetype width = 0;
-            for (const QStringList& row : std::as_const(rows))
-                width = std::max(width, row.size());
-            const QList<int> columns = m_layout.columnsOf(rows.value(0), width);
-            m_layout.noteSource(file, sheet.name);
-            // A header left out is a row of the file all the same: the rows are named by
-            // their place in it.
-            const qint64 rowsBefore = fileRow;
-            fileRow += rows.size();
-            for (qsizetype row = m_layout.headerOnce() ? 1 : 0; row < rows.size() && !m_stopped();
-                 ++row) {
-                const auto ofFile = [&] {
-                    return QStringLiteral("row %1 of %2").arg(rowsBefore + row + 1).arg(input);
-                };
-                m_share = share(charsBefore + sheet.text.size() * (row + 1) / rows.size());
-                add(m_layout.arrange(rows[row], columns, file, sheet.name), ofFile);
-            }
+            for (const QString& note : rows.notes())
+                m_steps.step(m_settings.line, [&] { throw OrrindaleError(note); });
+        } catch (const OrrindaleError& e) {
+            // The text input could not be read on: what it gave so far stays, and why it
+            // ended is said.
+            const QString said = e.description();
+            m_steps.step(m_settings.line, [&] { throw OrrindaleError(said); });
         }
-        charsBefore += sheet.text.size();
+        weightBefore += weight;
         sheet.text = QString(); // its rows hold what is needed of it: a long text goes now
         if (m_stopped())
             return;

@@ -24,7 +24,7 @@ private:
         QString text = before;
         for (const SheetText& sheet :
              SaveCalcToCSV(TestOffice(), prompts, IntermediateFiles(m_exports), path).sheets)
-            text += sheet.text;
+            text += sheet.input ? CsvText(TextInputRows(*sheet.input).readAll()) : sheet.text;
         return text;
     }
 

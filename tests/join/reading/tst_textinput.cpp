@@ -17,13 +17,30 @@ class TestTextInput : public QObject {
     Q_OBJECT
     QTemporaryDir m_temp;
 
-    TextInput read(const QString& name, const QByteArray& bytes) {
+    // A text input as the join reads it: its rows, and then its notes.
+    struct Read {
+        TextInput input;
+        CsvRows rows;
+        QStringList notes;
+    };
+    Read read(const QString& name, const QByteArray& bytes) {
         const QString path = m_temp.filePath(name);
         TestFiles::write(path, bytes);
         const std::optional<TextInput> input = ReadTextInput(path);
         if (!input)
             qFatal("%s was not read as a text input", qPrintable(name));
-        return *input;
+        TextInputRows rows(*input);
+        Read read{*input, rows.readAll(), {}};
+        read.notes = rows.notes();
+        return read;
+    }
+
+    // The rows of a text, without the empty one after its last line end.
+    static CsvRows rowsOf(const QString& text, QChar separator) {
+        CsvRows rows = SplitRowsAndCells(text, separator);
+        if (!rows.isEmpty() && rows.last().isEmpty())
+            rows.removeLast();
+        return rows;
     }
 
 private slots:
@@ -44,9 +61,9 @@ private slots:
     }
     void encodingIsRecognised() {
         QFETCH(QByteArray, bytes);
-        const TextInput input = read("encoded.csv", bytes);
-        QCOMPARE(input.text, QString::fromUtf8("café,€ “q”\n"));
-        QCOMPARE(input.separator, QChar(u','));
+        const Read r = read("encoded.csv", bytes);
+        QCOMPARE(r.rows, rowsOf(QString::fromUtf8("café,€ “q”\n"), u','));
+        QCOMPARE(r.input.separator, QChar(u','));
     }
 
     void strayBytesAreReadOnTheirOwnAndSaid_data() {
@@ -79,20 +96,20 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QFETCH(QString, note);
-        const TextInput input = read("stray.csv", bytes);
-        QCOMPARE(input.text, text);
-        QCOMPARE(input.notes.size(), note.isEmpty() ? 0 : 1);
+        const Read r = read("stray.csv", bytes);
+        QCOMPARE(r.rows, rowsOf(text, u','));
+        QCOMPARE(r.notes.size(), note.isEmpty() ? 0 : 1);
         if (!note.isEmpty()) {
-            QVERIFY2(input.notes[0].contains(note), qPrintable(input.notes[0]));
-            QVERIFY(input.notes[0].contains(m_temp.filePath("stray.csv")));
+            QVERIFY2(r.notes[0].contains(note), qPrintable(r.notes[0]));
+            QVERIFY(r.notes[0].contains(m_temp.filePath("stray.csv")));
         }
     }
 
     void onlyTheFirstMarkIsDropped() {
         // A file's byte order mark goes; a U+FEFF after it is the text's own.
-        const TextInput input = read("marks.csv", "\xef\xbb\xbf\xef\xbb\xbf"
-                                                  "a,b\n");
-        QCOMPARE(input.text, QString(QChar(0xFEFF)) + "a,b\n");
+        const Read r = read("marks.csv", "\xef\xbb\xbf\xef\xbb\xbf"
+                                         "a,b\n");
+        QCOMPARE(r.rows, (CsvRows{{QString(QChar(0xFEFF)) + "a", "b"}}));
     }
 
     void separatorIsFoundPerFile_data() {
@@ -145,11 +162,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(CsvRows, rows);
-        const TextInput input = read(name, bytes);
-        CsvRows read = SplitRowsAndCells(input.text, input.separator);
-        if (!read.isEmpty() && read.last().isEmpty())
-            read.removeLast();
-        QCOMPARE(read, rows);
+        QCOMPARE(read(name, bytes).rows, rows);
     }
 
     void fieldsArriveAsWritten_data() {
@@ -170,8 +183,7 @@ private slots:
     void fieldsArriveAsWritten() {
         QFETCH(QByteArray, line);
         QFETCH(QStringList, cells);
-        const TextInput input = read("fields.csv", line + "\nnext\n");
-        QCOMPARE(SplitRowsAndCells(input.text, input.separator).value(0), cells);
+        QCOMPARE(read("fields.csv", line + "\nnext\n").rows.value(0), cells);
     }
 
     void rowsAfterTheLastFilledOneAreDropped_data() {
@@ -186,11 +198,11 @@ private slots:
     void rowsAfterTheLastFilledOneAreDropped() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(read("trailing.csv", bytes).text, text);
+        QCOMPARE(read("trailing.csv", bytes).rows, rowsOf(text, u','));
     }
 
     void sheetIsNamedAfterTheFile() {
-        QCOMPARE(read("Sales 2013.v2.CSV", "a\n").sheetName, QStringLiteral("Sales 2013.v2"));
+        QCOMPARE(read("Sales 2013.v2.CSV", "a\n").input.sheetName, QStringLiteral("Sales 2013.v2"));
     }
 
     void workbooksAndOtherNamesAreNoTextInputs_data() {
@@ -213,8 +225,7 @@ private slots:
 
     void nulIsAFieldsCharacter() {
         // A NUL is a character of its field: the file is text, read as written.
-        const TextInput input = read("nul.csv", QByteArray("a,b\0c\n1,2\n", 11));
-        QCOMPARE(SplitRowsAndCells(input.text, input.separator).value(0),
+        QCOMPARE(read("nul.csv", QByteArray("a,b\0c\n1,2\n", 11)).rows.value(0),
                  (QStringList{"a", QString("b") + QChar(0) + "c"}));
     }
 
@@ -275,16 +286,55 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(CsvRows, rows);
         QFETCH(int, line);
-        const TextInput input = read("quote.csv", bytes);
-        const CsvRows read = SplitRowsAndCells(input.text, input.separator);
-        QVERIFY(read.size() >= rows.size());
-        QCOMPARE(read.mid(0, rows.size()), rows);
+        const Read r = read("quote.csv", bytes);
+        QVERIFY(r.rows.size() >= rows.size());
+        QCOMPARE(r.rows.mid(0, rows.size()), rows);
         if (bytes.size() > 10000)
-            QCOMPARE(read.size(), 10001 + 1); // and the empty one after the last line end
-        QCOMPARE(input.notes.size(), line > 0 ? 1 : 0);
+            QCOMPARE(r.rows.size(), 10001);
+        QCOMPARE(r.notes.size(), line > 0 ? 1 : 0);
         if (line > 0)
-            QVERIFY2(input.notes[0].contains(QStringLiteral("on line %1 ").arg(line)),
-                     qPrintable(input.notes[0]));
+            QVERIFY2(r.notes[0].contains(QStringLiteral("on line %1 ").arg(line)),
+                     qPrintable(r.notes[0]));
+    }
+
+    void rowsGoOnAcrossTheSlicesRead_data() {
+        // The file is read a slice (1 MiB) at a time: a row, a cell, a quote pair, a line
+        // end or a character cut by a slice's end reads as if the file were read whole.
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<CsvRows>("rows");
+        constexpr int Slice = 1 << 20;
+        const auto upTo = [](int end, const QByteArray& head) { // head, filled to `end` bytes
+            return head + QByteArray(end - head.size(), 'f');
+        };
+        const QString filler = [&](int end, int head) {
+            return QString(end - head, u'f');
+        }(Slice - 1, 2);
+        QTest::newRow("CR LF cut between CR and LF") << upTo(Slice - 1, "a,") + "\r\nb\r\n"
+                                                     << CsvRows{{"a", filler}, {"b"}};
+        QTest::newRow("a doubled quote cut in two")
+            << upTo(Slice - 1, "a,\"") + "\"\"x\"\nb\n"
+            << CsvRows{{"a", QString(Slice - 4, u'f') + "\"x"}, {"b"}};
+        QTest::newRow("a closing quote at the slice's end")
+            << upTo(Slice - 1, "a,\"") + "\",c\n"
+            << CsvRows{{"a", QString(Slice - 4, u'f'), "c"}};
+        QTest::newRow("a character cut in two") << upTo(Slice - 1, "a,") + "\xc3\xa9\n"
+                                                << CsvRows{{"a", filler + QString::fromUtf8("é")}};
+        QString lines;
+        for (int line = 0; line < 3 * Slice / 10; ++line)
+            lines += QStringLiteral("line %1\n").arg(line, 4, 10, QLatin1Char('0'));
+        QTest::newRow("a cell of 3 MiB with line breaks") << "a,\"" + lines.toUtf8() + "\",z\nb\n"
+                                                          << CsvRows{{"a", lines, "z"}, {"b"}};
+        QTest::newRow("a million empty rows between two")
+            << "a\n" + QByteArray(1 << 20, '\n') + "b\n" + QByteArray(1 << 20, '\n')
+            << CsvRows{{"a"}} + CsvRows(1 << 20) + CsvRows{{"b"}};
+    }
+    void rowsGoOnAcrossTheSlicesRead() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(CsvRows, rows);
+        const Read r = read("slices.csv", bytes);
+        QCOMPARE(r.rows.size(), rows.size());
+        QVERIFY(r.rows == rows); // QCOMPARE would print megabytes
+        QCOMPARE(r.notes, QStringList());
     }
 
     void aFileThatGrowsIsReadAsItWasOpened() {
@@ -309,7 +359,10 @@ private slots:
         for (int attempt = 0; attempt < 5; ++attempt) {
             const std::optional<TextInput> input = ReadTextInput(path);
             QVERIFY(input);
-            QVERIFY(input->text.startsWith(QString::fromLatin1(start)));
+            const CsvRows rows = TextInputRows(*input).readAll();
+            QVERIFY(rows.size() >= 2);
+            QCOMPARE(rows[0], (QStringList{"id", "value"}));
+            QCOMPARE(rows[1], QStringList{QString(4 << 20, u'x')});
         }
         done = true;
         writer.join();
