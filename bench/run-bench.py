@@ -319,6 +319,14 @@ def large_csv_memory(env, idle):
                 env=env)
             print("%-56s %7.2f s  ours %6.1f MiB" % ("%s --output %s" % (mode, suffix), seconds, mem))
             os.remove(os.path.join(work, "joined" + suffix))
+        # Keep types writes through the office, whose sheet ends at 1,048,576 rows: a
+        # file that fits it.
+        typed = os.path.join(work, "typed.csv")
+        large_csv(typed, 40)
+        seconds, mem, _ = timed_once([ORRINDALE, "--sheet", "--keep-types", "--force", "--output",
+                                      os.path.join(work, "typed.ods"), typed], env=env)
+        print("%-56s %7.2f s  ours %6.1f MiB" % ("--sheet --keep-types --output .ods (40 MiB)",
+                                                   seconds, mem))
 
 
 def main():

@@ -230,6 +230,37 @@ private slots:
         QCOMPARE(joined.result.notJoined.size(), 0);
     }
 
+    void typesAreFoundFromTheWholeFile_data() {
+        // A large file is typed a block at a time, by what the whole file shows: "1.500"
+        // is 1.5 when a field after the first block writes a decimal point beyond doubt,
+        // and stays text when none does.
+        QTest::addColumn<QByteArray>("lastRow");
+        QTest::addColumn<QVariant>("typed");
+        QTest::newRow("a decimal point beyond doubt at the end")
+            << QByteArray("z;2.25\n") << QVariant(1.5);
+        QTest::newRow("no field says") << QByteArray("z;x\n") << QVariant(QStringLiteral("1.500"));
+    }
+    void typesAreFoundFromTheWholeFile() {
+        QFETCH(QByteArray, lastRow);
+        QFETCH(QVariant, typed);
+        constexpr int Rows = 60000; // past the first block of 50,000 cells
+        QByteArray bytes = "Name;Amount\n";
+        for (int row = 0; row < Rows; ++row)
+            bytes += "n" + QByteArray::number(row) + ";1.500\n";
+        const QString path = m_temp.filePath("large/large.csv");
+        QDir().mkpath(m_temp.filePath("large"));
+        TestFiles::write(path, bytes + lastRow);
+        ScriptedPrompts prompts;
+        const Joined joined = join(prompts, {path}, JoinMode::OneSheet, {true});
+        QDir(m_temp.filePath("large")).removeRecursively();
+        QCOMPARE(prompts.reports, QStringList());
+        const QList<QVariantList> rows = joined.sheets.value(0);
+        QCOMPARE(rows.size(), Rows + 2);
+        for (const int row : {1, 30000, Rows})
+            QCOMPARE(rows[row].value(1), typed);
+        QCOMPARE(rows[Rows].value(0), QVariant(QStringLiteral("n%1").arg(Rows - 1)));
+    }
+
     void longFieldsAndWideRowsAreKeptOrReported_data() {
         QTest::addColumn<bool>("csvResult");
         QTest::newRow("into a sheet") << false;

@@ -105,42 +105,7 @@ bool readsBothWays(const QString& field) {
     return grouped.match(field).hasMatch();
 }
 
-// How a file writes its numbers. A semicolon-separated file writes them with a decimal
-// comma when any of its fields is one; then a field with a point ("1.234", a thousands
-// separator there) is no number of its. A number that reads both ways ("1.500") is one
-// only when another field shows the file's decimal mark beyond doubt; where the
-// separator is a comma, a point is a decimal point beyond doubt.
-struct Notation {
-    bool decimalComma = false;
-    bool markIsClear = false;
-};
-
-Notation notationOf(const CsvRows& rows, QChar separator) {
-    Notation notation;
-    if (separator == QLatin1Char(',')) {
-        notation.markIsClear = true;
-        return notation;
-    }
-    bool clearPoint = false;
-    bool clearComma = false;
-    for (const QStringList& row : rows) {
-        for (const QString& field : row) {
-            const bool comma = field.contains(QLatin1Char(','));
-            if (!comma && !field.contains(QLatin1Char('.')))
-                continue;
-            if (comma && separator == QLatin1Char(';') && asNumber(field, true)) {
-                notation.decimalComma = true;
-                clearComma = clearComma || !readsBothWays(field);
-            } else if (!comma && asNumber(field, false)) {
-                clearPoint = clearPoint || !readsBothWays(field);
-            }
-        }
-    }
-    notation.markIsClear = notation.decimalComma ? clearComma : clearPoint;
-    return notation;
-}
-
-Typed typeField(const QString& field, const Notation& notation) {
+Typed typeField(const QString& field, const NumberNotation::Found& notation) {
     if (field.isEmpty())
         return Typed{QVariant(), QString(), false};
     if (notation.markIsClear || !readsBothWays(field)) {
@@ -158,9 +123,37 @@ Typed typeField(const QString& field, const Notation& notation) {
 
 } // namespace
 
+void NumberNotation::take(const QStringList& row) {
+    if (m_separator == QLatin1Char(','))
+        return; // a point is a decimal point beyond doubt
+    for (const QString& field : row) {
+        const bool comma = field.contains(QLatin1Char(','));
+        if (!comma && !field.contains(QLatin1Char('.')))
+            continue;
+        if (comma && m_separator == QLatin1Char(';') && asNumber(field, true)) {
+            m_decimalComma = true;
+            m_clearComma = m_clearComma || !readsBothWays(field);
+        } else if (!comma && asNumber(field, false)) {
+            m_clearPoint = m_clearPoint || !readsBothWays(field);
+        }
+    }
+}
+
+NumberNotation::Found NumberNotation::found() const {
+    if (m_separator == QLatin1Char(','))
+        return Found{false, true};
+    return Found{m_decimalComma, m_decimalComma ? m_clearComma : m_clearPoint};
+}
+
 Calc::TypedCells TypeTextRows(const CsvRows& rows, QChar separator) {
+    NumberNotation notation(separator);
+    for (const QStringList& row : rows)
+        notation.take(row);
+    return TypeTextRows(rows, notation.found());
+}
+
+Calc::TypedCells TypeTextRows(const CsvRows& rows, const NumberNotation::Found& notation) {
     Calc::TypedCells cells;
-    const Notation notation = notationOf(rows, separator);
     QList<qsizetype> open; // per column, the format range its last row is in, or -1
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QStringList& row = rows[r];

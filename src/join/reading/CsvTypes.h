@@ -23,3 +23,30 @@
 // Each number keeps the decimals it was written with, and each date and time its
 // form, by a number format. Dates count their days from 1899-12-30.
 Calc::TypedCells TypeTextRows(const CsvRows& rows, QChar separator);
+
+// How a file writes its numbers, found from all its rows, one at a time. A
+// semicolon-separated file writes them with a decimal comma when any of its fields is
+// one; then a field with a point ("1.234", a thousands separator there) is no number of
+// its. A number that reads both ways ("1.500") is one only when another field shows the
+// file's decimal mark beyond doubt; where the separator is a comma, a point is a
+// decimal point beyond doubt.
+class NumberNotation {
+public:
+    explicit NumberNotation(QChar separator) : m_separator(separator) {}
+    void take(const QStringList& row);
+    struct Found {
+        bool decimalComma = false;
+        bool markIsClear = false; // numbers that read both ways are numbers
+    };
+    Found found() const;
+
+private:
+    QChar m_separator;
+    bool m_decimalComma = false;
+    bool m_clearComma = false;
+    bool m_clearPoint = false;
+};
+
+// Some rows of a file, typed by the notation found from all of them: a large file's
+// rows a block at a time.
+Calc::TypedCells TypeTextRows(const CsvRows& rows, const NumberNotation::Found& notation);

@@ -8,36 +8,51 @@
 #include "reading/TextInput.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
-// A text input's one sheet, typed by its own rules; handed over whole whichever sheets
-// were asked for, since no office holds it to copy from.
-static TypedReadOutcome TypedText(StepRunner& steps, const TextInput& input) {
+// A text input's one sheet, typed by its own rules; handed over whichever sheets were
+// asked for, since no office holds it to copy from. Its rows are read twice, a slice at
+// a time: once for how the file writes its numbers and how wide it is, then to type
+// them; with a sink, a block of rows at a time, so a file of any size costs a block.
+static TypedReadOutcome TypedText(StepRunner& steps, const TextInput& input,
+                                  const TypedBlockSink& sink, const StopFlag* stop) {
     TypedReadOutcome outcome;
     outcome.textInput = true;
-    CsvRows rows;
+    NumberNotation notation(input.separator);
+    qsizetype width = 0;
     QStringList notes;
     if (!steps.step(TypedReadSteps::LoadInput, [&] {
-            TextInputRows read(input);
-            rows = read.readAll();
-            notes = read.notes();
+            TextInputRows rows(input);
+            while (rows.rowFollows()) {
+                const QStringList row = rows.next();
+                notation.take(row);
+                width = std::max(width, row.size());
+            }
+            notes = rows.notes();
         }))
         return outcome;
     ReportTextNotes(steps, TypedReadSteps::CheckWholeInput, notes);
-    if (!rows.isEmpty())
-        outcome.sheets.append(TypedSheet{input.sheetName, TypeTextRows(rows, input.separator), {}});
+    const qsizetype rowsPerBlock =
+        sink ? std::max<qsizetype>(1, MaxCellsPerBlock / std::max<qsizetype>(1, width))
+             : std::numeric_limits<qsizetype>::max();
+    steps.step(TypedReadSteps::LoadInput, [&] {
+        TextInputRows rows(input);
+        qsizetype sheetRow = 0;
+        while (rows.rowFollows() && !(stop && stop->requested())) {
+            CsvRows block;
+            while (block.size() < rowsPerBlock && rows.rowFollows())
+                block.append(rows.next());
+            Calc::TypedCells cells = TypeTextRows(block, notation.found());
+            if (!sink) {
+                outcome.sheets.append(TypedSheet{input.sheetName, std::move(cells), {}});
+                continue;
+            }
+            sink(input.sheetName, cells, sheetRow, width);
+            sheetRow += block.size();
+        }
+    });
     return outcome;
-}
-
-// A text input's rows are in memory already: they go to the sink in one block.
-static void handOver(TypedReadOutcome& outcome, const TypedBlockSink& sink) {
-    for (const TypedSheet& sheet : std::as_const(outcome.sheets)) {
-        qsizetype width = 0;
-        for (const QVariantList& row : sheet.cells.rows)
-            width = std::max(width, row.size());
-        sink(sheet.name, sheet.cells, 0, width);
-    }
-    outcome.sheets.clear();
 }
 
 // One sheet's cells, a block of rows at a time, each handed to the sink once read.
@@ -74,9 +89,7 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     std::optional<TextInput> text;
     if (!steps.step(TypedReadSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
         if (text)
-            outcome = TypedText(steps, *text);
-        if (sink)
-            handOver(outcome, sink);
+            outcome = TypedText(steps, *text, sink, stop);
         outcome.failedSteps = steps.failureCount();
         outcome.stopped = steps.stopped();
         return outcome;
