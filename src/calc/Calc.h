@@ -112,6 +112,9 @@ public:
     // Sets the widths of the first columns, in hundredths of a millimetre; a column of
     // width 0 keeps its own.
     virtual void setColumnWidths(const QList<int>& widths) = 0;
+    // Removes the rows from firstRow to the end of the used area, those below moving up:
+    // what a file left that the join stopped inside.
+    virtual void removeRowsFrom(int firstRow) = 0;
     // Makes this sheet a copy of a sheet of a file, whole (values with their formats,
     // cell styles, row heights, merged cells), with each formula's value in its place
     // and no link left to the file. The office loads the file itself.

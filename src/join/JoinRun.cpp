@@ -122,15 +122,23 @@ void JoinRun::joinInto(JoinTarget& target) {
         m_steps.setSubject(input);
         ReadAhead::Outcome read =
             m_reader->read(readLine(), index, target.reading(), target.blockSink(index, input));
-        if (m_state.stopped())
-            break; // the file is not joined
+        if (m_state.stopped()) {
+            stoppedInside(target, index);
+            break;
+        }
         JoinTarget::Written written = JoinTarget::Written::Nothing;
         // A file whose reading lost the office is not joined: what was read of it is not
         // all of it.
         if (!m_state.isOfficeAway())
             written = target.write(index, input, checkName(nameLine, input), std::move(read));
-        if (m_state.stopped() || target.failed())
-            break; // the file's rows are not all written, or nothing can be stored
+        if (m_state.stopped()) {
+            // Whether or not its last row was written, the file is taken back whole: the
+            // result holds exactly the files before it.
+            stoppedInside(target, index);
+            break;
+        }
+        if (target.failed())
+            break; // nothing can be stored
         fileDone(index, written == JoinTarget::Written::Cells);
         if (written == JoinTarget::Written::PastLastSheet)
             notJoinedBecause(index, QStringLiteral("past the workbook's last sheet"));

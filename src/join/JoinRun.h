@@ -45,6 +45,7 @@ private:
 
     void fileDone(int index, bool contributed);
     void notJoinedBecause(int index, const QString& reason);
+    void stoppedInside(JoinTarget& target, int index);
     void resultLostWithOffice();
     void reportWriting(int index, double share);
     void report(const JoinProgress& progress);

@@ -100,6 +100,13 @@ void JoinRun::fileDone(int index, bool contributed) {
     report(JoinProgress{index, fileCount(), path, std::min(100.0, 100.0 * index / fileCount())});
 }
 
+// The join stopped inside file `index`: what the file gave is taken back, and the
+// account says why it is not in the result.
+void JoinRun::stoppedInside(JoinTarget& target, int index) {
+    target.abandon(index);
+    notJoinedBecause(index, QStringLiteral("stopped while it was being joined"));
+}
+
 // File `index` was not joined for a reason no step reported.
 void JoinRun::notJoinedBecause(int index, const QString& reason) {
     m_inResult.removeAll(index);

@@ -23,6 +23,7 @@ public:
     void copyValuesOf(const FileSheet& source) override;
     Calc::SheetContent content(qsizetype longerThan) override;
     void setColumnWidths(const QList<int>& widths) override;
+    void removeRowsFrom(int firstRow) override;
 
 private:
     // Writes the cells with the office fitting each row's height to its text only when

@@ -36,6 +36,16 @@ Calc::Sheet::Extent UnoSheet::usedExtentOf() {
     return Extent{end.EndRow + 1, end.EndColumn + 1};
 }
 
+void UnoSheet::removeRowsFrom(int firstRow) {
+    officeCall(QStringLiteral("The rows of the file stopped inside could not be removed"), [&] {
+        const Extent used = usedExtentOf();
+        if (used.rows > firstRow)
+            Reference<table::XColumnRowRange>(m_sheet, UNO_QUERY_THROW)
+                ->getRows()
+                ->removeByIndex(firstRow, used.rows - firstRow);
+    });
+}
+
 Reference<table::XCellRange> UnoSheet::usedRange() {
     Reference<sheet::XSheetCellCursor> cursor = m_sheet->createCursor();
     Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(false);

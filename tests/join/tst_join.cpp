@@ -273,6 +273,46 @@ private slots:
         QCOMPARE(prompts.shown, QStringList());
     }
 
+    void stopInsideAFileLeavesNothingOfIt_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet);
+        QTest::newRow("workbook") << int(JoinMode::Workbook);
+    }
+    void stopInsideAFileLeavesNothingOfIt() {
+        // Stopped while the second file's rows are written, blocks of them in the sheet
+        // already: the document holds the first file only, as the result says.
+        QFETCH(int, mode);
+        const QString large = m_temp.filePath("large/large.csv");
+        QDir().mkpath(m_temp.filePath("large"));
+        QByteArray rows;
+        for (int row = 0; row < 4 * MaxCellsPerBlock; ++row)
+            rows += QByteArray::number(row) + "\n";
+        TestFiles::write(large, rows);
+        ScriptedPrompts prompts;
+        JoinHere driver(TestOffice(), prompts);
+        double stoppedAt = 0;
+        const JoinResult result = driver.run(
+            {in("B.ods"), large, in("C.xlsx")}, JoinMode(mode), [&](const JoinProgress& p) {
+                // Half-way through the second file's share of the bar.
+                if (p.fileIndex == 2 && p.writing && p.percent > 50 && stoppedAt == 0) {
+                    stoppedAt = p.percent;
+                    driver.requestStop();
+                }
+            });
+        QDir(m_temp.filePath("large")).removeRecursively();
+        QVERIFY2(stoppedAt > 0, "the join was not stopped inside the second file");
+        QVERIFY(result.stopped);
+        QCOMPARE(result.filesDone, 1);
+        QCOMPARE(result.notJoined.value(0).reason,
+                 QStringLiteral("stopped while it was being joined"));
+        QVERIFY(result.document);
+        const QList<SheetContents> sheets = ReadDocument(*result.document);
+        result.document->close();
+        QCOMPARE(sheets.first().rows, (CsvRows{{"b", "3"}}));
+        if (mode == int(JoinMode::Workbook))
+            QCOMPARE(sheets.size(), 1);
+    }
+
     void csvResultIsWhatTheOfficeStores_data() {
         QTest::addColumn<bool>("headerOnce");
         QTest::addColumn<bool>("sourceColumns");

@@ -609,6 +609,60 @@ private slots:
             QVERIFY(doc->closed || doc->url == "private:factory/scalc");
     }
 
+    void stopInsideAFileTakesItBack_data() {
+        // The stop comes while the second file's rows are written, after a block of them
+        // went to the office: the result holds the first file's rows and sheet only, and
+        // the second file is accounted for.
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("keepTypes");
+        QTest::addColumn<bool>("headerOnce");
+        QTest::newRow("one sheet") << int(JoinMode::OneSheet) << false << false;
+        QTest::newRow("one sheet, one header") << int(JoinMode::OneSheet) << false << true;
+        QTest::newRow("workbook") << int(JoinMode::Workbook) << false << false;
+        QTest::newRow("one sheet, types kept") << int(JoinMode::OneSheet) << true << false;
+    }
+    void stopInsideAFileTakesItBack() {
+        QFETCH(int, mode);
+        QFETCH(bool, keepTypes);
+        QFETCH(bool, headerOnce);
+        FakeOffice office;
+        const CsvRows first{{"h", "x"}, {"a1"}, {"a2"}};
+        CsvRows second{{"h", "y"}};
+        for (int i = 0; i < 3 * MaxCellsPerBlock; ++i) // several blocks
+            second.append({QString::number(i)});
+        office.addFile("/in/a.ods", {Sheet{"s", first}});
+        office.addFile("/in/b.ods", {Sheet{"s", second}});
+        office.addFile("/in/c.ods", {Sheet{"s", {{"c"}}}});
+        ScriptedPrompts prompts;
+        JoinHere driver(office, prompts);
+        driver.request.options = {keepTypes, headerOnce};
+        qsizetype rowsWritten = 0;
+        office.onWrite = [&](const CsvRows& block) {
+            rowsWritten += block.size();
+            if (rowsWritten > 2 * MaxCellsPerBlock)
+                driver.requestStop();
+        };
+        const JoinResult result =
+            driver.run({"/in/a.ods", "/in/b.ods", "/in/c.ods"}, JoinMode(mode));
+        QVERIFY(result.stopped);
+        QVERIFY2(rowsWritten > 2 * MaxCellsPerBlock && rowsWritten < first.size() + second.size(),
+                 "the stop came outside the second file");
+        QCOMPARE(result.filesDone, 1);
+        QCOMPARE(result.notJoined.size(), 1);
+        QCOMPARE(result.notJoined[0].path, QStringLiteral("/in/b.ods"));
+        QCOMPARE(result.notJoined[0].reason, QStringLiteral("stopped while it was being joined"));
+        const FakeOffice::FakeDocument& made = resultOf(office);
+        if (mode == int(JoinMode::Workbook))
+            QCOMPARE(made.sheets.size(), 1); // the second file's sheet went
+        CsvRows rows = made.sheets[0].rows;
+        for (QStringList& row : rows)
+            while (!row.isEmpty() && row.last().isEmpty())
+                row.removeLast();
+        QCOMPARE(rows, first); // with one header, no column the second file brought
+        if (mode == int(JoinMode::Workbook))
+            QCOMPARE(made.sheets[0].name, QStringLiteral("acsv"));
+    }
+
     void stopInEachPhase_data() {
         QTest::addColumn<QString>("phase");
         QTest::addColumn<int>("mode");

@@ -58,6 +58,11 @@ public:
             target[firstRow + i] = rows[i];
     }
     Contents usedCells() override { return Contents{sheet().rows, 0}; }
+    void removeRowsFrom(int firstRow) override {
+        CsvRows& rows = sheet().rows;
+        if (rows.size() > firstRow)
+            rows.resize(firstRow);
+    }
     Limits limits() override {
         check();
         return m_office.sheetLimits;

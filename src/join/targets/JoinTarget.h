@@ -64,6 +64,10 @@ public:
                           ReadAhead::Outcome read) = 0;
     // A write failed and nothing can be stored: the join does not read on for it.
     virtual bool failed() const { return false; }
+    // The join stopped inside file `index`, while it was read or written: what it gave
+    // the result is taken back, so that the result holds whole files only. A file the
+    // join writes itself is not kept after a stop, and has nothing to take back.
+    virtual void abandon(int index) { Q_UNUSED(index); }
     // Stopped or not, after the last file the join reached: the result made whole as far
     // as it goes.
     virtual void finish() = 0;

@@ -45,6 +45,11 @@ JoinTarget::Written OfficeSheetTarget::write(int index, const QString& input, co
     return m_run.extent.cellsWritten > cellsBefore ? Written::Cells : Written::Nothing;
 }
 
+void OfficeSheetTarget::abandon(int index) {
+    if (m_writer && index == m_current)
+        m_writer->writer.dropFile();
+}
+
 void OfficeSheetTarget::finish() {
     if (!m_writer || !m_document.get() || m_run.state.isOfficeAway() || m_run.state.isOfficeLost())
         return;

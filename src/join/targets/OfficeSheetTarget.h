@@ -15,6 +15,7 @@ public:
     bool begin() override;
     Written write(int index, const QString& input, const QString& sheetSource,
                   ReadAhead::Outcome read) override;
+    void abandon(int index) override;
     void finish() override;
 
 private:

@@ -22,6 +22,7 @@ bool TypedSheetTarget::begin() {
 // whatever its size; a reader hands over its sheets whole.
 TypedBlockSink TypedSheetTarget::blockSink(int, const QString& input) {
     m_blocksGaveCells = false;
+    m_writer->beginFile();
     return [this, input](const QString& sheetName, const Calc::TypedCells& block,
                          qsizetype sheetRow, qsizetype width) {
         if (m_run.state.isOfficeAway())
@@ -41,6 +42,10 @@ JoinTarget::Written TypedSheetTarget::write(int, const QString& input, const QSt
         m_writer->write(input, sheet);
     }
     return gaveCells ? Written::Cells : Written::Nothing;
+}
+
+void TypedSheetTarget::abandon(int) {
+    m_writer->dropFile(); // the file whose blocks were last begun
 }
 
 void TypedSheetTarget::finish() {

@@ -19,6 +19,7 @@ public:
     TypedBlockSink blockSink(int index, const QString& input) override;
     Written write(int index, const QString& input, const QString& sheetSource,
                   ReadAhead::Outcome read) override;
+    void abandon(int index) override;
     void finish() override;
 
 private:

@@ -21,11 +21,29 @@ JoinTarget::Written WorkbookTarget::write(int index, const QString& input,
         return SheetNameTaken(m_document.need(), name);
     });
     const qint64 cellsBefore = m_run.extent.cellsWritten;
+    const JoinExtent extentBefore = m_run.extent;
     const std::shared_ptr<Sheet> sheet = newFileSheet(input, sheetName);
     if (!sheet)
         return m_fileSheets >= m_sheets.limit() ? Written::PastLastSheet : Written::Nothing;
+    m_fileSheet = FileSheet{index, sheetName, extentBefore};
     fill(index, input, sheet, sheetName, read);
     return m_run.extent.cellsWritten > cellsBefore ? Written::Cells : Written::Nothing;
+}
+
+// The sheet made for the file goes again, whole: a workbook holds whole files only.
+void WorkbookTarget::abandon(int index) {
+    if (!m_fileSheet || m_fileSheet->index != index)
+        return;
+    // A document keeps one sheet at least: the first file's is emptied instead.
+    if (m_fileSheets == 1)
+        m_run.steps.step(WorkbookInsertSheet, [&] {
+            m_document.need().getByName(m_fileSheet->name)->removeRowsFrom(0);
+        });
+    else if (m_run.steps.step(WorkbookInsertSheet,
+                              [&] { m_document.need().removeByName(m_fileSheet->name); }))
+        --m_fileSheets;
+    m_run.extent = m_fileSheet->extentBefore;
+    m_fileSheet.reset();
 }
 
 void WorkbookTarget::finish() {

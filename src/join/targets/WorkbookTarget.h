@@ -2,6 +2,9 @@
 
 #include "targets/DocumentTarget.h"
 #include "targets/WorkbookSheets.h"
+#include "writing/JoinExtent.h"
+
+#include <optional>
 
 namespace Calc {
 class Sheet;
@@ -18,6 +21,7 @@ public:
     bool begin() override;
     Written write(int index, const QString& input, const QString& sheetSource,
                   ReadAhead::Outcome read) override;
+    void abandon(int index) override;
     void finish() override;
     const char* heldInDocument() const override { return "sheets"; }
     QList<ShortenedSheet> shortenedSheets() const override { return m_sheets.shortened(); }
@@ -34,4 +38,11 @@ private:
 
     WorkbookSheets m_sheets;
     int m_fileSheets = 0; // the sheets made for files in the document
+    // The sheet made for the file being written, and the extent before it.
+    struct FileSheet {
+        int index = 0;
+        QString name;
+        JoinExtent extentBefore;
+    };
+    std::optional<FileSheet> m_fileSheet;
 };

@@ -78,6 +78,14 @@ void RowPlacer::noteHeader(const QStringList& header) {
     }
 }
 
+void RowPlacer::rewind(const Mark& mark) {
+    m_nextRow = mark.nextRow;
+    m_lastRow = mark.lastRow;
+    m_widest = mark.widest;
+    m_losses = mark.losses;
+    m_extent = mark.extent;
+}
+
 void RowPlacer::finish(StepRunner& steps, int line) {
     ReportLosses(steps, line, m_limits, m_losses);
     m_extent.rowsLeftOut += m_losses.rowsLeftOut;

@@ -70,6 +70,18 @@ public:
     // A header row written at the top, above the rows placed.
     void noteHeader(const QStringList& header);
 
+    // Where the placing stands, with the result's extent so far: a file's rows can be
+    // taken back to it, as if they had never been placed.
+    struct Mark {
+        qint64 nextRow;
+        int lastRow;
+        int widest;
+        SheetLosses losses;
+        JoinExtent extent;
+    };
+    Mark mark() const { return Mark{m_nextRow, m_lastRow, m_widest, m_losses, m_extent}; }
+    void rewind(const Mark& mark);
+
     const Calc::Sheet::Limits& limits() const { return m_limits; }
     // The row the next one placed goes to (it may be past the sheet's last).
     qint64 nextRow() const { return m_nextRow; }

@@ -67,6 +67,20 @@ public:
         return placed;
     }
 
+    // The columns and names taken so far: a file's can be taken back to it.
+    struct Mark {
+        qsizetype columns = 0;
+        qsizetype longestFile = 0;
+        qsizetype longestSheet = 0;
+    };
+    Mark mark() const { return Mark{m_keys.size(), m_longestFile, m_longestSheet}; }
+    void rewind(const Mark& mark) {
+        m_keys.resize(mark.columns);
+        m_shown.resize(mark.columns);
+        m_longestFile = mark.longestFile;
+        m_longestSheet = mark.longestSheet;
+    }
+
 private:
     bool m_headerOnce;
     bool m_sourceColumns;

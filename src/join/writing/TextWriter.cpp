@@ -49,6 +49,7 @@ qint64 weightOf(const SheetText& sheet) {
 
 void TextWriter::write(const QString& input, QList<SheetText> sheets) {
     m_share = 0;
+    m_file = FileStart{m_placer.mark(), m_layout.mark(), false};
     qint64 fileWeight = 0;
     for (const SheetText& sheet : sheets)
         fileWeight += weightOf(sheet);
@@ -124,12 +125,36 @@ void TextWriter::add(QStringList cells, const std::function<QString()>& where) {
     m_block.append(std::move(cells));
 }
 
+void TextWriter::dropFile() {
+    if (!m_file)
+        return;
+    const qint64 fileRow = m_file->placed.nextRow;
+    // The block's rows before the file's first stay to be written.
+    if (!m_block.isEmpty()) {
+        m_block.resize(std::clamp<qint64>(fileRow - m_blockFirstRow, 0, m_block.size()));
+        m_blockWidth = 0;
+        m_blockChars = 0;
+        for (const QStringList& row : std::as_const(m_block)) {
+            m_blockWidth = std::max(m_blockWidth, row.size());
+            for (const QString& cell : row)
+                m_blockChars += cell.size();
+        }
+    }
+    if (m_file->handedOver)
+        m_steps.step(m_settings.line, [&] { m_sink.dropRowsFrom(static_cast<int>(fileRow)); });
+    m_placer.rewind(m_file->placed);
+    m_layout.rewind(m_file->layout);
+    m_file.reset();
+}
+
 void TextWriter::flush() {
     // Rows without cells at the end of a block hold nothing to write.
     while (!m_block.isEmpty() && m_block.last().isEmpty())
         m_block.removeLast();
     if (m_block.isEmpty())
         return;
+    if (m_file && m_blockFirstRow + m_block.size() > m_file->placed.nextRow)
+        m_file->handedOver = true;
     m_steps.step(m_settings.line, [&] { m_sink.write(m_blockFirstRow, std::move(m_block)); });
     m_block.clear();
     m_blockWidth = 0;

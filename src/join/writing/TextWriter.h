@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class StepRunner;
 
@@ -26,6 +27,9 @@ public:
     // Sets the widths of the first columns (see Calc::Sheet::setColumnWidths); a file
     // has none.
     virtual void setColumnWidths(const QList<int>& widths) { Q_UNUSED(widths); }
+    // Takes back the rows written from firstRow on. A file written by the join is not
+    // kept when the join stops, so there is nothing to take back from it.
+    virtual void dropRowsFrom(int firstRow) { Q_UNUSED(firstRow); }
 };
 
 // A sheet of the result document, its rows written by the office.
@@ -36,6 +40,7 @@ public:
         m_sheet->setCellTexts(firstRow, std::move(rows));
     }
     void setColumnWidths(const QList<int>& widths) override { m_sheet->setColumnWidths(widths); }
+    void dropRowsFrom(int firstRow) override { m_sheet->removeRowsFrom(firstRow); }
 
 private:
     std::shared_ptr<Calc::Sheet> m_sheet;
@@ -88,6 +93,10 @@ public:
     // The sheets of one file, as exported. The file's last rows may wait in the block
     // for the next file's: see flush().
     void write(const QString& input, QList<SheetText> sheets);
+    // Takes back what the file being written gave (the join stopped inside it): the rows
+    // waiting, and those handed to the sink already, so that the sheet holds whole files
+    // only; the extent and the layout are as before it.
+    void dropFile();
     // Hands the rows waiting to the sink: after the last file, or before the join stops
     // or loses its office, so every file written so far is whole.
     void flush();
@@ -110,6 +119,13 @@ private:
     std::function<bool()> m_stopped;
     std::function<void(double)> m_progress;
     RowPlacer m_placer;
+    // Where the file being written began, and whether rows of it went to the sink.
+    struct FileStart {
+        RowPlacer::Mark placed;
+        SheetLayout::Mark layout;
+        bool handedOver = false;
+    };
+    std::optional<FileStart> m_file;
     CsvRows m_block;
     int m_blockFirstRow = 0;
     qsizetype m_blockWidth = 0;

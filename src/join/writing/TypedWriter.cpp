@@ -82,10 +82,29 @@ void TypedWriter::writeBlock(const TypedCells& cells, qsizetype sheetRow) {
         block.formats = FormatsOfRows(formats, static_cast<int>(from),
                                       static_cast<int>(from + block.rows.size() - 1),
                                       m_placer.limits().columns);
-        if (!block.rows.isEmpty())
+        if (!block.rows.isEmpty()) {
+            m_fileWritten = true;
             m_steps.step(m_lines.rows, [&] { m_sheet->setTypedCells(firstRow, 0, block); });
+        }
         from = to;
     }
+}
+
+void TypedWriter::beginFile() {
+    m_filePlaced = m_placer.mark();
+    m_fileLayout = m_layout.mark();
+    m_fileWritten = false;
+}
+
+void TypedWriter::dropFile() {
+    if (!m_filePlaced)
+        return;
+    const int fileRow = static_cast<int>(m_filePlaced->nextRow);
+    if (m_sheet && m_fileWritten)
+        m_steps.step(m_lines.rows, [&] { m_sheet->removeRowsFrom(fileRow); });
+    m_placer.rewind(*m_filePlaced);
+    m_layout.rewind(m_fileLayout);
+    m_filePlaced.reset();
 }
 
 void TypedWriter::writeHeader(int line, const QStringList& header) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class StepRunner;
 
@@ -35,6 +36,10 @@ public:
     void beginSheet(const QString& input, const QString& sheetName, const Calc::TypedCells& first,
                     qsizetype width);
     void writeBlock(const Calc::TypedCells& cells, qsizetype sheetRow);
+    // A file begins: its sheets follow. dropFile() takes back what it gave, when the
+    // join stopped inside it, so that the sheet holds whole files only.
+    void beginFile();
+    void dropFile();
     // The header row at the top (the rows were written below it).
     void writeHeader(int line, const QStringList& header);
     // Reports what did not fit and notes the sheet's extent.
@@ -50,6 +55,10 @@ private:
     std::function<bool()> m_stopped;
     RowPlacer m_placer;
     QList<int> m_widths; // of the result's columns so far; 0: as the office makes it
+    // Where the file being written began; whether any of its rows went to the sheet.
+    std::optional<RowPlacer::Mark> m_filePlaced;
+    SheetLayout::Mark m_fileLayout;
+    bool m_fileWritten = false;
     // The sheet being written: where it came from and where its columns go.
     QString m_input;
     QString m_sheetName;
