@@ -54,28 +54,44 @@ XlsxFile::~XlsxFile() {
 }
 
 void XlsxFile::addSheet(const QString& name) {
+    // libxlsxwriter writes a name as it is given, whatever XML cannot carry.
+    LeftOutTally leftOut;
+    m_sheetName = XmlCarried(name, leftOut);
+    noteLeftOut(leftOut, m_sheetName, 0);
     errno = 0;
-    m_sheet = workbook_add_worksheet(m_workbook, name.toUtf8().constData());
+    m_sheet = workbook_add_worksheet(m_workbook, m_sheetName.toUtf8().constData());
     if (!m_sheet)
-        fail(QStringLiteral("The sheet \"%1\" could not be added").arg(name),
+        fail(QStringLiteral("The sheet \"%1\" could not be added").arg(m_sheetName),
              LXW_ERROR_CREATING_TMPFILE, errno);
     m_row = 0;
 }
 
 void XlsxFile::addRow(const QStringList& cells) {
+    QStringList texts;
+    texts.reserve(cells.size());
+    LeftOutTally leftOut;
     // A reader sizes rows by the heights the file gives, not by their texts: a row
     // whose texts have several lines is given room for all of them.
     qsizetype lines = 1;
-    for (const QString& text : cells)
-        lines = std::max(lines, withLineFeeds(text).count(u'\n') + 1);
+    for (const QString& cell : cells) {
+        // A character XML cannot carry is left out here: libxlsxwriter would write
+        // U+FFFE and U+FFFF raw, end a text at a NUL and turn other controls into
+        // escapes, which the .ods file leaves out.
+        texts.append(withLineFeeds(XmlCarried(cell, leftOut)));
+        lines = std::max(lines, texts.last().count(u'\n') + 1);
+    }
+    noteLeftOut(leftOut, m_sheetName, m_row + 1);
     if (lines > 1)
         worksheet_set_row(m_sheet, m_row, LineHeight * static_cast<double>(lines), nullptr);
-    for (qsizetype column = 0; column < cells.size(); ++column) {
-        const QString text = withLineFeeds(cells[column]);
+    for (qsizetype column = 0; column < texts.size(); ++column) {
+        QString& text = texts[column];
         if (text.isEmpty())
             continue;
-        const QByteArray bytes =
-            (text.size() > MaxCellLength ? text.left(MaxCellLength) : text).toUtf8();
+        // Cut within a sheet's cell, never between the halves of a pair.
+        if (text.size() > MaxCellLength)
+            text.truncate(text[MaxCellLength - 1].isHighSurrogate() ? MaxCellLength - 1
+                                                                    : MaxCellLength);
+        const QByteArray bytes = text.toUtf8();
         errno = 0;
         const lxw_error error =
             worksheet_write_string(m_sheet, m_row, static_cast<lxw_col_t>(column),
