@@ -191,18 +191,28 @@ void OdsFile::drain(qsizetype above) {
     if (m_pending.size() <= above)
         return;
     const QByteArray bytes = m_pending.toUtf8();
-    if (m_content.write(bytes) != bytes.size())
+    if (m_content.write(bytes) != bytes.size()) {
+        m_failed = true; // the rows written since the last block are lost
         failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
+    }
     m_pending.resize(0);
 }
 
 // A write that failed (a full disk) is told at once, in the system's words.
 void OdsFile::check() {
-    if (m_xml.hasError() || m_content.error() != QFileDevice::NoError)
+    if (m_xml.hasError())
+        failWith(QStringLiteral("The .ods file could not be written"),
+                 QStringLiteral("its XML could not be written whole"));
+    if (m_content.error() != QFileDevice::NoError)
         failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
 }
 
 void OdsFile::commit() {
+    // A block that failed is not in the XML: packed, the file would be well-formed but
+    // short of rows, and look whole.
+    if (m_failed)
+        failWith(QStringLiteral("The .ods file could not be written"),
+                 QStringLiteral("rows written before could not be kept"));
     endSheet();
     m_xml.writeEndDocument();
     drain(0);

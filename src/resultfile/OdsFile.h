@@ -36,4 +36,5 @@ private:
     bool m_inSheet = false;
     QString m_sheetName; // as written
     qint64 m_row = 0;    // the rows of the sheet so far
+    bool m_failed = false;
 };

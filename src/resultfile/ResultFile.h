@@ -32,7 +32,8 @@ public:
     // Rows without cells below the last one written.
     virtual void addEmptyRows(qint64 count) = 0;
     // Writes the file at the path it was made for. Every failure throws OrrindaleError
-    // with the system's reason.
+    // with the system's reason; so does a commit after a sheet or row failed, since the
+    // file would look whole without it.
     virtual void commit() = 0;
 
     // The characters left out of the sheet names and texts written so far.

@@ -58,15 +58,24 @@ void XlsxFile::addSheet(const QString& name) {
     LeftOutTally leftOut;
     m_sheetName = XmlCarried(name, leftOut);
     noteLeftOut(leftOut, m_sheetName, 0);
+    const QByteArray bytes = m_sheetName.toUtf8();
+    const lxw_error refused = workbook_validate_sheet_name(m_workbook, bytes.constData());
     errno = 0;
-    m_sheet = workbook_add_worksheet(m_workbook, m_sheetName.toUtf8().constData());
-    if (!m_sheet)
+    m_sheet =
+        refused == LXW_NO_ERROR ? workbook_add_worksheet(m_workbook, bytes.constData()) : nullptr;
+    if (!m_sheet) {
+        m_failed = true;
         fail(QStringLiteral("The sheet \"%1\" could not be added").arg(m_sheetName),
-             LXW_ERROR_CREATING_TMPFILE, errno);
+             refused != LXW_NO_ERROR ? refused : LXW_ERROR_CREATING_TMPFILE, errno);
+    }
     m_row = 0;
 }
 
 void XlsxFile::addRow(const QStringList& cells) {
+    if (!m_sheet) // libxlsxwriter takes no row without one
+        throw OrrindaleError(
+            QStringLiteral("Row %1 could not be written: its sheet could not be added.")
+                .arg(m_row + 1));
     QStringList texts;
     texts.reserve(cells.size());
     LeftOutTally leftOut;
@@ -81,8 +90,15 @@ void XlsxFile::addRow(const QStringList& cells) {
         lines = std::max(lines, texts.last().count(u'\n') + 1);
     }
     noteLeftOut(leftOut, m_sheetName, m_row + 1);
-    if (lines > 1)
-        worksheet_set_row(m_sheet, m_row, LineHeight * static_cast<double>(lines), nullptr);
+    errno = 0;
+    const lxw_error heightRefused =
+        lines > 1
+            ? worksheet_set_row(m_sheet, m_row, LineHeight * static_cast<double>(lines), nullptr)
+            : LXW_NO_ERROR;
+    if (heightRefused != LXW_NO_ERROR) {
+        m_failed = true;
+        fail(QStringLiteral("Row %1 could not be written").arg(m_row + 1), heightRefused, errno);
+    }
     for (qsizetype column = 0; column < texts.size(); ++column) {
         QString& text = texts[column];
         if (text.isEmpty())
@@ -96,8 +112,10 @@ void XlsxFile::addRow(const QStringList& cells) {
         const lxw_error error =
             worksheet_write_string(m_sheet, m_row, static_cast<lxw_col_t>(column),
                                    bytes.constData(), text.contains(u'\n') ? m_wrap : nullptr);
-        if (error != LXW_NO_ERROR && error != LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+        if (error != LXW_NO_ERROR && error != LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+            m_failed = true;
             fail(QStringLiteral("Row %1 could not be written").arg(m_row + 1), error, errno);
+        }
     }
     ++m_row;
 }
@@ -107,6 +125,11 @@ void XlsxFile::addEmptyRows(qint64 count) {
 }
 
 void XlsxFile::commit() {
+    // A sheet or cell that failed is not in the workbook, which would look whole.
+    if (m_failed)
+        throw OrrindaleError(
+            QStringLiteral("The .xlsx file could not be written: a sheet or row before it "
+                           "could not be written."));
     lxw_workbook* workbook = m_workbook;
     m_workbook = nullptr; // closed and freed whatever the outcome
     errno = 0;

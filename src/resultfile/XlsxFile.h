@@ -36,4 +36,5 @@ private:
     lxw_format* m_wrap = nullptr;
     QString m_sheetName; // as written
     quint32 m_row = 0;
+    bool m_failed = false;
 };

@@ -359,6 +359,75 @@ private slots:
         QCOMPARE(int(file->leftOut().first), first);
     }
 
+    // Once a sheet or a row could not be written, the file would look whole without it:
+    // the commit refuses, and nothing is left at the path.
+    void commitAfterAFailedWriteRefuses_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<qint64>("emptyRows");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("said"); // by the failed write
+        QTest::newRow("a row past the sheet's last") << "S" << qint64(1 << 20) << "x"
+                                                     << "Row 1048577 could not be written";
+        QTest::newRow("a sheet name the format refuses") << "a/b" << qint64(0) << "x"
+                                                         << "The sheet \"a/b\" could not be added";
+    }
+    void commitAfterAFailedWriteRefuses() {
+        QFETCH(QString, sheet);
+        QFETCH(qint64, emptyRows);
+        QFETCH(QString, text);
+        QFETCH(QString, said);
+        const QString path = m_temp.filePath("refused.xlsx");
+        QDir().mkpath(m_temp.filePath("work"));
+        auto file = MakeResultFile(ResultFileFormat::Xlsx, path, m_temp.filePath("work"));
+        try {
+            file->addSheet(sheet);
+            file->addEmptyRows(emptyRows);
+            file->addRow({"kept", text});
+            QFAIL("the write was taken");
+        } catch (const OrrindaleError& e) {
+            QVERIFY2(e.description().startsWith(said), qPrintable(e.description()));
+        }
+        QVERIFY_THROWS_EXCEPTION(OrrindaleError, file->commit());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // A block of XML the disk could not take is lost, partly written: once the disk has
+    // room again, the commit would pack a file without those rows, or not well-formed.
+    void odsCommitRefusedAfterALostBlock() {
+        const QString small = m_temp.filePath("small-lost");
+        QDir().mkpath(small);
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=2m", "tmpfs", small}) != 0)
+            QSKIP("no file system can be mounted here");
+        QFile filler(small + "/filler");
+        const bool filled = filler.open(QIODevice::WriteOnly) &&
+                            filler.write(QByteArray(1536 * 1024, 'f')) == 1536 * 1024;
+        filler.close();
+        const QString path = m_temp.filePath("lost.ods");
+        QString said;
+        bool committed = false;
+        {
+            auto file = MakeResultFile(ResultFileFormat::Ods, path, small);
+            file->addSheet("S");
+            try {
+                for (int row = 0; row < 4000; ++row)
+                    file->addRow({QString::number(row), QString(500, u'r')});
+            } catch (const OrrindaleError& e) {
+                said = e.description();
+            }
+            filler.remove();
+            try {
+                file->commit();
+                committed = true;
+            } catch (const OrrindaleError&) {
+            }
+        }
+        QProcess::execute("umount", {"-l", small});
+        QVERIFY(filled);
+        QVERIFY2(said.contains("No space left on device"), qPrintable(said));
+        QVERIFY(!committed);
+        QVERIFY(!QFile::exists(path));
+    }
+
     void rowsArriveAsWritten_data() {
         QTest::addColumn<QList<QStringList>>("rows");
         QTest::addColumn<int>("headerRows"); // rows written after the others, above them
