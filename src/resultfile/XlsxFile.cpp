@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace {
 // The longest text a cell of the format holds: a result with a longer one is refused
@@ -23,6 +24,50 @@ QString withLineFeeds(const QString& text) {
     QString fed = text;
     fed.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     return fed;
+}
+
+// An .xlsx reader takes "_x", four hex digits and an underscore in a text for the
+// character of that number ("_x000D_" is a carriage return), LibreOffice one to four
+// digits: whether the underscore at `at` begins such a sequence, which the text means as
+// it stands. An upper-case X too, lest a reader take it so.
+bool beginsEscapeLookalike(QStringView text, qsizetype at) {
+    if (at + 3 >= text.size() || text[at] != u'_' || (text[at + 1] != u'x' && text[at + 1] != u'X'))
+        return false;
+    const auto isHexDigit = [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    for (qsizetype digit = at + 2; digit < std::min(at + 7, text.size()); ++digit) {
+        if (text[digit] == u'_')
+            return digit > at + 2;
+        if (!isHexDigit(text[digit].unicode()))
+            return false;
+    }
+    return false;
+}
+
+// Where a text is cut so that no piece holds an escape lookalike: after each
+// underscore that begins one (they may overlap, as in "_x005F_x000D_").
+QList<qsizetype> lookalikeCuts(QStringView text) {
+    QList<qsizetype> cuts;
+    for (qsizetype at = text.indexOf(u'_'); at >= 0; at = text.indexOf(u'_', at + 1))
+        if (beginsEscapeLookalike(text, at))
+            cuts.append(at + 1);
+    return cuts;
+}
+
+// The format's own escape of an underscore, "_x005F_", in place of each one that
+// begins a lookalike: readers that decode escapes read the text back as it was.
+QString withEscapedUnderscores(const QString& text, const QList<qsizetype>& cuts) {
+    QString escaped;
+    escaped.reserve(text.size() + 6 * cuts.size());
+    qsizetype from = 0;
+    for (const qsizetype cut : cuts) {
+        escaped.append(QStringView(text).sliced(from, cut - 1 - from));
+        escaped.append(QStringLiteral("_x005F_"));
+        from = cut;
+    }
+    escaped.append(QStringView(text).sliced(from));
+    return escaped;
 }
 
 [[noreturn]] void fail(const QString& what, lxw_error error, int systemError) {
@@ -107,17 +152,59 @@ void XlsxFile::addRow(const QStringList& cells) {
         if (text.size() > MaxCellLength)
             text.truncate(text[MaxCellLength - 1].isHighSurrogate() ? MaxCellLength - 1
                                                                     : MaxCellLength);
-        const QByteArray bytes = text.toUtf8();
-        errno = 0;
-        const lxw_error error =
-            worksheet_write_string(m_sheet, m_row, static_cast<lxw_col_t>(column),
-                                   bytes.constData(), text.contains(u'\n') ? m_wrap : nullptr);
-        if (error != LXW_NO_ERROR && error != LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-            m_failed = true;
-            fail(QStringLiteral("Row %1 could not be written").arg(m_row + 1), error, errno);
-        }
+        writeCell(static_cast<lxw_col_t>(column), text);
     }
     ++m_row;
+}
+
+// A text that holds an escape lookalike goes in pieces, none holding one, as a text of
+// several runs: every reader reads the runs one after another, as they are, whether it
+// decodes escapes or not. Runs cost markup within libxlsxwriter's limit of an XML text,
+// so a long one is written whole with its underscores escaped instead, which readers
+// that never decode escapes show as written.
+void XlsxFile::writeCell(lxw_col_t column, const QString& text) {
+    lxw_format* format = text.contains(u'\n') ? m_wrap : nullptr;
+    const QList<qsizetype> cuts = lookalikeCuts(text);
+    errno = 0;
+    lxw_error error = LXW_NO_ERROR;
+    if (cuts.isEmpty()) {
+        error = worksheet_write_string(m_sheet, m_row, column, text.toUtf8().constData(), format);
+    } else {
+        QList<QByteArray> pieces;
+        qsizetype from = 0;
+        for (const qsizetype cut : cuts) {
+            pieces.append(QStringView(text).sliced(from, cut - from).toUtf8());
+            from = cut;
+        }
+        // Never empty: a lookalike goes on three characters at least past its cut.
+        pieces.append(QStringView(text).sliced(from).toUtf8());
+        std::vector<lxw_rich_string_tuple> runs;
+        runs.reserve(pieces.size());
+        for (QByteArray& piece : pieces)
+            runs.push_back(lxw_rich_string_tuple{nullptr, piece.data()});
+        std::vector<lxw_rich_string_tuple*> listed;
+        for (lxw_rich_string_tuple& run : runs)
+            listed.push_back(&run);
+        listed.push_back(nullptr);
+        error = worksheet_write_rich_string(m_sheet, m_row, column, listed.data(), format);
+        if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+            error = worksheet_write_string(m_sheet, m_row, column,
+                                           withEscapedUnderscores(text, cuts).toUtf8().constData(),
+                                           format);
+    }
+    if (error == LXW_NO_ERROR)
+        return;
+    m_failed = true;
+    if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+        throw OrrindaleError(
+            QStringLiteral("Row %1 could not be written: the text in its column %2 grows past "
+                           "the %3 characters of an .xlsx cell when the underscores of its "
+                           "\"_x\" sequences are escaped, so that no reader takes them for "
+                           "other characters.")
+                .arg(m_row + 1)
+                .arg(column + 1)
+                .arg(MaxCellLength));
+    fail(QStringLiteral("Row %1 could not be written").arg(m_row + 1), error, errno);
 }
 
 void XlsxFile::addEmptyRows(qint64 count) {

@@ -162,6 +162,17 @@ QList<CharacterCase> characterCases() {
         {"an unpaired first half", units({u'a', 0xD83D, u'b'}), u"ab"_s, 1},
         {"an unpaired second half at the end", units({u'a', 0xDE00}), u"a"_s, 1},
         {"halves in the wrong order", units({0xDE00, 0xD83D, u'z'}), u"z"_s, 2},
+        {"a carriage-return lookalike", u"_x000D_"_s, u"_x000D_"_s, 0},
+        {"an escaped-underscore lookalike", u"_x005F_x000D_"_s, u"_x005F_x000D_"_s, 0},
+        {"lookalikes back to back", u"a_xABCD__x0041_b"_s, u"a_xABCD__x0041_b"_s, 0},
+        {"lookalikes in either case", u"_X000d_ _x00e9_"_s, u"_X000d_ _x00e9_"_s, 0},
+        {"lookalikes among spaces and line feeds", u" _x0020_\n_x000A_ "_s, u" _x0020_\n_x000A_ "_s,
+         0},
+        {"short lookalikes", u"_x0_ _x5F_ _x00a_"_s, u"_x0_ _x5F_ _x00a_"_s, 0},
+        {"near misses", u"_x00G0_ _x00000_ x0041_ __x _x_"_s, u"_x00G0_ _x00000_ x0041_ __x _x_"_s,
+         0},
+        {"a lookalike once a character is left out", u"_x00"_s + QChar(0) + u"0A_"_s, u"_x000A_"_s,
+         1},
         {"a tab", u"a\tb"_s, u"a\tb"_s, 0},
         {"carriage returns and line feeds", u"a\rb\r\nc\nd"_s, u"a\nb\nc\nd"_s, 0},
         {"characters beyond the first plane", u"😀 𝄞 𠀀"_s, u"😀 𝄞 𠀀"_s, 0},
@@ -276,6 +287,10 @@ private slots:
             expected.append({QString::fromUtf8(c.name), c.read, "after"});
             leftOut += c.leftOut;
         }
+        // Too long for the runs an .xlsx text is cut into: its underscore escaped instead.
+        const QString ampersands(9000, u'&');
+        rows.append({"a lookalike in a long text", ampersands + "_x000D_" + ampersands});
+        expected.append(rows.last());
         const QString path = m_temp.filePath("cases." + format);
         const auto file = written(format, path, m_temp.filePath("work"),
                                   {"1 cases", "2 \u0001second\uFFFF"}, {rows, {{"x"}}});
@@ -370,6 +385,11 @@ private slots:
                                                      << "Row 1048577 could not be written";
         QTest::newRow("a sheet name the format refuses") << "a/b" << qint64(0) << "x"
                                                          << "The sheet \"a/b\" could not be added";
+        // 32,767 characters, and six more with the underscore escaped.
+        QTest::newRow("a text too long once its underscore is escaped")
+            << "S" << qint64(0) << QString(32760, u'a') + "_x0041_"
+            << "Row 1 could not be written: the text in its column 2 grows past the 32767 "
+               "characters";
     }
     void commitAfterAFailedWriteRefuses() {
         QFETCH(QString, sheet);
