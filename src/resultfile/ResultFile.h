@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class StepRunner;
+
 // The characters left out of a result file since its format cannot hold them (see
 // XmlCharacters.h), and where the first of them was.
 struct LeftOutCharacters {
@@ -52,6 +54,11 @@ enum class ResultFileFormat { Ods, Xlsx };
 // The format of a file the join writes itself, by its name's extension (.ods, .xlsx in
 // any letter case); nothing for one the office stores.
 std::optional<ResultFileFormat> ResultFileFormatFor(const QString& path);
+
+// Tells the characters left out of a file of format, once the file is written, as a
+// report of the step at line: one sentence for the whole file, nothing when none were.
+void ReportLeftOutCharacters(StepRunner& steps, int line, ResultFileFormat format,
+                             const ResultFile& file);
 
 // A result file that is written to path on commit(); its parts wait in workFolder,
 // a private folder, until then.
