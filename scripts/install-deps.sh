@@ -8,6 +8,7 @@ packages=(
     libreoffice-calc libreoffice-dev zlib1g-dev libxlsxwriter-dev libzip-dev
     fonts-liberation
     xvfb xauth imagemagick procps
+    gnumeric python3-openpyxl
     dpkg-dev lintian man-db
 )
 missing=()

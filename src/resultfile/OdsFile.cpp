@@ -32,21 +32,16 @@ constexpr int SheetColumns = 16384;
     throw OrrindaleError(QStringLiteral("%1: %2").arg(what, reason));
 }
 
-// XML 1.0 carries no other control characters, nor U+FFFE and U+FFFF: they are left
-// out, as the office leaves them out of the files it stores.
-bool xmlCarries(char16_t c) {
-    return c >= 0x20 ? (c != 0xFFFE && c != 0xFFFF) : (c == u'\t' || c == u'\n');
-}
-
 void writeSpaces(QXmlStreamWriter& xml, int count) {
     xml.writeEmptyElement(QStringLiteral("text:s"));
     if (count > 1)
         xml.writeAttribute(QStringLiteral("text:c"), QString::number(count));
 }
 
-// One line of a text as a paragraph. A space stays a character only between two
-// others; spaces at either end, runs of them and tabs are elements, which a reader
-// never folds away. The characters between them go out in one piece.
+// One line of a text, of characters XML carries only, as a paragraph. A space stays a
+// character only between two others; spaces at either end, runs of them and tabs are
+// elements, which a reader never folds away. The characters between them go out in one
+// piece.
 void writeParagraph(QXmlStreamWriter& xml, QStringView line, const std::function<void()>& drain) {
     xml.writeStartElement(QStringLiteral("text:p"));
     qsizetype from = 0; // the first character not written yet
@@ -75,10 +70,9 @@ void writeParagraph(QXmlStreamWriter& xml, QStringView line, const std::function
                 from = end;
             }
             at = end;
-        } else if (c == u'\t' || !xmlCarries(c)) {
+        } else if (c == u'\t') {
             writeUpTo(at);
-            if (c == u'\t')
-                xml.writeEmptyElement(QStringLiteral("text:tab"));
+            xml.writeEmptyElement(QStringLiteral("text:tab"));
             from = ++at;
         } else {
             ++at;
@@ -140,8 +134,12 @@ void OdsFile::endSheet() {
 
 void OdsFile::addSheet(const QString& name) {
     endSheet();
+    LeftOutTally leftOut;
+    m_sheetName = XmlCarried(name, leftOut);
+    noteLeftOut(leftOut, m_sheetName, 0);
+    m_row = 0;
     m_xml.writeStartElement(QStringLiteral("table:table"));
-    m_xml.writeAttribute(QStringLiteral("table:name"), name);
+    m_xml.writeAttribute(QStringLiteral("table:name"), m_sheetName);
     m_xml.writeEmptyElement(QStringLiteral("table:table-column"));
     m_xml.writeAttribute(QStringLiteral("table:number-columns-repeated"),
                          QString::number(SheetColumns));
@@ -149,9 +147,14 @@ void OdsFile::addSheet(const QString& name) {
 }
 
 void OdsFile::addRow(const QStringList& cells) {
+    ++m_row;
     m_xml.writeStartElement(QStringLiteral("table:table-row"));
     int empty = 0;
-    for (const QString& text : cells) {
+    LeftOutTally leftOut;
+    for (const QString& cell : cells) {
+        // A text of nothing but characters XML cannot carry is an empty cell, as in an
+        // .xlsx file.
+        const QString text = XmlCarried(cell, leftOut);
         if (text.isEmpty()) {
             ++empty;
             continue;
@@ -167,12 +170,14 @@ void OdsFile::addRow(const QStringList& cells) {
     if (cells.size() == empty) // a row holds one cell at least
         writeEmptyCells(m_xml, 1);
     m_xml.writeEndElement();
+    noteLeftOut(leftOut, m_sheetName, m_row);
     drain(WriteBlock);
 }
 
 void OdsFile::addEmptyRows(qint64 count) {
     if (count <= 0)
         return;
+    m_row += count;
     m_xml.writeStartElement(QStringLiteral("table:table-row"));
     if (count > 1)
         m_xml.writeAttribute(QStringLiteral("table:number-rows-repeated"), QString::number(count));
@@ -186,18 +191,28 @@ void OdsFile::drain(qsizetype above) {
     if (m_pending.size() <= above)
         return;
     const QByteArray bytes = m_pending.toUtf8();
-    if (m_content.write(bytes) != bytes.size())
+    if (m_content.write(bytes) != bytes.size()) {
+        m_failed = true; // the rows written since the last block are lost
         failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
+    }
     m_pending.resize(0);
 }
 
 // A write that failed (a full disk) is told at once, in the system's words.
 void OdsFile::check() {
-    if (m_xml.hasError() || m_content.error() != QFileDevice::NoError)
+    if (m_xml.hasError())
+        failWith(QStringLiteral("The .ods file could not be written"),
+                 QStringLiteral("its XML could not be written whole"));
+    if (m_content.error() != QFileDevice::NoError)
         failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
 }
 
 void OdsFile::commit() {
+    // A block that failed is not in the XML: packed, the file would be well-formed but
+    // short of rows, and look whole.
+    if (m_failed)
+        failWith(QStringLiteral("The .ods file could not be written"),
+                 QStringLiteral("rows written before could not be kept"));
     endSheet();
     m_xml.writeEndDocument();
     drain(0);

@@ -8,7 +8,8 @@
 // An OpenDocument spreadsheet written by the join: the sheets' XML goes to a file in
 // the work folder as the rows come, and is packed with libzip on commit. Each text is
 // written the way ODF keeps it whole: a paragraph per line, repeated, leading and
-// trailing spaces and tabs as their own elements.
+// trailing spaces and tabs as their own elements; characters XML cannot carry are left
+// out of texts and sheet names, and counted.
 class OdsFile : public ResultFile {
 public:
     OdsFile(const QString& path, const QString& workFolder);
@@ -33,4 +34,7 @@ private:
     QString m_pending;
     QXmlStreamWriter m_xml{&m_pending};
     bool m_inSheet = false;
+    QString m_sheetName; // as written
+    qint64 m_row = 0;    // the rows of the sheet so far
+    bool m_failed = false;
 };

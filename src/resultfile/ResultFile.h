@@ -1,14 +1,28 @@
 #pragma once
 
+#include "resultfile/XmlCharacters.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
+class StepRunner;
+
+// The characters left out of a result file since its format cannot hold them (see
+// XmlCharacters.h), and where the first of them was.
+struct LeftOutCharacters {
+    qint64 count = 0;
+    char16_t first = 0;
+    QString sheet;  // as the file names it
+    qint64 row = 0; // from 1; 0 when it was in the sheet's name
+};
+
 // A spreadsheet file written by the join itself, row after row, sheet after sheet: no
 // office document is made for it and no office stores it. Every cell is a text cell
-// holding exactly its text; an empty text is an empty cell. Memory stays bounded by a
-// row: what is written goes to files in the work folder at once.
+// holding exactly its text but for the characters the format cannot hold, which are
+// left out and counted; an empty text is an empty cell. Memory stays bounded by a row:
+// what is written goes to files in the work folder at once.
 class ResultFile {
 public:
     virtual ~ResultFile() = default;
@@ -20,8 +34,19 @@ public:
     // Rows without cells below the last one written.
     virtual void addEmptyRows(qint64 count) = 0;
     // Writes the file at the path it was made for. Every failure throws OrrindaleError
-    // with the system's reason.
+    // with the system's reason; so does a commit after a sheet or row failed, since the
+    // file would look whole without it.
     virtual void commit() = 0;
+
+    // The characters left out of the sheet names and texts written so far.
+    const LeftOutCharacters& leftOut() const { return m_leftOut; }
+
+protected:
+    // Notes the characters a sheet's name (row 0) or a row left out.
+    void noteLeftOut(const LeftOutTally& tally, const QString& sheet, qint64 row);
+
+private:
+    LeftOutCharacters m_leftOut;
 };
 
 enum class ResultFileFormat { Ods, Xlsx };
@@ -29,6 +54,11 @@ enum class ResultFileFormat { Ods, Xlsx };
 // The format of a file the join writes itself, by its name's extension (.ods, .xlsx in
 // any letter case); nothing for one the office stores.
 std::optional<ResultFileFormat> ResultFileFormatFor(const QString& path);
+
+// Tells the characters left out of a file of format, once the file is written, as a
+// report of the step at line: one sentence for the whole file, nothing when none were.
+void ReportLeftOutCharacters(StepRunner& steps, int line, ResultFileFormat format,
+                             const ResultFile& file);
 
 // A result file that is written to path on commit(); its parts wait in workFolder,
 // a private folder, until then.

@@ -78,11 +78,14 @@ void SheetFileTarget::finish() {
             m_written = true;
             return;
         }
-        if (m_format)
-            m_csv.finishInto(*MakeResultFile(*m_format, m_path, m_run.files.folder()),
-                             OneSheetName);
-        else
+        if (m_format) {
+            m_file = MakeResultFile(*m_format, m_path, m_run.files.folder());
+            m_csv.finishInto(*m_file, OneSheetName);
+        } else {
             m_csv.finish(m_path);
+        }
         m_written = !m_csv.failed();
     });
+    if (m_written && m_file)
+        ReportLeftOutCharacters(m_run.steps, OneSheetWriteRows, *m_format, *m_file);
 }

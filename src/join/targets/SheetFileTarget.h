@@ -11,7 +11,8 @@ enum class ResultFileFormat;
 
 // One sheet in a file the join writes itself, without a result document: a CSV file,
 // or a spreadsheet file of one sheet named as the office names a new document's first.
-// A failed write ends the join, since nothing can be stored then.
+// A failed write ends the join, since nothing can be stored then; characters the
+// format cannot hold, left out, are told once the file is written.
 class SheetFileTarget : public JoinTarget {
 public:
     SheetFileTarget(const TargetContext& run, const QString& path);
@@ -31,7 +32,7 @@ private:
     const std::optional<ResultFileFormat> m_format; // none: CSV
     int m_current = 1;
     CsvResult m_csv; // the rows waiting on disk, for a CSV file or a header above them
-    std::unique_ptr<ResultFile> m_file;
+    std::unique_ptr<ResultFile> m_file;      // made at the start, or for the rows kept
     std::optional<FileSheetRows> m_fileRows; // the rows going straight into m_file
     std::optional<TextWriter> m_writer;      // once a file gave rows
     bool m_written = false;

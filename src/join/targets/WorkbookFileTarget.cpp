@@ -53,4 +53,7 @@ void WorkbookFileTarget::finish() {
         m_file->commit();
         m_written = true;
     });
+    if (m_written)
+        ReportLeftOutCharacters(m_run.steps, WorkbookWriteRows, *ResultFileFormatFor(m_path),
+                                *m_file);
 }

@@ -9,7 +9,8 @@ class ResultFile;
 
 // A workbook in a file the join writes itself, without a result document: a sheet per
 // file, each holding the file's last sheet as it was exported. A failed write ends the
-// join, since nothing can be stored then.
+// join, since nothing can be stored then; characters the format cannot hold, left out,
+// are told once the file is written, for the whole workbook.
 class WorkbookFileTarget : public JoinTarget {
 public:
     WorkbookFileTarget(const TargetContext& run, const QString& path, int sheetNameLimit);

@@ -164,6 +164,50 @@ private slots:
         QVERIFY(!QFileInfo::exists(run.folder.path() + "/gone"));
     }
 
+    // Characters the file's format cannot hold are left out, and told once for the file
+    // when it is written, whichever way its rows went: into the file as they came, kept
+    // on disk below a header, or a sheet per input.
+    void leftOutCharactersAreToldOnce_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<bool>("headerOnce");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("said");
+        const QString sheetRow2 =
+            QStringLiteral("the first (U+0000) in row 2 of the sheet \"Sheet1\".");
+        QTest::newRow("ods sheet")
+            << "ods" << false << false << int(JoinSteps::OneSheetWriteRows)
+            << "3 characters that an .ods file cannot hold were left out, " + sheetRow2;
+        QTest::newRow("xlsx sheet below one header")
+            << "xlsx" << false << true << int(JoinSteps::OneSheetWriteRows)
+            << "3 characters that an .xlsx file cannot hold were left out, " + sheetRow2;
+        QTest::newRow("xlsx workbook")
+            << "xlsx" << true << false << int(JoinSteps::WorkbookWriteRows)
+            << "3 characters that an .xlsx file cannot hold were left out, the first (U+0000) in "
+               "row 2 of the sheet \"file1csv\".";
+    }
+    void leftOutCharactersAreToldOnce() {
+        QFETCH(QString, suffix);
+        QFETCH(bool, workbook);
+        QFETCH(bool, headerOnce);
+        QFETCH(int, line);
+        QFETCH(QString, said);
+        RunStub run(headerOnce);
+        const QString path = run.folder.path() + QStringLiteral("/result.") + suffix;
+        std::unique_ptr<JoinTarget> target;
+        if (workbook)
+            target = std::make_unique<WorkbookFileTarget>(run.context(), path, 0);
+        else
+            target = std::make_unique<SheetFileTarget>(run.context(), path);
+        const QString nul(QChar(0));
+        feed(*target, {{{"k"}, {"a" + nul + "b", "\uFFFF"}}, {{"k"}, {"c\u0001"}}});
+        QVERIFY(target->fileWritten());
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(run.prompts.reportLines(), QList<int>{line});
+        QVERIFY2(run.prompts.reports.first().startsWith(said + "\r\n"),
+                 qPrintable(run.prompts.reports.first()));
+    }
+
     void workbookSheetPerFile_data() {
         QTest::addColumn<bool>("intoFile");
         QTest::newRow("document") << false;
