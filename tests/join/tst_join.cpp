@@ -422,8 +422,15 @@ private slots:
         QVERIFY(!direct.document);
         QCOMPARE(direct.extent.cellsWritten, made.extent.cellsWritten);
         QCOMPARE(direct.filesDone, made.filesDone);
-        QCOMPARE(prompts.reports, QStringList());
+        // The one character XML cannot carry (x\x01y) is left out of the file, and said
+        // once; the office's .xlsx keeps it as an escape that other readers show as text.
+        QCOMPARE(prompts.reports.size(), 1);
+        QVERIFY2(prompts.reports[0].contains("left out"), qPrintable(prompts.reports[0]));
         QList<SheetContents> expected = ReadSpreadsheetFile(stored);
+        for (SheetContents& sheet : expected)
+            for (QStringList& row : sheet.rows)
+                for (QString& cell : row)
+                    cell.remove(QChar(0x01));
         QList<SheetContents> got = ReadSpreadsheetFile(written);
         QFile::remove(stored);
         QFile::remove(written);
