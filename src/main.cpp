@@ -83,6 +83,12 @@ int main(int argc, char* argv[]) {
     // One malloc arena for every thread: the reader threads' short-lived texts would
     // otherwise each grow an arena of their own, a few MiB of peak for no speed.
     mallopt(M_ARENA_MAX, 1);
+    // Blocks of 128 KiB and more are mapped from the system, whatever was freed before.
+    // The .xlsx writer gives every sheet a row of 16,384 cell pointers (128 KiB),
+    // calloc'd: mapped, they are zero pages nothing touches; taken from the heap (where
+    // glibc's threshold slides once larger blocks were freed), calloc writes them all,
+    // 140 KiB a sheet, 1.28 GB for a workbook of 9,000 sheets.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const QStringList arguments = argumentsOf(argc, argv);
     int status = 0;
     if (WantsCommandLine(arguments)) {

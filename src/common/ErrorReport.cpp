@@ -18,7 +18,9 @@ QString ErrorReportText(const QString& object, const QString& procedure, int lin
     text += QStringLiteral("\r\r");
     text += QStringLiteral("Please email screenshot of this message to ") +
             QString::fromUtf16(SupportAddress);
-    if (outfile)
+    // A report names the file being written only once there is one: an empty field
+    // tells nothing.
+    if (outfile && !outfile->isEmpty())
         text += QStringLiteral("\r\noutfile: ") + *outfile;
     return text;
 }

@@ -50,7 +50,8 @@ public:
     StepRunner& operator=(const StepRunner&) = delete;
 
     // The sheet export adds the URL it was writing to every report; set it once
-    // the URL is known. Only runners that called this add the "outfile: " line.
+    // the URL is known. Only runners that called this add the "outfile: " line, and
+    // only once it is not empty.
     void setOutfile(const QString& outfile) { m_outfile = outfile; }
     // The input file the following steps work on; "" for none.
     void setSubject(const QString& path) { m_subject = path; }

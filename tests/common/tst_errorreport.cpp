@@ -65,7 +65,9 @@ private slots:
         steps.step(100, [] { throw OrrindaleError("a"); });
         steps.setOutfile("file:///tmp/b.csv");
         steps.step(130, [] { throw OrrindaleError("b"); });
-        QVERIFY(prompts.reports[0].endsWith("\r\noutfile: "));
+        // Before the file written is known, no empty field ends the report.
+        QVERIFY(!prompts.reports[0].contains("outfile"));
+        QVERIFY(prompts.reports[0].endsWith(QString::fromUtf16(SupportAddress)));
         QVERIFY(prompts.reports[1].endsWith("\r\noutfile: file:///tmp/b.csv"));
         QVERIFY(prompts.reports[1].contains("in Tolvane11/7/2013.Calc.SaveCalcToCSV at line 130"));
     }

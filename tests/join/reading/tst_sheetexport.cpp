@@ -112,7 +112,7 @@ private slots:
         for (const QString& report : prompts.reports) {
             QVERIFY(
                 report.contains(QStringLiteral("in Tolvane11/7/2013.Calc.SaveCalcToCSV at line")));
-            QVERIFY(report.endsWith(QStringLiteral("\r\noutfile: ")));
+            QVERIFY(!report.contains(QStringLiteral("outfile")));
         }
         QVERIFY2(prompts.reports.first().startsWith(path + said),
                  qPrintable(prompts.reports.first()));
