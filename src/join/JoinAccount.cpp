@@ -7,7 +7,8 @@
 
 void FailureRecorder::reportStepFailure(const StepFailure& failure) {
     if (!failure.subject.isEmpty() && !m_first.contains(failure.subject)) {
-        QString reason = failure.plainReason;
+        QString reason =
+            failure.officeLost ? QString::fromUtf16(OfficeEndedReason) : failure.plainReason;
         if (reason.isEmpty()) {
             // A description is a sentence; in a list it reads as a reason.
             reason = failure.description.trimmed();
@@ -16,7 +17,8 @@ void FailureRecorder::reportStepFailure(const StepFailure& failure) {
         }
         m_first.insert(failure.subject, reason);
     }
-    ForwardingPrompts::reportStepFailure(failure);
+    if (!failure.officeLost)
+        ForwardingPrompts::reportStepFailure(failure);
 }
 
 QStringList NotJoinedLines(const QList<NotJoined>& notJoined, int most) {

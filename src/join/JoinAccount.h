@@ -13,11 +13,15 @@ struct NotJoined {
 };
 
 // The prompts of a join: every prompt goes on to the user's, and the first failure
-// that each input file met is kept, to say at the end why it gave nothing.
+// that each input file met is kept, to say at the end why it gave nothing. A step that
+// failed because the office went away is not shown: the join says that event once,
+// with what it cost, and goes on.
 class FailureRecorder : public ForwardingPrompts {
 public:
     using ForwardingPrompts::ForwardingPrompts;
     void reportStepFailure(const StepFailure& failure) override;
+    // The plain reason of a file whose step failed as the office went away.
+    static constexpr char16_t OfficeEndedReason[] = u"LibreOffice ended while it was joined";
     // The first failure of the file at path, in plain words; "" when it met none.
     QString firstFailure(const QString& path) const { return m_first.value(path); }
 

@@ -168,6 +168,16 @@ bool JoinRun::carryOnAfterOfficeWent(JoinTarget& target, int index) {
                          index == 1 ? QStringLiteral("file 1")
                                     : QStringLiteral("files 1 to %1").arg(index)));
         });
+    } else {
+        // The step that failed as the office went is not shown (see FailureRecorder):
+        // this is the one word of it.
+        m_steps.officeReached();
+        m_steps.step(line, [&] {
+            throw OrrindaleError(QStringLiteral("LibreOffice ended during the join, while %1 was "
+                                                "joined: it is not joined. The join goes on as "
+                                                "soon as LibreOffice answers again.")
+                                     .arg(m_request.paths[index - 1]));
+        });
     }
     if (!officeBack(line))
         return false;

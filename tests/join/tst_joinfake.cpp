@@ -564,16 +564,21 @@ private slots:
         ScriptedPrompts prompts;
         const Outcome outcome = join(office, prompts, {"/in/a.ods", "/in/b.ods", "/in/c.ods"},
                                      JoinMode(mode), {keepTypes});
-        int lossReports = 0;
+        // One word of the event, with what went: the step that failed as the office went
+        // is not shown beside it.
         for (const QString& report : prompts.reports)
-            lossReports += report.contains("ended or stopped answering") ? 1 : 0;
-        QCOMPARE(lossReports, 1);
+            QVERIFY2(!report.contains("ended or stopped answering"), qPrintable(report));
+        QVERIFY(prompts.reports.value(0).startsWith("LibreOffice ended during the join: the "));
+        // a.ods went with the document; b.ods was read as the office went: plain reasons.
+        QCOMPARE(outcome.result.notJoined.value(0).reason, QStringLiteral("went with LibreOffice"));
+        QCOMPARE(outcome.result.notJoined.value(1).path, QStringLiteral("/in/b.ods"));
+        QCOMPARE(outcome.result.notJoined.value(1).reason,
+                 QStringLiteral("LibreOffice ended while it was joined"));
         if (comesBack) {
             // Said at once, what went with it; the join goes on in a new document with
             // the next file.
-            QCOMPARE(prompts.reports.size(), 2);
-            QVERIFY(prompts.reports[1].startsWith("LibreOffice ended during the join: the "));
-            QVERIFY(prompts.reports[1].contains("The join goes on in a new document"));
+            QCOMPARE(prompts.reports.size(), 1);
+            QVERIFY(prompts.reports[0].contains("The join goes on in a new document"));
             QList<std::shared_ptr<FakeOffice::FakeDocument>> results;
             for (const auto& doc : office.documents)
                 if (doc->url == "private:factory/scalc")
@@ -585,12 +590,36 @@ private slots:
                 QCOMPARE(results.last()->sheets[0].rows, CsvRows{{"c"}});
             QVERIFY(outcome.result.document);
         } else {
-            QCOMPARE(prompts.reports.size(), 3);
-            QVERIFY(prompts.reports[1].startsWith("LibreOffice ended during the join: the "));
-            QVERIFY(prompts.reports[2].contains("could not be reached again"));
+            QCOMPARE(prompts.reports.size(), 2);
+            QVERIFY(prompts.reports[1].contains("could not be reached again"));
             QVERIFY(outcome.result.officeLost);
             QVERIFY(!outcome.result.document);
         }
+    }
+
+    void officeLostWritingAFileIsSaidOnce() {
+        // Into a file the join writes itself, nothing went with the office but the file
+        // being read: that is said once, and the join goes on.
+        FakeOffice office;
+        for (const char* name : {"a", "b", "c"})
+            office.addFile(QStringLiteral("/in/%1.ods").arg(name), {Sheet{"s", {{name}}}});
+        int loads = 0;
+        office.onLoad = [&] {
+            if (++loads == 2) // a.ods, then b.ods: the office dies
+                office.lost = true;
+        };
+        ScriptedPrompts prompts;
+        JoinHere driver(office, prompts);
+        driver.request.resultFile = m_temp.filePath("joined.csv");
+        const JoinResult result =
+            driver.run({"/in/a.ods", "/in/b.ods", "/in/c.ods"}, JoinMode::OneSheet);
+        QCOMPARE(prompts.reports.size(), 1);
+        QVERIFY2(prompts.reports[0].startsWith("LibreOffice ended during the join, while /in/b.ods "
+                                               "was joined: it is not joined."),
+                 qPrintable(prompts.reports[0]));
+        QVERIFY(result.fileWritten);
+        QCOMPARE(TestFiles::read(m_temp.filePath("joined.csv")), QByteArray("\"a\"\n\"c\"\n"));
+        QFile::remove(m_temp.filePath("joined.csv"));
     }
 
     void stopEndsAfterTheCurrentFile() {
