@@ -267,6 +267,14 @@ std::optional<TextInput> ReadTextInput(const QString& path) {
         return std::nullopt;
     if (const char* kind = binaryKind(head))
         refuseAsNoText(path, kind);
+    // UTF-32 would read as UTF-16 with a zero in every other character.
+    if (head.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) ||
+        head.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        throw UnusableInputError(
+            QStringLiteral("%1 is UTF-32 text, which the join does not read: save it as UTF-8 "
+                           "or UTF-16 to join it.")
+                .arg(path),
+            QStringLiteral("UTF-32 text"));
     TextInput input;
     input.path = path;
     input.bytes = file.size();

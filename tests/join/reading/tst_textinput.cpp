@@ -245,6 +245,8 @@ private slots:
                                         << "a program";
         QTest::newRow("no signature, binary data") << "ok," + noise << "binary data";
         QTest::newRow("UTF-16 of binary data") << QByteArray(64, '\0') + noise << "binary data";
+        QTest::newRow("UTF-32 with its mark")
+            << QByteArray("\xff\xfe\0\0a\0\0\0,\0\0\0b\0\0\0", 16) << "UTF-32 text";
     }
     void binaryDataIsNoSpreadsheet() {
         QFETCH(QByteArray, bytes);
@@ -255,7 +257,8 @@ private slots:
             ReadTextInput(path);
             QFAIL("binary data was read as text");
         } catch (const UnusableInputError& e) {
-            QCOMPARE(e.reason(), QStringLiteral("not a spreadsheet"));
+            QCOMPARE(e.reason(),
+                     said.startsWith("UTF-32") ? said : QStringLiteral("not a spreadsheet"));
             QVERIFY2(e.description().contains(said), qPrintable(e.description()));
             QVERIFY(e.description().contains(path));
         }
