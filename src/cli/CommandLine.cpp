@@ -313,19 +313,6 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     }
     // The readers the join will want start beside its own office, not after it.
     EarlyReaders readers(readerOffice, ReadAhead::ReadersForInputs(files));
-    try {
-        office.connect(OfficeWaitMs);
-    } catch (const OrrindaleError& e) {
-        console.err << "orrindale: " << e.description() << "\n";
-        console.err.flush();
-        return OfficeUnreachable;
-    }
-
-    // The join runs as a job; this thread shows its progress and reports and answers
-    // the signals that ask the program to end.
-    ConsolePrompts prompts(console.err, parser.isSet(verbose));
-    ProgressPrinter printer(console.err, console.errIsTerminal);
-    JoinJob job(office, prompts);
     JoinRequest request{files, mode, options, {}, format.has_value(), readers.factory()};
     // Excel's formats keep short sheet names: the join shortens them itself, and says
     // which.
@@ -338,6 +325,22 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         format && format->writtenByJoin && !request.options.keepTypes &&
         (ResultFileFormatFor(outputFile) != ResultFileFormat::Xlsx || mode == JoinMode::OneSheet ||
          collected.files.size() < XlsxFile::sheetsWithinOpenFiles());
+    // Text inputs into a file the join writes need no office: none is started.
+    if (JoinNeedsOffice(files, fileWrittenByJoin)) {
+        try {
+            office.connect(OfficeWaitMs);
+        } catch (const OrrindaleError& e) {
+            console.err << "orrindale: " << e.description() << "\n";
+            console.err.flush();
+            return OfficeUnreachable;
+        }
+    }
+
+    // The join runs as a job; this thread shows its progress and reports and answers
+    // the signals that ask the program to end.
+    ConsolePrompts prompts(console.err, parser.isSet(verbose));
+    ProgressPrinter printer(console.err, console.errIsTerminal);
+    JoinJob job(office, prompts);
     if (fileWrittenByJoin)
         request.resultFile = WrittenResultPath(*format);
     QEventLoop loop;

@@ -1,9 +1,14 @@
 #include "join/OutputFormat.h"
 
 #include "reading/CsvFilter.h"
+#include "reading/TextInput.h"
 
 #include <QFileInfo>
 #include <algorithm>
+
+bool JoinNeedsOffice(const QStringList& inputs, bool resultWrittenByJoin) {
+    return !resultWrittenByJoin || !std::all_of(inputs.cbegin(), inputs.cend(), IsTextInput);
+}
 
 std::optional<OutputFormat> OutputFormatFor(const QString& file) {
     const QString suffix = QFileInfo(file).suffix().toLower();

@@ -24,6 +24,12 @@ struct OutputFormat {
 // .ods, .xlsx, .xls or .csv, in any letter case; nothing for another extension.
 std::optional<OutputFormat> OutputFormatFor(const QString& file);
 
+// Whether a join needs the office at all: a result the join writes itself, from inputs
+// that are all text files (see IsTextInput), needs none, so none is started and no
+// profile made. A workbook under a text name, the office's document and the office's
+// stores need it.
+bool JoinNeedsOffice(const QStringList& inputs, bool resultWrittenByJoin);
+
 // What storing the result in this format would cut, in one plain sentence that says
 // how much would be lost and that .ods holds it; "" when the format holds it all.
 QString FormatShortfall(const OutputFormat& format, const JoinExtent& extent);

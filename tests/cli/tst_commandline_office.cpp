@@ -176,6 +176,50 @@ private slots:
         QVERIFY(r.err.contains("not installed"));
     }
 
+    void textInputsNeedNoOffice_data() {
+        // Text inputs into a file the join writes: no office is started, so none needs
+        // to be there. A spreadsheet input, Keep types or a workbook under a text name
+        // need it, and say so.
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("spreadsheetToo");
+        QTest::addColumn<int>("status");
+        QTest::newRow(".csv") << QStringList{"--sheet", "--header-once"} << "csv" << false << 0;
+        QTest::newRow(".ods") << QStringList{"--sheet"} << "ods" << false << 0;
+        QTest::newRow(".xlsx workbook") << QStringList{"--workbook"} << "xlsx" << false << 0;
+        QTest::newRow("keep types") << QStringList{"--sheet", "--keep-types"} << "ods" << false << 3;
+        QTest::newRow("a spreadsheet beside") << QStringList{"--sheet"} << "csv" << true << 3;
+    }
+    void textInputsNeedNoOffice() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, suffix);
+        QFETCH(bool, spreadsheetToo);
+        QFETCH(int, status);
+        const QString folder = m_temp.filePath("text-only");
+        QDir().mkpath(folder);
+        TestFiles::write(folder + "/a.csv", "id,v\n1,00117\n");
+        TestFiles::write(folder + "/b.tsv", "id\tv\n2\t=1+1\n");
+        QStringList inputs{folder + "/a.csv", folder + "/b.tsv"};
+        if (spreadsheetToo)
+            inputs.append(in("tree/B.ods"));
+        const QString target = out("text-only." + suffix);
+        const Run r = run(options + QStringList{"--force", "--output", target} + inputs, {},
+                          "/nonexistent/soffice");
+        QDir(folder).removeRecursively();
+        QCOMPARE(r.status, status);
+        if (status == 3) {
+            QVERIFY2(r.err.contains("not installed"), qPrintable(r.err));
+            QVERIFY(!QFile::exists(target));
+            return;
+        }
+        QVERIFY2(r.err.contains("joined 2 of 2 files"), qPrintable(r.err));
+        QVERIFY(QFile::exists(target));
+        if (suffix == "csv")
+            QCOMPARE(TestFiles::read(target), QByteArray("\"id\",\"v\"\n\"1\",\"00117\"\n"
+                                                         "\"2\",\"=1+1\"\n"));
+        QFile::remove(target);
+    }
+
     // The same checks whether the join wrote the cells itself or the office copied each
     // file's last sheet (a typed workbook, whose cells are counted in the office).
     void nothingStored_data() {

@@ -209,6 +209,13 @@ bool HasTextInputName(const QString& path) {
     return false;
 }
 
+bool IsTextInput(const QString& path) {
+    if (!HasTextInputName(path))
+        return false;
+    QFile file(path);
+    return !file.open(QIODevice::ReadOnly) || !isWorkbook(file.peek(8));
+}
+
 QChar FindSeparator(QStringView text, const QString& path, qsizetype* sepLineLength) {
     if (sepLineLength)
         *sepLineLength = 0;

@@ -27,6 +27,10 @@ struct TextInput {
 
 // Whether the file's name makes it a text input (.csv, .tsv, .txt, any letter case).
 bool HasTextInputName(const QString& path);
+// Whether the join reads the file itself, without the office: a text input by its name
+// whose first bytes are no workbook's (one that cannot be read, or holds no text, is
+// refused by the join itself all the same).
+bool IsTextInput(const QString& path);
 
 // Reads a text input, as it holds when it is opened: its text in its own encoding (see
 // ReadTextFile: a byte order mark's, UTF-16 recognised without one, else UTF-8 with
