@@ -67,7 +67,9 @@ Form1::Form1(Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_services(services), m_joinPrompts(services.prompts, [this] { showJoinIdle(); }),
+      m_services(services),
+      m_joinPrompts(services.prompts, {[this] { showJoinDone(); },
+                                       [this](const QString& path) { showFileReported(path); }}),
       m_join(services.office, m_joinPrompts), m_background(new BackgroundTasks(this)) {
     setObjectName(QStringLiteral("Form1"));
     ResumeFolderWalks();

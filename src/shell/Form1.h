@@ -87,6 +87,9 @@ private:
     void anchorControls(QSize base);
     void setListLocked(bool locked);
     void showProgress(const JoinProgress& progress);
+    void showJoinAt(int index);
+    void showFileReported(const QString& path);
+    void showJoinDone();
     void showHelp();
     // The frame and what sits in it: their background follows the window's.
     QList<QWidget*> frameSurfaces() const;
@@ -106,7 +109,8 @@ private:
     FileListModel m_list;
     WorkDonePrompts m_joinPrompts; // before m_join, which asks them
     JoinJob m_join;
-    int m_joinFileCount = 0;
+    QStringList m_joinPaths; // the list as the running join read it
+    int m_joinAt = 0;        // the file the join is at, 1-based
     bool m_closing = false;
     BackgroundTasks* m_background = nullptr;
     int m_mousePointer = 0;

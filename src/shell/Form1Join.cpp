@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 void Form1::startJoin() {
     QPushButton* button = findChild<QPushButton*>(QStringLiteral("PushButton2"));
@@ -29,13 +30,14 @@ void Form1::startJoin() {
                               {},
                               false,
                               m_services.readerOffice};
-    m_joinFileCount = static_cast<int>(paths.size());
+    m_joinPaths = paths;
     m_joinPrompts.joinStarts();
     if (m_join.start(request)) {
         setMousePointer(PointerBusy);
         button->setText(QStringLiteral("Stop &Joining"));
         setListLocked(true);
         m_joinOptions->setJoinRunning(true);
+        showJoinAt(1); // the first file may take long to read: it is named at once
     }
 }
 
@@ -51,20 +53,45 @@ void Form1::setListLocked(bool locked) {
 
 // The bar says which file the join is at, and so does the window's title: two windows
 // joining at once are told apart, and so is a minimised one.
+void Form1::showJoinAt(int index) {
+    m_joinAt = index;
+    const auto count = m_joinPaths.size();
+    m_progress->setFormat(QStringLiteral("File %1 of %2").arg(index).arg(count));
+    m_progress->setTextVisible(true);
+    setWindowTitle(QStringLiteral("%1 — %2 of %3").arg(Title).arg(index).arg(count));
+}
+
+// The join reports a file's share of the bar as its rows are written, and each file
+// when it is done with it. Done with file k, it is at file k + 1, which may take long
+// to read, or fail and be reported, before anything more is reported: the title names
+// k + 1 from then on, not the file already behind it.
 void Form1::showProgress(const JoinProgress& progress) {
-    const bool under = progress.fileIndex > 0 && m_join.isRunning();
-    m_progress->setTextVisible(under);
-    if (under) {
-        m_progress->setFormat(
-            QStringLiteral("File %1 of %2").arg(progress.fileIndex).arg(progress.fileCount));
-        setWindowTitle(QStringLiteral("%1 — %2 of %3")
-                           .arg(Title)
-                           .arg(progress.fileIndex)
-                           .arg(progress.fileCount));
-    } else {
-        setWindowTitle(Title);
-    }
     m_progress->setValue(static_cast<int>(progress.percent));
+    if (progress.fileIndex <= 0 || !m_join.isRunning()) {
+        m_progress->setTextVisible(false);
+        setWindowTitle(Title);
+        return;
+    }
+    const int next = progress.writing ? progress.fileIndex
+                                      : std::min(progress.fileIndex + 1, progress.fileCount);
+    showJoinAt(next);
+}
+
+// A file's report is about to be shown: the title names that file while it is up.
+// The same path may be listed twice; the one at or after the file the join is at is
+// the one reported.
+void Form1::showFileReported(const QString& path) {
+    qsizetype at = m_joinPaths.indexOf(path, std::max(0, m_joinAt - 1));
+    if (at < 0)
+        at = m_joinPaths.indexOf(path);
+    if (at >= 0)
+        showJoinAt(static_cast<int>(at) + 1);
+}
+
+// The join is over, whatever it skipped: the bar is full behind its end message.
+void Form1::showJoinDone() {
+    m_progress->setValue(m_progress->maximum());
+    showJoinIdle();
 }
 
 // The window as it is between joins: what a join changed of it is back.
@@ -85,7 +112,7 @@ void Form1::joinEnded(const JoinResult& result) {
         m_progress->setValue(0);
         QString said = QStringLiteral("The join was stopped after file %1 of %2.")
                            .arg(result.filesDone)
-                           .arg(m_joinFileCount);
+                           .arg(m_joinPaths.size());
         // What the document holds, by the title it now shows: never a finished result.
         if (result.document && !result.documentTitle.isEmpty())
             said += QStringLiteral("\n\n\"%1\" in LibreOffice holds %2; it is not saved yet.")

@@ -7,14 +7,21 @@
 
 // The window's prompts for a join: every question goes to the window's own prompts,
 // and the window hears first when the end-of-work message is about to be shown, so
-// it looks finished (its button reads "Start Joining" again) behind the message.
+// it looks finished (its button reads "Start Joining" again) behind the message, and
+// which file a report is about, so that its title names the file the report is up for.
 // A file's failure is reported in a box that offers to report the other files at the
 // end only; once ticked, the rest of the join's file failures wait for the account at
 // its end.
 class WorkDonePrompts : public ForwardingPrompts {
 public:
-    WorkDonePrompts(Prompts& prompts, std::function<void()> beforeWorkDone)
-        : ForwardingPrompts(prompts), m_beforeWorkDone(std::move(beforeWorkDone)) {}
+    struct Watch {
+        std::function<void()> beforeWorkDone;
+        // The input file (its path as listed) whose report is about to be shown.
+        std::function<void(const QString& path)> fileReported;
+    };
+
+    WorkDonePrompts(Prompts& prompts, Watch watch)
+        : ForwardingPrompts(prompts), m_watch(std::move(watch)) {}
 
     // A new join: its file failures are reported again.
     void joinStarts() { m_endOnly = false; }
@@ -28,16 +35,20 @@ public:
             ForwardingPrompts::reportStepFailure(failure);
             return;
         }
-        if (!m_endOnly)
-            m_endOnly = showFileErrorReport(failure.reportText());
+        if (m_endOnly)
+            return;
+        if (m_watch.fileReported)
+            m_watch.fileReported(failure.subject);
+        m_endOnly = showFileErrorReport(failure.reportText());
     }
 
     void showWorkDone(const QString& text) override {
-        m_beforeWorkDone();
+        if (m_watch.beforeWorkDone)
+            m_watch.beforeWorkDone();
         ForwardingPrompts::showWorkDone(text);
     }
 
 private:
-    std::function<void()> m_beforeWorkDone;
+    Watch m_watch;
     bool m_endOnly = false;
 };

@@ -28,12 +28,23 @@
 #include <QTreeView>
 #include <atomic>
 
+// The scripted prompts, with a look at the window as each report is shown.
+class WatchedPrompts : public ScriptedPrompts {
+public:
+    void showErrorReport(const QString& text) override {
+        if (onReport)
+            onReport(text);
+        ScriptedPrompts::showErrorReport(text);
+    }
+    std::function<void(const QString&)> onReport;
+};
+
 class TestForm1 : public QObject {
     Q_OBJECT
     QTemporaryDir m_program;              // stands in for the program folder
     QTemporaryDir m_temp;                 // stands in for the system temporary folder
     std::unique_ptr<FakeOffice> m_office; // new for each test: a closed window ends its waits
-    ScriptedPrompts m_prompts;
+    WatchedPrompts m_prompts;
     bool m_officeAnswers = true;
     QStringList m_events;
 
@@ -118,7 +129,7 @@ private slots:
     void init() {
         resetProgramFolder();
         QSettings("Velmora", "Velmora").clear();
-        m_prompts = ScriptedPrompts();
+        m_prompts = WatchedPrompts();
         m_office = std::make_unique<FakeOffice>();
         m_events.clear();
         m_officeAnswers = true;
@@ -749,6 +760,55 @@ private slots:
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
         settle(*form);
         QVERIFY2(seen.contains("File 2 of 2 | Orrindale — 2 of 2"), qPrintable(seen.join(", ")));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
+    }
+
+    // Whatever files are skipped, the title names the file each report is up for, and
+    // the bar is full behind the end message (then empty again).
+    void titleAndBarFollowTheFileWhateverIsSkipped_data() {
+        QTest::addColumn<QList<int>>("bad"); // positions, of 7
+        QTest::newRow("the third") << QList<int>{3};
+        QTest::newRow("the first") << QList<int>{1};
+        QTest::newRow("four, the last among them") << QList<int>{2, 4, 6, 7};
+        QTest::newRow("two after another") << QList<int>{5, 6};
+        QTest::newRow("every one") << QList<int>{1, 2, 3, 4, 5, 6, 7};
+    }
+    void titleAndBarFollowTheFileWhateverIsSkipped() {
+        QFETCH(QList<int>, bad);
+        auto form = makeForm();
+        settle(*form);
+        QTemporaryDir folder;
+        for (int i = 1; i <= 7; ++i) {
+            const QString path = bad.contains(i)
+                                     ? folder.filePath(QStringLiteral("gone%1.ods").arg(i))
+                                     : QStringLiteral("/in/%1.ods").arg(i);
+            if (!bad.contains(i))
+                m_office->addFile(path, {FakeOffice::FakeSheet{"s", {{path}}}});
+            form->fileList().AddEntry(path);
+        }
+        auto* bar = form->findChild<QProgressBar*>("ProgressBar1");
+        QStringList reported; // the file each report named, and the window meanwhile
+        m_prompts.onReport = [&](const QString& text) {
+            const QString name = QFileInfo(text.section(' ', 0, 0)).fileName();
+            reported.append(name + " | " + bar->text() + " | " + form->windowTitle());
+        };
+        int valueAtEnd = -1;
+        QString titleAtEnd;
+        m_prompts.onMessage = [&](const QString&) {
+            valueAtEnd = bar->value();
+            titleAtEnd = form->windowTitle();
+        };
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
+        QStringList expected;
+        for (const int i : std::as_const(bad))
+            expected.append(
+                QStringLiteral("gone%1.ods | File %1 of 7 | Orrindale — %1 of 7").arg(i));
+        QCOMPARE(reported, expected);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QCOMPARE(valueAtEnd, 100);
+        QCOMPARE(titleAtEnd, QStringLiteral("Orrindale"));
+        QCOMPARE(bar->value(), 0);
         QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
     }
 
