@@ -85,7 +85,7 @@ protected:
 private:
     void buildControls();
     void anchorControls(QSize base);
-    void setListLocked(bool locked);
+    void setJoinLocked(bool locked);
     void showProgress(const JoinProgress& progress);
     void showJoinAt(int index);
     void showFileReported(const QString& path);

@@ -35,20 +35,23 @@ void Form1::startJoin() {
     if (m_join.start(request)) {
         setMousePointer(PointerBusy);
         button->setText(QStringLiteral("Stop &Joining"));
-        setListLocked(true);
-        m_joinOptions->setJoinRunning(true);
+        setJoinLocked(true);
         showJoinAt(1); // the first file may take long to read: it is named at once
     }
 }
 
-// While a join runs, what would change the list it reads is disabled; Stop Joining
-// stays.
-void Form1::setListLocked(bool locked) {
+// While a join runs, whatever would change what it does is disabled: the list it reads,
+// the mode and the option boxes (a mode changed mid-join would change nothing in the
+// join, but the window would show it as the join's when it ended). Stop Joining stays.
+void Form1::setJoinLocked(bool locked) {
     for (QPushButton* button : std::as_const(m_buttons)) {
         if (button->objectName() != QStringLiteral("PushButton2"))
             button->setEnabled(!locked);
     }
     m_listView->setLocked(locked);
+    m_option5->setEnabled(!locked);
+    m_option6->setEnabled(!locked);
+    m_joinOptions->setJoinRunning(locked);
 }
 
 // The bar says which file the join is at, and so does the window's title: two windows
@@ -98,10 +101,9 @@ void Form1::showJoinDone() {
 void Form1::showJoinIdle() {
     findChild<QPushButton*>(QStringLiteral("PushButton2"))
         ->setText(QStringLiteral("Start &Joining"));
-    setListLocked(false);
+    setJoinLocked(false);
     m_progress->setTextVisible(false);
     setWindowTitle(Title);
-    m_joinOptions->setJoinRunning(false);
     setMousePointer(PointerDefault);
 }
 

@@ -744,6 +744,63 @@ private slots:
         QVERIFY(!bar->isTextVisible());
     }
 
+    // Whatever would change the join is locked while it runs, its Alt key included, and
+    // is back when the join ends; the window then still shows what the join was asked.
+    void controlsThatWouldChangeTheJoinAreLocked_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key"); // with Alt
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("workbook mode") << "Option6" << int(Qt::Key_W) << false;
+        QTest::newRow("sheet mode") << "Option5" << int(Qt::Key_H) << true;
+        QTest::newRow("Keep types") << "KeepTypes" << int(Qt::Key_K) << false;
+        QTest::newRow("One header") << "HeaderOnce" << int(Qt::Key_O) << false;
+        QTest::newRow("File, sheet") << "SourceColumns" << int(Qt::Key_I) << false;
+        QTest::newRow("Add Calc File(s)") << "PushButton1" << int(Qt::Key_A) << false;
+        QTest::newRow("Add All File(s) In Folder") << "PushButton4" << int(Qt::Key_F) << false;
+        QTest::newRow("Move Up") << "PushButton3" << int(Qt::Key_U) << false;
+        QTest::newRow("Move Down") << "PushButton5" << int(Qt::Key_D) << false;
+        QTest::newRow("Clear List") << "PushButton6" << int(Qt::Key_C) << false;
+        QTest::newRow("Load Sample/Example Files") << "PushButton7" << int(Qt::Key_S) << false;
+    }
+    void controlsThatWouldChangeTheJoinAreLocked() {
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QFETCH(bool, workbook);
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        settle(*form);
+        if (workbook)
+            form->findChild<QRadioButton*>("Option6")->setChecked(true);
+        holdTheFirstFileUntilStopped(*form, 3);
+        form->fileList().select(2);
+        m_prompts.nextFileNames = {"/d/late.ods"};
+        // What the window shows of the join it starts: the list, the mode, the options,
+        // and no question asked.
+        auto shown = [&] {
+            QStringList state = form->fileList().paths();
+            for (QAbstractButton* option :
+                 form->findChild<QGroupBox*>("Frame2")->findChildren<QAbstractButton*>())
+                state.append(option->objectName() + (option->isChecked() ? " on" : " off"));
+            return state + m_prompts.questions;
+        };
+        const QStringList before = shown();
+        auto* control = form->findChild<QAbstractButton*>(name);
+        QVERIFY(control->isEnabled());
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QTRY_VERIFY(m_held);
+        QVERIFY(!control->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key(key), Qt::AltModifier);
+        QTest::mouseClick(control, Qt::LeftButton);
+        QCOMPARE(shown(), before);
+        QVERIFY(form->findChild<QPushButton*>("PushButton2")->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        settle(*form);
+        m_office->onLoad = {};
+        QVERIFY(control->isEnabled());
+        QCOMPARE(shown(), before);
+    }
+
     void barAndTitleSayTheFile() {
         auto form = makeForm();
         settle(*form);
