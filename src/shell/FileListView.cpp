@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QToolTip>
 
 FileListView::FileListView(FileListModel& list, Prompts& prompts, QWidget* parent)
     : QTreeView(parent), m_list(list), m_prompts(prompts), m_drag(list) {
@@ -22,11 +23,12 @@ FileListView::FileListView(FileListModel& list, Prompts& prompts, QWidget* paren
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setMouseTracking(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    header()->setStretchLastSection(false);
+    // The one column takes the list's width, whatever the window's; a path too long for
+    // it keeps its start and its file name, and shows whole when pointed at.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header()->setSectionResizeMode(QHeaderView::Stretch);
     header()->setSectionsMovable(false);
-    // A long path is cut at the column's edge; the user drags the divider to see it.
-    setTextElideMode(Qt::ElideNone);
+    setTextElideMode(Qt::ElideMiddle);
 
     // The highlighted row is the selected entry; the current row (the focus frame) may
     // differ after a Ctrl+click, and Delete or a double-click must not act on it.
@@ -51,6 +53,20 @@ void FileListView::showSelectionOf(int position) {
     else
         selectionModel()->clear();
     m_syncing = false;
+}
+
+bool FileListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex entry = indexAt(help->pos());
+        if (entry.isValid()) {
+            QToolTip::showText(help->globalPos(), entry.data(Qt::DisplayRole).toString(),
+                               viewport(), visualRect(entry));
+            return true;
+        }
+        // Off the entries: the list's own tooltip, which tells how it is used.
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 void FileListView::keyPressEvent(QKeyEvent* event) {

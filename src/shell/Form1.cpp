@@ -26,7 +26,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -125,8 +124,8 @@ void Form1::buildControls() {
     m_listView->setGeometry(TwipsRect(120, 120, 6855, 2535));
     m_listView->setFont(arialBold(9));
     m_listView->setToolTip(QStringLiteral(
-        "Drag and drop files here. Double-click item to remove it. Move bar to right and out of "
-        "window to reveal full names. Press Delete to remove the selected item."));
+        "Drag and drop files here. Double-click item to remove it. Point at a name to see it "
+        "whole. Press Delete to remove the selected item."));
     m_listView->setHoverRule([this] { m_hover->surfaceMoved(); });
     m_listView->setDragIconFolder(ProgramFolder());
 
@@ -242,12 +241,19 @@ void Form1::anchorControls(QSize base) {
          {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(button("PushButton2")),
           static_cast<QWidget*>(m_progress)})
         m_anchors->add(row, A::FollowBottom | A::GrowWidth);
+    // In the frame, the mode buttons keep to its left edge and the option boxes to its
+    // right one, beside the captions they complete.
+    m_frameAnchors = std::make_unique<EdgeAnchors>(m_frame->size());
+    for (QCheckBox* box : m_joinOptions->boxes())
+        m_frameAnchors->add(box, A::FollowRight);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_anchors)
         m_anchors->apply(size());
+    if (m_frameAnchors)
+        m_frameAnchors->apply(m_frame->size());
 }
 
 // Enter and Return press the focused button, as Space does.
@@ -298,7 +304,6 @@ void Form1::load() {
     setWindowTitle(Title);
     setWindowIcon(QIcon(QStringLiteral(":/icons/orrindale.png")));
     m_list.setHeaderText(QStringLiteral("Calc File(s)"));
-    m_listView->header()->resizeSection(0, Px(6500));
     CheckOfficeInstalled();
 }
 

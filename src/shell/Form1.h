@@ -126,4 +126,5 @@ private:
     QList<QPushButton*> m_buttons;
     HoverPointer* m_hover = nullptr;
     std::unique_ptr<EdgeAnchors> m_anchors;
+    std::unique_ptr<EdgeAnchors> m_frameAnchors; // the frame's own controls
 };

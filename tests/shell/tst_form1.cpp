@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPaintEngine>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,8 +26,53 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <atomic>
+
+// A paint device that keeps the texts drawn on it, as they were drawn.
+class DrawnTexts : public QPaintDevice {
+public:
+    explicit DrawnTexts(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    QStringList texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override {
+            texts.append(item.text());
+        }
+        Type type() const override { return User; }
+        QStringList texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
 
 // The scripted prompts, with a look at the window as each report is shown.
 class WatchedPrompts : public ScriptedPrompts {
@@ -206,11 +252,12 @@ private slots:
         QVERIFY(!form->findChild<QRadioButton*>("Option6")->isChecked());
         QCOMPARE(form->findChild<QProgressBar*>("ProgressBar1")->value(), 0);
         auto* list = form->findChild<QTreeView*>("ListView1");
+        form->show(); // laid out: the column takes the list's width
         QCOMPARE(list->model()->rowCount(), 0);
         QCOMPARE(list->model()->columnCount(), 1);
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("Calc File(s)"));
-        QCOMPARE(list->header()->sectionSize(0), 433);
+        QCOMPARE(list->header()->sectionSize(0), list->viewport()->width());
         QVERIFY(list->toolTip().startsWith("Drag and drop files here."));
         QCOMPARE(form->mousePointer(), 0);
     }
@@ -683,6 +730,85 @@ private slots:
         form->close();
         auto next = makeForm();
         QCOMPARE(next->size(), QSize(736, 498));
+    }
+
+    // The list's one column takes the width the window gives it; a name too long for it
+    // keeps its start and its end, cut in the middle, and shows whole when pointed at.
+    void longNamesAreCutInTheMiddleAndShownWhole_data() {
+        QTest::addColumn<QSize>("size"); // the window's; none: its smallest
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("smallest") << QSize() << true;
+        QTest::newRow("wide") << QSize(1600, 900) << false;
+    }
+    void longNamesAreCutInTheMiddleAndShownWhole() {
+        QFETCH(QSize, size);
+        QFETCH(bool, cut);
+        const QString name = "Quarterly sales and stock figures of the northern district branch "
+                             "offices, as their area managers reported them.ods";
+        QCOMPARE(name.size(), 115);
+        const QString path = "/home/ann/Reports/2024/" + name;
+        auto form = makeForm();
+        form->show();
+        if (size.isValid())
+            form->resize(size);
+        form->fileList().AddEntry("/in/short.ods");
+        form->fileList().AddEntry(path);
+        auto* list = form->findChild<QTreeView*>("ListView1");
+        QCOMPARE(list->header()->sectionSize(0), list->viewport()->width());
+        const QRect row = list->visualRect(list->model()->index(1, 0));
+        QCOMPARE(row.width(), list->viewport()->width());
+
+        DrawnTexts drawn(list->viewport()->size());
+        list->viewport()->render(&drawn);
+        const QString shown = drawn.texts().value(1);
+        if (cut) {
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+            QVERIFY2(shown.startsWith("/home/ann/Reports/2024/Quarterly"), qPrintable(shown));
+            QVERIFY2(shown.endsWith("managers reported them.ods"), qPrintable(shown));
+            QVERIFY(QFontMetrics(list->font()).horizontalAdvance(shown) <= row.width());
+        } else {
+            QCOMPARE(shown, path);
+        }
+        QCOMPARE(drawn.texts().value(0), QStringLiteral("/in/short.ods"));
+
+        QHelpEvent pointedAt(QEvent::ToolTip, row.center(),
+                             list->viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(list->viewport(), &pointedAt);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), path);
+        QToolTip::hideText();
+    }
+
+    // The option boxes keep to the frame's right edge, as the buttons beside the list keep
+    // to the window's; the mode buttons to its left one.
+    void frameKeepsItsControlsToTheirEdges_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("Keep types") << "KeepTypes" << true;
+        QTest::newRow("One header") << "HeaderOnce" << true;
+        QTest::newRow("File, sheet") << "SourceColumns" << true;
+        QTest::newRow("sheet mode") << "Option5" << false;
+        QTest::newRow("workbook mode") << "Option6" << false;
+    }
+    void frameKeepsItsControlsToTheirEdges() {
+        QFETCH(QString, name);
+        QFETCH(bool, right);
+        auto form = makeForm();
+        form->show();
+        auto* frame = form->findChild<QGroupBox*>("Frame2");
+        auto* control = form->findChild<QWidget*>(name);
+        const QRect first = control->geometry();
+        const int rightMargin = frame->width() - first.right();
+        for (const QSize size : {QSize(900, 500), QSize(1920, 1080), QSize(536, 398)}) {
+            form->resize(size);
+            const QRect place = control->geometry();
+            QCOMPARE(place.size(), first.size());
+            QCOMPARE(place.top(), first.top());
+            if (right)
+                QCOMPARE(frame->width() - place.right(), rightMargin);
+            else
+                QCOMPARE(place.left(), first.left());
+        }
     }
 
     void keysWorkAsOnAnyDesktop() {
