@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,8 +68,10 @@ Form1::Form1(Services services, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint),
       m_services(services),
-      m_joinPrompts(services.prompts, {[this] { showJoinDone(); },
-                                       [this](const QString& path) { showFileReported(path); }}),
+      m_joinPrompts(services.prompts,
+                    {.beforeWorkDone = [this] { showJoinDone(); },
+                     .fileReported = [this](const QString& path) { showFileReported(path); },
+                     .notice = [this](const QString& text) { showStatus(text); }}),
       m_join(services.office, m_joinPrompts), m_background(new BackgroundTasks(this)) {
     setObjectName(QStringLiteral("Form1"));
     ResumeFolderWalks();
@@ -108,7 +111,7 @@ bool Form1::backgroundBusy() const {
 
 void Form1::buildControls() {
     // The window starts at this size, and is never smaller.
-    const QSize base(Px(8040), Px(5970));
+    const QSize base(Px(8040), Px(6525));
     setMinimumSize(base);
     resize(base);
     setFont(arialBold(9));
@@ -192,6 +195,14 @@ void Form1::buildControls() {
     m_progress->setValue(0);
     m_progress->setTextVisible(false); // "File 46 of 100" while a join runs
     m_progress->setAlignment(Qt::AlignCenter);
+
+    // What the window says without asking: room for two lines, the whole text on hover.
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("StatusLabel"));
+    m_status->setGeometry(TwipsRect(120, 5925, 7800, 480));
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_status->setFont(arialBold(9));
     anchorControls(base);
 
     auto button = [this](const char* name) {
@@ -239,7 +250,7 @@ void Form1::anchorControls(QSize base) {
     m_anchors->add(button("PushButton7"), A::FollowBottom | A::RightHalf);
     for (QWidget* row :
          {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(button("PushButton2")),
-          static_cast<QWidget*>(m_progress)})
+          static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_status)})
         m_anchors->add(row, A::FollowBottom | A::GrowWidth);
     // In the frame, the mode buttons keep to its left edge and the option boxes to its
     // right one, beside the captions they complete.
@@ -267,6 +278,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Form1::showStatus(const QString& text) {
+    m_status->setText(text);
+    m_status->setToolTip(text);
 }
 
 void Form1::showHelp() {

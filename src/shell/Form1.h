@@ -17,6 +17,7 @@ class HoverPointer;
 class JoinOptionBoxes;
 class Prompts;
 class QGroupBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -90,6 +91,8 @@ private:
     void showJoinAt(int index);
     void showFileReported(const QString& path);
     void showJoinDone();
+    // The line under the bar: what the window says without asking; "" for nothing.
+    void showStatus(const QString& text);
     void showHelp();
     // The frame and what sits in it: their background follows the window's.
     QList<QWidget*> frameSurfaces() const;
@@ -123,6 +126,7 @@ private:
     QRadioButton* m_option6 = nullptr;
     JoinOptionBoxes* m_joinOptions = nullptr;
     QProgressBar* m_progress = nullptr;
+    QLabel* m_status = nullptr;
     QList<QPushButton*> m_buttons;
     HoverPointer* m_hover = nullptr;
     std::unique_ptr<EdgeAnchors> m_anchors;

@@ -32,6 +32,7 @@ void Form1::startJoin() {
                               m_services.readerOffice};
     m_joinPaths = paths;
     m_joinPrompts.joinStarts();
+    showStatus(QString());
     if (m_join.start(request)) {
         setMousePointer(PointerBusy);
         button->setText(QStringLiteral("Stop &Joining"));
@@ -104,6 +105,7 @@ void Form1::showJoinIdle() {
     setJoinLocked(false);
     m_progress->setTextVisible(false);
     setWindowTitle(Title);
+    showStatus(QString()); // what it said, its last message repeats
     setMousePointer(PointerDefault);
 }
 
@@ -123,7 +125,7 @@ void Form1::joinEnded(const JoinResult& result) {
                              : result.filesDone == 1
                                  ? QStringLiteral("what file 1 gave")
                                  : QStringLiteral("what files 1 to %1 gave").arg(result.filesDone));
-        m_services.prompts.showMessage(said);
+        m_services.prompts.showMessage(m_joinPrompts.withNotices(said));
     }
     emit joinFinished();
 }

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPaintEngine>
@@ -222,6 +223,8 @@ private slots:
                                      << "Start Joining" << QRect(8, 327, 520, 27) << 11.25;
         QTest::newRow("ProgressBar1") << "ProgressBar1"
                                       << "" << QRect(8, 363, 520, 27) << 9.0;
+        QTest::newRow("StatusLabel") << "StatusLabel"
+                                     << "" << QRect(8, 395, 520, 32) << 9.0;
     }
     void controlsStandWhereTheyBelong() {
         QFETCH(QString, name);
@@ -244,8 +247,8 @@ private slots:
     void startsAsTheWindowOfAFreshRun() {
         auto form = makeForm();
         QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
-        QCOMPARE(form->size(), QSize(536, 398));
-        QCOMPARE(form->minimumSize(), QSize(536, 398)); // and no maximum
+        QCOMPARE(form->size(), QSize(536, 435));
+        QCOMPARE(form->minimumSize(), QSize(536, 435)); // and no maximum
         QCOMPARE(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(form->findChild<QRadioButton*>("Option5")->isChecked());
@@ -674,14 +677,16 @@ private slots:
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
         settle(*form);
         m_office->onLoad = {};
-        // The step that met the office gone is not shown; one report says what went.
-        QCOMPARE(m_prompts.reports.size(), 1);
-        QVERIFY2(m_prompts.reports[0].startsWith("LibreOffice ended during the join: the rows of "
-                                                 "files 1 to 2 went with it."),
-                 qPrintable(m_prompts.reports[0]));
-        // The end claims only what the new document holds.
+        // The step that met the office gone is not shown, and what went is said in the
+        // window, not in a box; the end message says it again, then claims only what the
+        // new document holds.
+        QCOMPARE(m_prompts.reports, QStringList());
+        QCOMPARE(m_prompts.messages.size(), 1);
         const QString end = m_prompts.messages.value(0);
-        QVERIFY2(end.startsWith("Done: 1 file joined into one sheet, 1 row, in ") &&
+        QVERIFY2(end.startsWith("LibreOffice ended during the join: the rows of files 1 to 2 went "
+                                "with it. The join goes on in a new document as soon as "
+                                "LibreOffice answers again.\n\nDone: 1 file joined into one "
+                                "sheet, 1 row, in ") &&
                      end.contains("a.ods — went with LibreOffice"),
                  qPrintable(end));
         QString title; // of the new document, which says it holds less than the list
@@ -689,6 +694,74 @@ private slots:
             if (doc->url == "private:factory/scalc")
                 title = doc->title;
         QCOMPARE(title, QStringLiteral("Joined 1 of 3 files — LibreOffice ended during the join"));
+    }
+
+    // LibreOffice ending during a join asks nothing: the window says so under the bar
+    // while the join goes on at once, until the join's last message, which repeats it.
+    void officeEndedIsSaidWithoutHoldingTheJoin_data() {
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<bool>("stopped"); // by the user, after the office was back
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("last"); // how the last message goes on
+        QTest::newRow("one sheet")
+            << false << false << "LibreOffice ended during the join: the rows of files 1 to 2"
+            << "Done: 1 file joined into one sheet";
+        QTest::newRow("workbook") << true << false
+                                  << "LibreOffice ended during the join: the sheets of files 1 to 2"
+                                  << "Done: 1 file joined into 1 sheet";
+        QTest::newRow("stopped afterwards")
+            << false << true << "LibreOffice ended during the join: the rows of files 1 to 2"
+            << "The join was stopped after file 2 of 3.";
+    }
+    void officeEndedIsSaidWithoutHoldingTheJoin() {
+        QFETCH(bool, workbook);
+        QFETCH(bool, stopped);
+        QFETCH(QString, said);
+        QFETCH(QString, last);
+        auto form = makeForm();
+        form->show();
+        settle(*form);
+        form->findChild<QRadioButton*>(workbook ? "Option6" : "Option5")->setChecked(true);
+        for (const char* name : {"a", "b", "c"}) {
+            const QString path = QStringLiteral("/in/%1.ods").arg(name);
+            m_office->addFile(path, {FakeOffice::FakeSheet{"s", {{name}}}});
+            form->fileList().AddEntry(path);
+        }
+        // b.ods takes LibreOffice with it; the join, in a new office, opens c.ods and is
+        // held there until the window has been looked at.
+        std::atomic_bool atNextFile{false};
+        std::atomic_bool seen{false};
+        m_office->onLoad = [&] {
+            const QString url = m_office->documents.last()->url;
+            if (url.endsWith("b.ods")) {
+                m_office->lost = true;
+            } else if (url.endsWith("c.ods")) {
+                atNextFile = true;
+                QDeadlineTimer deadline(20000);
+                while (!seen && !m_office->stopAsked() && !deadline.hasExpired())
+                    QThread::msleep(5);
+            }
+        };
+        auto* status = form->findChild<QLabel*>("StatusLabel");
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QTRY_VERIFY(atNextFile);
+        // Nothing was asked, nothing waits for an answer: the join is at the next file.
+        QVERIFY2(status->text().startsWith(said), qPrintable(status->text()));
+        QCOMPARE(status->toolTip(), status->text());
+        QVERIFY(form->joinRunning());
+        QCOMPARE(m_prompts.shown, QStringList());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale — 3 of 3"));
+        const QString notice = status->text();
+        if (stopped)
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        seen = true;
+        settle(*form);
+        m_office->onLoad = {};
+        QCOMPARE(m_prompts.reports, QStringList());
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages[0].startsWith(notice + "\n\n" + last),
+                 qPrintable(m_prompts.messages[0]));
+        QCOMPARE(status->text(), QString());
     }
 
     void endingFromOutsideAsksNothing() {
@@ -719,7 +792,7 @@ private slots:
         const QRect list = place("ListView1"), up = place("PushButton3"),
                     add = place("PushButton1"), folder = place("PushButton4"),
                     start = place("PushButton2"), bar = place("ProgressBar1");
-        form->resize(536 + 200, 398 + 100);
+        form->resize(536 + 200, 435 + 100);
         QCOMPARE(place("ListView1"), list.adjusted(0, 0, 200, 100));
         QCOMPARE(place("PushButton3"), up.translated(200, 0));
         QCOMPARE(place("PushButton1"), add.translated(0, 100).adjusted(0, 0, 100, 0));
@@ -729,7 +802,7 @@ private slots:
         // Closed at that size, the next window starts at it.
         form->close();
         auto next = makeForm();
-        QCOMPARE(next->size(), QSize(736, 498));
+        QCOMPARE(next->size(), QSize(736, 535));
     }
 
     // The list's one column takes the width the window gives it; a name too long for it
@@ -799,7 +872,7 @@ private slots:
         auto* control = form->findChild<QWidget*>(name);
         const QRect first = control->geometry();
         const int rightMargin = frame->width() - first.right();
-        for (const QSize size : {QSize(900, 500), QSize(1920, 1080), QSize(536, 398)}) {
+        for (const QSize size : {QSize(900, 500), QSize(1920, 1080), QSize(536, 435)}) {
             form->resize(size);
             const QRect place = control->geometry();
             QCOMPARE(place.size(), first.size());
