@@ -71,8 +71,7 @@ bool FileListView::viewportEvent(QEvent* event) {
 
 void FileListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
-        if (!m_locked)
-            RemoveSelected(m_list);
+        removeSelected();
         return;
     }
     QTreeView::keyPressEvent(event);
@@ -80,7 +79,15 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent*) {
     // Whatever entry is selected goes, wherever the double-click fell.
-    if (!m_locked)
+    removeSelected();
+}
+
+void FileListView::removeSelected() {
+    if (m_locked)
+        return;
+    if (m_removeHandler)
+        m_removeHandler();
+    else
         RemoveSelected(m_list);
 }
 
@@ -94,7 +101,9 @@ void FileListView::showDragPointer() {
 
 void FileListView::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event); // the list selects the entry under the pointer
-    if (m_locked)
+    // Only the left button drags: the release of another may go to the menu it opened,
+    // and a drag never let go would move entries as the pointer passes over them.
+    if (m_locked || event->button() != Qt::LeftButton)
         return;
     if (indexAt(event->position().toPoint()).isValid()) {
         showDragPointer();

@@ -16,10 +16,12 @@
 #include "shell/HoverPointer.h"
 #include "shell/IconCaptionButton.h"
 #include "shell/JoinOptionBoxes.h"
+#include "shell/ListUndo.h"
 #include "shell/Splash.h"
 #include "shell/Twips.h"
 #include "shell/WindowRoutines.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,6 +30,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -128,9 +131,12 @@ void Form1::buildControls() {
     m_listView->setFont(arialBold(9));
     m_listView->setToolTip(QStringLiteral(
         "Drag and drop files here. Double-click item to remove it. Point at a name to see it "
-        "whole. Press Delete to remove the selected item."));
+        "whole. Press Delete to remove the selected item, Ctrl+Z to put back what was removed "
+        "or cleared."));
     m_listView->setHoverRule([this] { m_hover->surfaceMoved(); });
     m_listView->setDragIconFolder(ProgramFolder());
+    m_undo = new ListUndo(m_list, m_services.prompts, this);
+    m_listView->setRemoveHandler([this] { m_undo->removeSelected(); });
 
     struct ButtonLayout {
         const char* name;
@@ -165,6 +171,8 @@ void Form1::buildControls() {
             button->setIconSize(QSize(32, 32));
         }
         connect(button, &QPushButton::clicked, this, layout.handler);
+        if (button->objectName() == QStringLiteral("PushButton6"))
+            button->setToolTip(QStringLiteral("Empties the list; Ctrl+Z puts the entries back."));
         button->installEventFilter(this); // Enter presses it, as Space does
         m_hover->watchButton(button);
         m_buttons.append(button);
@@ -187,6 +195,8 @@ void Form1::buildControls() {
         setBackground(surface, Qt::white);
         m_hover->watchSurface(surface);
     }
+
+    buildListMenu();
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
@@ -224,6 +234,50 @@ void Form1::buildControls() {
                         button("PushButton7")};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
+
+// Undo where desktop users look for it: Ctrl+Z anywhere in the window, and at the head
+// of the list's menu, naming what it puts back; the menu also removes and clears.
+void Form1::buildListMenu() {
+    m_undoAction = new QAction(this);
+    m_undoAction->setObjectName(QStringLiteral("UndoAction"));
+    m_undoAction->setShortcut(QKeySequence::Undo);
+    m_undoAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_undoAction);
+    connect(m_undoAction, &QAction::triggered, m_undo, &ListUndo::undo);
+    // Delete is the list's own key: the menu only names it.
+    auto* remove = new QAction(QStringLiteral("&Remove\tDel"), this);
+    remove->setObjectName(QStringLiteral("RemoveAction"));
+    connect(remove, &QAction::triggered, m_undo, &ListUndo::removeSelected);
+    auto* clear = new QAction(QStringLiteral("&Clear List"), this);
+    clear->setObjectName(QStringLiteral("ClearAction"));
+    connect(clear, &QAction::triggered, this, &Form1::clearList);
+
+    m_listMenu = new QMenu(this);
+    m_listMenu->setObjectName(QStringLiteral("ListMenu"));
+    m_listMenu->addAction(m_undoAction);
+    m_listMenu->addSeparator();
+    m_listMenu->addAction(remove);
+    m_listMenu->addAction(clear);
+    m_listView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listView, &QWidget::customContextMenuRequested, this,
+            [this, remove, clear](const QPoint& at) {
+                remove->setEnabled(!m_joinLocked && m_list.selectedPosition() > 0);
+                clear->setEnabled(!m_joinLocked && m_list.count() > 0);
+                m_listMenu->popup(m_listView->viewport()->mapToGlobal(at));
+            });
+    connect(m_undo, &ListUndo::changed, this, [this](const QString& said) {
+        showStatus(said);
+        updateUndo();
+    });
+    updateUndo();
+}
+
+void Form1::updateUndo() {
+    const QString change = m_undo->nextUndo();
+    m_undoAction->setText(change.isEmpty() ? QStringLiteral("&Undo")
+                                           : QStringLiteral("&Undo %1").arg(change));
+    m_undoAction->setEnabled(m_undo->canUndo() && !m_joinLocked);
 }
 
 QList<QWidget*> Form1::frameSurfaces() const {
@@ -301,8 +355,9 @@ void Form1::showHelp() {
             "One header: the first row of each sheet is its header; the result has one header "
             "row, each column under the column of the same header text.\n"
             "File, sheet: two columns at the left name where each row came from.\n\n"
-            "Delete removes the selected entry; Esc stops a running join; Alt and the underlined "
-            "letter presses a button.")
+            "Delete removes the selected entry; Ctrl+Z (or Undo in the list's menu) puts back "
+            "what Clear List and removals took, the last first; Esc stops a running join; Alt "
+            "and the underlined letter presses a button.")
             .arg(QStringLiteral(ORRINDALE_VERSION)));
 }
 
@@ -424,7 +479,7 @@ void Form1::moveDown() {
 }
 
 void Form1::clearList() {
-    ClearList(m_list, m_services.prompts);
+    m_undo->clearAll();
 }
 
 void Form1::loadSamples() {

@@ -15,9 +15,12 @@ class EdgeAnchors;
 class FileListView;
 class HoverPointer;
 class JoinOptionBoxes;
+class ListUndo;
 class Prompts;
+class QAction;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -85,6 +88,8 @@ protected:
 
 private:
     void buildControls();
+    void buildListMenu();
+    void updateUndo();
     void anchorControls(QSize base);
     void setJoinLocked(bool locked);
     void showProgress(const JoinProgress& progress);
@@ -121,6 +126,10 @@ private:
     bool m_skinApplied = false;
 
     FileListView* m_listView = nullptr;
+    ListUndo* m_undo = nullptr;
+    QAction* m_undoAction = nullptr;
+    QMenu* m_listMenu = nullptr;
+    bool m_joinLocked = false;
     QGroupBox* m_frame = nullptr;
     QRadioButton* m_option5 = nullptr;
     QRadioButton* m_option6 = nullptr;

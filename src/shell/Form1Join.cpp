@@ -53,6 +53,8 @@ void Form1::setJoinLocked(bool locked) {
     m_option5->setEnabled(!locked);
     m_option6->setEnabled(!locked);
     m_joinOptions->setJoinRunning(locked);
+    m_joinLocked = locked;
+    updateUndo(); // Ctrl+Z would change the list too
 }
 
 // The bar says which file the join is at, and so does the window's title: two windows

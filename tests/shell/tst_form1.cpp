@@ -9,12 +9,14 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPaintEngine>
@@ -882,6 +884,137 @@ private slots:
             else
                 QCOMPARE(place.left(), first.left());
         }
+    }
+
+    // Clear List and each removal (Delete, a double-click, Remove in the list's menu) are
+    // undone by Ctrl+Z, the last first, each entry back in its place and its order.
+    void undoPutsBackWhatWasTaken_data() {
+        QTest::addColumn<QStringList>("done"); // on A B C D E
+        QTest::addColumn<int>("undos");        // Ctrl+Z pressed after
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("selected");
+        const QStringList all{"A", "B", "C", "D", "E"};
+        QTest::newRow("Delete") << QStringList{"select 2", "Delete"} << 1 << all << 2;
+        QTest::newRow("double-click") << QStringList{"select 4", "double-click"} << 1 << all << 4;
+        QTest::newRow("the menu's Remove")
+            << QStringList{"select 5", "menu Remove"} << 1 << all << 5;
+        QTest::newRow("Clear List") << QStringList{"select 3", "Clear List"} << 1 << all << 3;
+        QTest::newRow("Clear List, nothing selected") << QStringList{"Clear List"} << 1 << all << 0;
+        QTest::newRow("the menu's Clear List")
+            << QStringList{"select 1", "menu Clear List"} << 1 << all << 1;
+        const QStringList three{"select 2", "Delete", "select 1", "Delete", "Clear List"};
+        // A removal leaves the next entry selected: C when Clear List took the rest.
+        QTest::newRow("three changes, one undone") << three << 1 << QStringList{"C", "D", "E"} << 1;
+        QTest::newRow("three changes, two undone")
+            << three << 2 << QStringList{"A", "C", "D", "E"} << 1;
+        QTest::newRow("three changes, all undone") << three << 3 << all << 2;
+        QTest::newRow("more undos than changes")
+            << QStringList{"select 2", "Delete"} << 4 << all << 2;
+        QTest::newRow("entries added since stay after")
+            << QStringList{"Clear List", "add F"} << 1 << (all + QStringList{"F"}) << 0;
+        QTest::newRow("a removal after moves")
+            << QStringList{"select 5", "Delete", "select 1", "Move Down"} << 1
+            << QStringList{"B", "A", "C", "D", "E"} << 5;
+        QTest::newRow("by the menu's Undo")
+            << QStringList{"select 3", "Delete", "menu Undo Remove"} << 0 << all << 3;
+        QTest::newRow("nothing to undo") << QStringList{} << 1 << all << 0;
+    }
+    void undoPutsBackWhatWasTaken() {
+        QFETCH(QStringList, done);
+        QFETCH(int, undos);
+        QFETCH(QStringList, after);
+        QFETCH(int, selected);
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        settle(*form);
+        FileListModel& list = form->fileList();
+        for (const char* name : {"A", "B", "C", "D", "E"})
+            list.AddEntry(name);
+        auto* view = form->findChild<QTreeView*>("ListView1");
+        auto* menu = form->findChild<QMenu*>("ListMenu");
+        for (const QString& step : std::as_const(done)) {
+            const QString what = step.section(' ', 1);
+            if (step.startsWith("select ")) {
+                list.select(what.toInt());
+            } else if (step == "Delete") {
+                QTest::keyClick(view, Qt::Key_Delete);
+            } else if (step == "double-click") {
+                const QRect row =
+                    view->visualRect(view->model()->index(list.selectedPosition() - 1, 0));
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+            } else if (step.startsWith("menu ")) {
+                const QRect row = view->visualRect(
+                    view->model()->index(std::max(0, list.selectedPosition() - 1), 0));
+                QContextMenuEvent asked(QContextMenuEvent::Mouse, row.center(),
+                                        view->viewport()->mapToGlobal(row.center()));
+                QApplication::sendEvent(view->viewport(), &asked);
+                QTRY_VERIFY(menu->isVisible());
+                QAction* chosen = nullptr;
+                for (QAction* action : menu->actions())
+                    if (QString(action->text()).remove('&').section('\t', 0, 0) == what)
+                        chosen = action;
+                QVERIFY2(chosen && chosen->isEnabled(), qPrintable(what));
+                menu->hide();
+                chosen->trigger();
+            } else if (step == "Clear List") {
+                QTest::mouseClick(form->findChild<QPushButton*>("PushButton6"), Qt::LeftButton);
+            } else if (step == "Move Down") {
+                QTest::mouseClick(form->findChild<QPushButton*>("PushButton5"), Qt::LeftButton);
+            } else if (step.startsWith("add ")) {
+                m_prompts.nextFileNames = {what};
+                QTest::mouseClick(form->findChild<QPushButton*>("PushButton1"), Qt::LeftButton);
+            } else {
+                QFAIL(qPrintable("no such step: " + step));
+            }
+        }
+        for (int i = 0; i < undos; ++i)
+            QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(list.paths(), after);
+        QCOMPARE(list.selectedPosition(), selected);
+        QCOMPARE(m_prompts.shown, QStringList()); // no question before a removal
+    }
+
+    // Undo is where desktop users look: the list's menu names what it puts back, the
+    // line under the bar says how; a join locks it with the list.
+    void undoIsFoundAndLockedWhileJoining() {
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        settle(*form);
+        auto* undo = form->findChild<QAction*>("UndoAction");
+        auto* status = form->findChild<QLabel*>("StatusLabel");
+        auto* menu = form->findChild<QMenu*>("ListMenu");
+        QCOMPARE(menu->actions().first(), undo);
+        QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QVERIFY(!undo->isEnabled());
+        holdTheFirstFileUntilStopped(*form, 3);
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton6"), Qt::LeftButton);
+        QCOMPARE(form->fileList().count(), 0);
+        QCOMPARE(status->text(), QStringLiteral("Cleared 3 entries. Ctrl+Z puts them back."));
+        QCOMPARE(undo->text(), QStringLiteral("&Undo Clear List"));
+        QVERIFY(undo->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->fileList().count(), 3);
+        QCOMPARE(status->text(), QStringLiteral("Put back 3 entries."));
+        form->fileList().select(2);
+        QTest::keyClick(form->findChild<QTreeView*>("ListView1"), Qt::Key_Delete);
+        QCOMPARE(status->text(), QStringLiteral("Removed 2.ods. Ctrl+Z puts it back."));
+        QCOMPARE(undo->text(), QStringLiteral("&Undo Remove"));
+
+        // While the join reads the list, Ctrl+Z changes nothing.
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QTRY_VERIFY(m_held);
+        QVERIFY(!undo->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->fileList().paths(), (QStringList{"/in/1.ods", "/in/3.ods"}));
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        settle(*form);
+        m_office->onLoad = {};
+        QVERIFY(undo->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->fileList().paths(), (QStringList{"/in/1.ods", "/in/2.ods", "/in/3.ods"}));
+        QVERIFY(!undo->isEnabled());
     }
 
     void keysWorkAsOnAnyDesktop() {
