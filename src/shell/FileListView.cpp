@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QToolTip>
 
 FileListView::FileListView(FileListModel& list, Prompts& prompts, QWidget* parent)
     : QTreeView(parent), m_list(list), m_prompts(prompts), m_drag(list) {
@@ -22,11 +23,12 @@ FileListView::FileListView(FileListModel& list, Prompts& prompts, QWidget* paren
     setAcceptDrops(true);
     setDropIndicatorShown(false);
     setMouseTracking(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    header()->setStretchLastSection(false);
+    // The one column takes the list's width, whatever the window's; a path too long for
+    // it keeps its start and its file name, and shows whole when pointed at.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header()->setSectionResizeMode(QHeaderView::Stretch);
     header()->setSectionsMovable(false);
-    // A long path is cut at the column's edge; the user drags the divider to see it.
-    setTextElideMode(Qt::ElideNone);
+    setTextElideMode(Qt::ElideMiddle);
 
     // The highlighted row is the selected entry; the current row (the focus frame) may
     // differ after a Ctrl+click, and Delete or a double-click must not act on it.
@@ -53,10 +55,23 @@ void FileListView::showSelectionOf(int position) {
     m_syncing = false;
 }
 
+bool FileListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex entry = indexAt(help->pos());
+        if (entry.isValid()) {
+            QToolTip::showText(help->globalPos(), entry.data(Qt::DisplayRole).toString(),
+                               viewport(), visualRect(entry));
+            return true;
+        }
+        // Off the entries: the list's own tooltip, which tells how it is used.
+    }
+    return QTreeView::viewportEvent(event);
+}
+
 void FileListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
-        if (!m_locked)
-            RemoveSelected(m_list);
+        removeSelected();
         return;
     }
     QTreeView::keyPressEvent(event);
@@ -64,7 +79,15 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent*) {
     // Whatever entry is selected goes, wherever the double-click fell.
-    if (!m_locked)
+    removeSelected();
+}
+
+void FileListView::removeSelected() {
+    if (m_locked)
+        return;
+    if (m_removeHandler)
+        m_removeHandler();
+    else
         RemoveSelected(m_list);
 }
 
@@ -78,7 +101,9 @@ void FileListView::showDragPointer() {
 
 void FileListView::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event); // the list selects the entry under the pointer
-    if (m_locked)
+    // Only the left button drags: the release of another may go to the menu it opened,
+    // and a drag never let go would move entries as the pointer passes over them.
+    if (m_locked || event->button() != Qt::LeftButton)
         return;
     if (indexAt(event->position().toPoint()).isValid()) {
         showDragPointer();

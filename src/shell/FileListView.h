@@ -23,6 +23,9 @@ public:
     void setDropHandler(std::function<void(const QStringList& paths)> handler) {
         m_dropHandler = std::move(handler);
     }
+    // Who removes the selected entry on Delete and double-click (the window keeps an
+    // undo of it); by default the view removes it at once.
+    void setRemoveHandler(std::function<void()> handler) { m_removeHandler = std::move(handler); }
     // The pointer shown while an entry is held: drag.ico from this folder.
     void setDragIconFolder(const QString& folder) { m_dragIconFolder = folder; }
 
@@ -33,6 +36,7 @@ public:
     static bool acceptsDrop(const class QMimeData* data);
 
 protected:
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -45,6 +49,7 @@ protected:
 private:
     void showSelectionOf(int position);
     void showDragPointer();
+    void removeSelected();
     DragReorder::Band bandAt(const QPoint& point) const;
 
     FileListModel& m_list;
@@ -52,6 +57,7 @@ private:
     DragReorder m_drag;
     std::function<void()> m_hoverRule;
     std::function<void(const QStringList&)> m_dropHandler;
+    std::function<void()> m_removeHandler;
     QString m_dragIconFolder;
     bool m_syncing = false;
     bool m_locked = false;

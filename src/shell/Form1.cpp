@@ -16,18 +16,21 @@
 #include "shell/HoverPointer.h"
 #include "shell/IconCaptionButton.h"
 #include "shell/JoinOptionBoxes.h"
+#include "shell/ListUndo.h"
 #include "shell/Splash.h"
 #include "shell/Twips.h"
 #include "shell/WindowRoutines.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,7 +70,11 @@ Form1::Form1(Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_services(services), m_joinPrompts(services.prompts, [this] { showJoinIdle(); }),
+      m_services(services),
+      m_joinPrompts(services.prompts,
+                    {.beforeWorkDone = [this] { showJoinDone(); },
+                     .fileReported = [this](const QString& path) { showFileReported(path); },
+                     .notice = [this](const QString& text) { showStatus(text); }}),
       m_join(services.office, m_joinPrompts), m_background(new BackgroundTasks(this)) {
     setObjectName(QStringLiteral("Form1"));
     ResumeFolderWalks();
@@ -107,7 +114,7 @@ bool Form1::backgroundBusy() const {
 
 void Form1::buildControls() {
     // The window starts at this size, and is never smaller.
-    const QSize base(Px(8040), Px(5970));
+    const QSize base(Px(8040), Px(6525));
     setMinimumSize(base);
     resize(base);
     setFont(arialBold(9));
@@ -123,10 +130,13 @@ void Form1::buildControls() {
     m_listView->setGeometry(TwipsRect(120, 120, 6855, 2535));
     m_listView->setFont(arialBold(9));
     m_listView->setToolTip(QStringLiteral(
-        "Drag and drop files here. Double-click item to remove it. Move bar to right and out of "
-        "window to reveal full names. Press Delete to remove the selected item."));
+        "Drag and drop files here. Double-click item to remove it. Point at a name to see it "
+        "whole. Press Delete to remove the selected item, Ctrl+Z to put back what was removed "
+        "or cleared."));
     m_listView->setHoverRule([this] { m_hover->surfaceMoved(); });
     m_listView->setDragIconFolder(ProgramFolder());
+    m_undo = new ListUndo(m_list, m_services.prompts, this);
+    m_listView->setRemoveHandler([this] { m_undo->removeSelected(); });
 
     struct ButtonLayout {
         const char* name;
@@ -161,6 +171,8 @@ void Form1::buildControls() {
             button->setIconSize(QSize(32, 32));
         }
         connect(button, &QPushButton::clicked, this, layout.handler);
+        if (button->objectName() == QStringLiteral("PushButton6"))
+            button->setToolTip(QStringLiteral("Empties the list; Ctrl+Z puts the entries back."));
         button->installEventFilter(this); // Enter presses it, as Space does
         m_hover->watchButton(button);
         m_buttons.append(button);
@@ -184,6 +196,8 @@ void Form1::buildControls() {
         m_hover->watchSurface(surface);
     }
 
+    buildListMenu();
+
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setGeometry(TwipsRect(120, 5445, 7800, 405));
@@ -191,6 +205,14 @@ void Form1::buildControls() {
     m_progress->setValue(0);
     m_progress->setTextVisible(false); // "File 46 of 100" while a join runs
     m_progress->setAlignment(Qt::AlignCenter);
+
+    // What the window says without asking: room for two lines, the whole text on hover.
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("StatusLabel"));
+    m_status->setGeometry(TwipsRect(120, 5925, 7800, 480));
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_status->setFont(arialBold(9));
     anchorControls(base);
 
     auto button = [this](const char* name) {
@@ -212,6 +234,50 @@ void Form1::buildControls() {
                         button("PushButton7")};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
+
+// Undo where desktop users look for it: Ctrl+Z anywhere in the window, and at the head
+// of the list's menu, naming what it puts back; the menu also removes and clears.
+void Form1::buildListMenu() {
+    m_undoAction = new QAction(this);
+    m_undoAction->setObjectName(QStringLiteral("UndoAction"));
+    m_undoAction->setShortcut(QKeySequence::Undo);
+    m_undoAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_undoAction);
+    connect(m_undoAction, &QAction::triggered, m_undo, &ListUndo::undo);
+    // Delete is the list's own key: the menu only names it.
+    auto* remove = new QAction(QStringLiteral("&Remove\tDel"), this);
+    remove->setObjectName(QStringLiteral("RemoveAction"));
+    connect(remove, &QAction::triggered, m_undo, &ListUndo::removeSelected);
+    auto* clear = new QAction(QStringLiteral("&Clear List"), this);
+    clear->setObjectName(QStringLiteral("ClearAction"));
+    connect(clear, &QAction::triggered, this, &Form1::clearList);
+
+    m_listMenu = new QMenu(this);
+    m_listMenu->setObjectName(QStringLiteral("ListMenu"));
+    m_listMenu->addAction(m_undoAction);
+    m_listMenu->addSeparator();
+    m_listMenu->addAction(remove);
+    m_listMenu->addAction(clear);
+    m_listView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listView, &QWidget::customContextMenuRequested, this,
+            [this, remove, clear](const QPoint& at) {
+                remove->setEnabled(!m_joinLocked && m_list.selectedPosition() > 0);
+                clear->setEnabled(!m_joinLocked && m_list.count() > 0);
+                m_listMenu->popup(m_listView->viewport()->mapToGlobal(at));
+            });
+    connect(m_undo, &ListUndo::changed, this, [this](const QString& said) {
+        showStatus(said);
+        updateUndo();
+    });
+    updateUndo();
+}
+
+void Form1::updateUndo() {
+    const QString change = m_undo->nextUndo();
+    m_undoAction->setText(change.isEmpty() ? QStringLiteral("&Undo")
+                                           : QStringLiteral("&Undo %1").arg(change));
+    m_undoAction->setEnabled(m_undo->canUndo() && !m_joinLocked);
 }
 
 QList<QWidget*> Form1::frameSurfaces() const {
@@ -238,14 +304,21 @@ void Form1::anchorControls(QSize base) {
     m_anchors->add(button("PushButton7"), A::FollowBottom | A::RightHalf);
     for (QWidget* row :
          {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(button("PushButton2")),
-          static_cast<QWidget*>(m_progress)})
+          static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_status)})
         m_anchors->add(row, A::FollowBottom | A::GrowWidth);
+    // In the frame, the mode buttons keep to its left edge and the option boxes to its
+    // right one, beside the captions they complete.
+    m_frameAnchors = std::make_unique<EdgeAnchors>(m_frame->size());
+    for (QCheckBox* box : m_joinOptions->boxes())
+        m_frameAnchors->add(box, A::FollowRight);
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_anchors)
         m_anchors->apply(size());
+    if (m_frameAnchors)
+        m_frameAnchors->apply(m_frame->size());
 }
 
 // Enter and Return press the focused button, as Space does.
@@ -259,6 +332,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Form1::showStatus(const QString& text) {
+    m_status->setText(text);
+    m_status->setToolTip(text);
 }
 
 void Form1::showHelp() {
@@ -277,8 +355,9 @@ void Form1::showHelp() {
             "One header: the first row of each sheet is its header; the result has one header "
             "row, each column under the column of the same header text.\n"
             "File, sheet: two columns at the left name where each row came from.\n\n"
-            "Delete removes the selected entry; Esc stops a running join; Alt and the underlined "
-            "letter presses a button.")
+            "Delete removes the selected entry; Ctrl+Z (or Undo in the list's menu) puts back "
+            "what Clear List and removals took, the last first; Esc stops a running join; Alt "
+            "and the underlined letter presses a button.")
             .arg(QStringLiteral(ORRINDALE_VERSION)));
 }
 
@@ -296,7 +375,6 @@ void Form1::load() {
     setWindowTitle(Title);
     setWindowIcon(QIcon(QStringLiteral(":/icons/orrindale.png")));
     m_list.setHeaderText(QStringLiteral("Calc File(s)"));
-    m_listView->header()->resizeSection(0, Px(6500));
     CheckOfficeInstalled();
 }
 
@@ -401,7 +479,7 @@ void Form1::moveDown() {
 }
 
 void Form1::clearList() {
-    ClearList(m_list, m_services.prompts);
+    m_undo->clearAll();
 }
 
 void Form1::loadSamples() {

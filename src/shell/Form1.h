@@ -15,8 +15,12 @@ class EdgeAnchors;
 class FileListView;
 class HoverPointer;
 class JoinOptionBoxes;
+class ListUndo;
 class Prompts;
+class QAction;
 class QGroupBox;
+class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -84,9 +88,16 @@ protected:
 
 private:
     void buildControls();
+    void buildListMenu();
+    void updateUndo();
     void anchorControls(QSize base);
-    void setListLocked(bool locked);
+    void setJoinLocked(bool locked);
     void showProgress(const JoinProgress& progress);
+    void showJoinAt(int index);
+    void showFileReported(const QString& path);
+    void showJoinDone();
+    // The line under the bar: what the window says without asking; "" for nothing.
+    void showStatus(const QString& text);
     void showHelp();
     // The frame and what sits in it: their background follows the window's.
     QList<QWidget*> frameSurfaces() const;
@@ -106,7 +117,8 @@ private:
     FileListModel m_list;
     WorkDonePrompts m_joinPrompts; // before m_join, which asks them
     JoinJob m_join;
-    int m_joinFileCount = 0;
+    QStringList m_joinPaths; // the list as the running join read it
+    int m_joinAt = 0;        // the file the join is at, 1-based
     bool m_closing = false;
     BackgroundTasks* m_background = nullptr;
     int m_mousePointer = 0;
@@ -114,12 +126,18 @@ private:
     bool m_skinApplied = false;
 
     FileListView* m_listView = nullptr;
+    ListUndo* m_undo = nullptr;
+    QAction* m_undoAction = nullptr;
+    QMenu* m_listMenu = nullptr;
+    bool m_joinLocked = false;
     QGroupBox* m_frame = nullptr;
     QRadioButton* m_option5 = nullptr;
     QRadioButton* m_option6 = nullptr;
     JoinOptionBoxes* m_joinOptions = nullptr;
     QProgressBar* m_progress = nullptr;
+    QLabel* m_status = nullptr;
     QList<QPushButton*> m_buttons;
     HoverPointer* m_hover = nullptr;
     std::unique_ptr<EdgeAnchors> m_anchors;
+    std::unique_ptr<EdgeAnchors> m_frameAnchors; // the frame's own controls
 };

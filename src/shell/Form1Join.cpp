@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 void Form1::startJoin() {
     QPushButton* button = findChild<QPushButton*>(QStringLiteral("PushButton2"));
@@ -29,52 +30,84 @@ void Form1::startJoin() {
                               {},
                               false,
                               m_services.readerOffice};
-    m_joinFileCount = static_cast<int>(paths.size());
+    m_joinPaths = paths;
     m_joinPrompts.joinStarts();
+    showStatus(QString());
     if (m_join.start(request)) {
         setMousePointer(PointerBusy);
         button->setText(QStringLiteral("Stop &Joining"));
-        setListLocked(true);
-        m_joinOptions->setJoinRunning(true);
+        setJoinLocked(true);
+        showJoinAt(1); // the first file may take long to read: it is named at once
     }
 }
 
-// While a join runs, what would change the list it reads is disabled; Stop Joining
-// stays.
-void Form1::setListLocked(bool locked) {
+// While a join runs, whatever would change what it does is disabled: the list it reads,
+// the mode and the option boxes (a mode changed mid-join would change nothing in the
+// join, but the window would show it as the join's when it ended). Stop Joining stays.
+void Form1::setJoinLocked(bool locked) {
     for (QPushButton* button : std::as_const(m_buttons)) {
         if (button->objectName() != QStringLiteral("PushButton2"))
             button->setEnabled(!locked);
     }
     m_listView->setLocked(locked);
+    m_option5->setEnabled(!locked);
+    m_option6->setEnabled(!locked);
+    m_joinOptions->setJoinRunning(locked);
+    m_joinLocked = locked;
+    updateUndo(); // Ctrl+Z would change the list too
 }
 
 // The bar says which file the join is at, and so does the window's title: two windows
 // joining at once are told apart, and so is a minimised one.
+void Form1::showJoinAt(int index) {
+    m_joinAt = index;
+    const auto count = m_joinPaths.size();
+    m_progress->setFormat(QStringLiteral("File %1 of %2").arg(index).arg(count));
+    m_progress->setTextVisible(true);
+    setWindowTitle(QStringLiteral("%1 — %2 of %3").arg(Title).arg(index).arg(count));
+}
+
+// The join reports a file's share of the bar as its rows are written, and each file
+// when it is done with it. Done with file k, it is at file k + 1, which may take long
+// to read, or fail and be reported, before anything more is reported: the title names
+// k + 1 from then on, not the file already behind it.
 void Form1::showProgress(const JoinProgress& progress) {
-    const bool under = progress.fileIndex > 0 && m_join.isRunning();
-    m_progress->setTextVisible(under);
-    if (under) {
-        m_progress->setFormat(
-            QStringLiteral("File %1 of %2").arg(progress.fileIndex).arg(progress.fileCount));
-        setWindowTitle(QStringLiteral("%1 — %2 of %3")
-                           .arg(Title)
-                           .arg(progress.fileIndex)
-                           .arg(progress.fileCount));
-    } else {
-        setWindowTitle(Title);
-    }
     m_progress->setValue(static_cast<int>(progress.percent));
+    if (progress.fileIndex <= 0 || !m_join.isRunning()) {
+        m_progress->setTextVisible(false);
+        setWindowTitle(Title);
+        return;
+    }
+    const int next = progress.writing ? progress.fileIndex
+                                      : std::min(progress.fileIndex + 1, progress.fileCount);
+    showJoinAt(next);
+}
+
+// A file's report is about to be shown: the title names that file while it is up.
+// The same path may be listed twice; the one at or after the file the join is at is
+// the one reported.
+void Form1::showFileReported(const QString& path) {
+    qsizetype at = m_joinPaths.indexOf(path, std::max(0, m_joinAt - 1));
+    if (at < 0)
+        at = m_joinPaths.indexOf(path);
+    if (at >= 0)
+        showJoinAt(static_cast<int>(at) + 1);
+}
+
+// The join is over, whatever it skipped: the bar is full behind its end message.
+void Form1::showJoinDone() {
+    m_progress->setValue(m_progress->maximum());
+    showJoinIdle();
 }
 
 // The window as it is between joins: what a join changed of it is back.
 void Form1::showJoinIdle() {
     findChild<QPushButton*>(QStringLiteral("PushButton2"))
         ->setText(QStringLiteral("Start &Joining"));
-    setListLocked(false);
+    setJoinLocked(false);
     m_progress->setTextVisible(false);
     setWindowTitle(Title);
-    m_joinOptions->setJoinRunning(false);
+    showStatus(QString()); // what it said, its last message repeats
     setMousePointer(PointerDefault);
 }
 
@@ -85,7 +118,7 @@ void Form1::joinEnded(const JoinResult& result) {
         m_progress->setValue(0);
         QString said = QStringLiteral("The join was stopped after file %1 of %2.")
                            .arg(result.filesDone)
-                           .arg(m_joinFileCount);
+                           .arg(m_joinPaths.size());
         // What the document holds, by the title it now shows: never a finished result.
         if (result.document && !result.documentTitle.isEmpty())
             said += QStringLiteral("\n\n\"%1\" in LibreOffice holds %2; it is not saved yet.")
@@ -94,7 +127,7 @@ void Form1::joinEnded(const JoinResult& result) {
                              : result.filesDone == 1
                                  ? QStringLiteral("what file 1 gave")
                                  : QStringLiteral("what files 1 to %1 gave").arg(result.filesDone));
-        m_services.prompts.showMessage(said);
+        m_services.prompts.showMessage(m_joinPrompts.withNotices(said));
     }
     emit joinFinished();
 }

@@ -33,9 +33,9 @@ class TestFileListView : public QObject {
         QPoint rowCenter(int position) {
             return view.visualRect(list.index(position - 1)).center();
         }
-        void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-            const Qt::MouseButton button =
-                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held,
+                   Qt::MouseButton pressed = Qt::LeftButton) {
+            const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : pressed;
             QMouseEvent event(type, QPointF(at), view.viewport()->mapToGlobal(QPointF(at)), button,
                               held, Qt::NoModifier);
             QApplication::sendEvent(view.viewport(), &event);
@@ -77,6 +77,26 @@ private slots:
         QCOMPARE(f.list.selectedPosition(), 4);
         f.mouse(QEvent::MouseMove, f.rowCenter(1), Qt::NoButton); // released: no change
         QCOMPARE(f.list.paths(), (QStringList{"B", "C", "D", "A"}));
+    }
+
+    // A press of another button than the left one holds no entry: its release may go to
+    // the menu it opened, and the pointer passing over the list then moves nothing.
+    void onlyTheLeftButtonDrags_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("left") << int(Qt::LeftButton) << QStringList{"B", "C", "D", "A"};
+        QTest::newRow("right") << int(Qt::RightButton) << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("middle") << int(Qt::MiddleButton) << QStringList{"A", "B", "C", "D"};
+    }
+    void onlyTheLeftButtonDrags() {
+        QFETCH(int, button);
+        QFETCH(QStringList, after);
+        Fixture f({"A", "B", "C", "D"});
+        const auto pressed = Qt::MouseButton(button);
+        f.mouse(QEvent::MouseButtonPress, f.rowCenter(1), pressed, pressed);
+        for (int row = 2; row <= 4; ++row)
+            f.mouse(QEvent::MouseMove, f.rowCenter(row), Qt::NoButton);
+        QCOMPARE(f.list.paths(), after);
     }
 
     void dropsAcceptOnlyLocalFiles_data() {

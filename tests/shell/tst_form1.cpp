@@ -9,13 +9,17 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPaintEngine>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,15 +29,71 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <atomic>
+
+// A paint device that keeps the texts drawn on it, as they were drawn.
+class DrawnTexts : public QPaintDevice {
+public:
+    explicit DrawnTexts(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    QStringList texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override {
+            texts.append(item.text());
+        }
+        Type type() const override { return User; }
+        QStringList texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// The scripted prompts, with a look at the window as each report is shown.
+class WatchedPrompts : public ScriptedPrompts {
+public:
+    void showErrorReport(const QString& text) override {
+        if (onReport)
+            onReport(text);
+        ScriptedPrompts::showErrorReport(text);
+    }
+    std::function<void(const QString&)> onReport;
+};
 
 class TestForm1 : public QObject {
     Q_OBJECT
     QTemporaryDir m_program;              // stands in for the program folder
     QTemporaryDir m_temp;                 // stands in for the system temporary folder
     std::unique_ptr<FakeOffice> m_office; // new for each test: a closed window ends its waits
-    ScriptedPrompts m_prompts;
+    WatchedPrompts m_prompts;
     bool m_officeAnswers = true;
     QStringList m_events;
 
@@ -118,7 +178,7 @@ private slots:
     void init() {
         resetProgramFolder();
         QSettings("Velmora", "Velmora").clear();
-        m_prompts = ScriptedPrompts();
+        m_prompts = WatchedPrompts();
         m_office = std::make_unique<FakeOffice>();
         m_events.clear();
         m_officeAnswers = true;
@@ -165,6 +225,8 @@ private slots:
                                      << "Start Joining" << QRect(8, 327, 520, 27) << 11.25;
         QTest::newRow("ProgressBar1") << "ProgressBar1"
                                       << "" << QRect(8, 363, 520, 27) << 9.0;
+        QTest::newRow("StatusLabel") << "StatusLabel"
+                                     << "" << QRect(8, 395, 520, 32) << 9.0;
     }
     void controlsStandWhereTheyBelong() {
         QFETCH(QString, name);
@@ -187,19 +249,20 @@ private slots:
     void startsAsTheWindowOfAFreshRun() {
         auto form = makeForm();
         QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
-        QCOMPARE(form->size(), QSize(536, 398));
-        QCOMPARE(form->minimumSize(), QSize(536, 398)); // and no maximum
+        QCOMPARE(form->size(), QSize(536, 435));
+        QCOMPARE(form->minimumSize(), QSize(536, 435)); // and no maximum
         QCOMPARE(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(form->findChild<QRadioButton*>("Option5")->isChecked());
         QVERIFY(!form->findChild<QRadioButton*>("Option6")->isChecked());
         QCOMPARE(form->findChild<QProgressBar*>("ProgressBar1")->value(), 0);
         auto* list = form->findChild<QTreeView*>("ListView1");
+        form->show(); // laid out: the column takes the list's width
         QCOMPARE(list->model()->rowCount(), 0);
         QCOMPARE(list->model()->columnCount(), 1);
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("Calc File(s)"));
-        QCOMPARE(list->header()->sectionSize(0), 433);
+        QCOMPARE(list->header()->sectionSize(0), list->viewport()->width());
         QVERIFY(list->toolTip().startsWith("Drag and drop files here."));
         QCOMPARE(form->mousePointer(), 0);
     }
@@ -616,14 +679,16 @@ private slots:
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
         settle(*form);
         m_office->onLoad = {};
-        // The step that met the office gone is not shown; one report says what went.
-        QCOMPARE(m_prompts.reports.size(), 1);
-        QVERIFY2(m_prompts.reports[0].startsWith("LibreOffice ended during the join: the rows of "
-                                                 "files 1 to 2 went with it."),
-                 qPrintable(m_prompts.reports[0]));
-        // The end claims only what the new document holds.
+        // The step that met the office gone is not shown, and what went is said in the
+        // window, not in a box; the end message says it again, then claims only what the
+        // new document holds.
+        QCOMPARE(m_prompts.reports, QStringList());
+        QCOMPARE(m_prompts.messages.size(), 1);
         const QString end = m_prompts.messages.value(0);
-        QVERIFY2(end.startsWith("Done: 1 file joined into one sheet, 1 row, in ") &&
+        QVERIFY2(end.startsWith("LibreOffice ended during the join: the rows of files 1 to 2 went "
+                                "with it. The join goes on in a new document as soon as "
+                                "LibreOffice answers again.\n\nDone: 1 file joined into one "
+                                "sheet, 1 row, in ") &&
                      end.contains("a.ods — went with LibreOffice"),
                  qPrintable(end));
         QString title; // of the new document, which says it holds less than the list
@@ -631,6 +696,74 @@ private slots:
             if (doc->url == "private:factory/scalc")
                 title = doc->title;
         QCOMPARE(title, QStringLiteral("Joined 1 of 3 files — LibreOffice ended during the join"));
+    }
+
+    // LibreOffice ending during a join asks nothing: the window says so under the bar
+    // while the join goes on at once, until the join's last message, which repeats it.
+    void officeEndedIsSaidWithoutHoldingTheJoin_data() {
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<bool>("stopped"); // by the user, after the office was back
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("last"); // how the last message goes on
+        QTest::newRow("one sheet")
+            << false << false << "LibreOffice ended during the join: the rows of files 1 to 2"
+            << "Done: 1 file joined into one sheet";
+        QTest::newRow("workbook") << true << false
+                                  << "LibreOffice ended during the join: the sheets of files 1 to 2"
+                                  << "Done: 1 file joined into 1 sheet";
+        QTest::newRow("stopped afterwards")
+            << false << true << "LibreOffice ended during the join: the rows of files 1 to 2"
+            << "The join was stopped after file 2 of 3.";
+    }
+    void officeEndedIsSaidWithoutHoldingTheJoin() {
+        QFETCH(bool, workbook);
+        QFETCH(bool, stopped);
+        QFETCH(QString, said);
+        QFETCH(QString, last);
+        auto form = makeForm();
+        form->show();
+        settle(*form);
+        form->findChild<QRadioButton*>(workbook ? "Option6" : "Option5")->setChecked(true);
+        for (const char* name : {"a", "b", "c"}) {
+            const QString path = QStringLiteral("/in/%1.ods").arg(name);
+            m_office->addFile(path, {FakeOffice::FakeSheet{"s", {{name}}}});
+            form->fileList().AddEntry(path);
+        }
+        // b.ods takes LibreOffice with it; the join, in a new office, opens c.ods and is
+        // held there until the window has been looked at.
+        std::atomic_bool atNextFile{false};
+        std::atomic_bool seen{false};
+        m_office->onLoad = [&] {
+            const QString url = m_office->documents.last()->url;
+            if (url.endsWith("b.ods")) {
+                m_office->lost = true;
+            } else if (url.endsWith("c.ods")) {
+                atNextFile = true;
+                QDeadlineTimer deadline(20000);
+                while (!seen && !m_office->stopAsked() && !deadline.hasExpired())
+                    QThread::msleep(5);
+            }
+        };
+        auto* status = form->findChild<QLabel*>("StatusLabel");
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QTRY_VERIFY(atNextFile);
+        // Nothing was asked, nothing waits for an answer: the join is at the next file.
+        QVERIFY2(status->text().startsWith(said), qPrintable(status->text()));
+        QCOMPARE(status->toolTip(), status->text());
+        QVERIFY(form->joinRunning());
+        QCOMPARE(m_prompts.shown, QStringList());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale — 3 of 3"));
+        const QString notice = status->text();
+        if (stopped)
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        seen = true;
+        settle(*form);
+        m_office->onLoad = {};
+        QCOMPARE(m_prompts.reports, QStringList());
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages[0].startsWith(notice + "\n\n" + last),
+                 qPrintable(m_prompts.messages[0]));
+        QCOMPARE(status->text(), QString());
     }
 
     void endingFromOutsideAsksNothing() {
@@ -661,7 +794,7 @@ private slots:
         const QRect list = place("ListView1"), up = place("PushButton3"),
                     add = place("PushButton1"), folder = place("PushButton4"),
                     start = place("PushButton2"), bar = place("ProgressBar1");
-        form->resize(536 + 200, 398 + 100);
+        form->resize(536 + 200, 435 + 100);
         QCOMPARE(place("ListView1"), list.adjusted(0, 0, 200, 100));
         QCOMPARE(place("PushButton3"), up.translated(200, 0));
         QCOMPARE(place("PushButton1"), add.translated(0, 100).adjusted(0, 0, 100, 0));
@@ -671,7 +804,217 @@ private slots:
         // Closed at that size, the next window starts at it.
         form->close();
         auto next = makeForm();
-        QCOMPARE(next->size(), QSize(736, 498));
+        QCOMPARE(next->size(), QSize(736, 535));
+    }
+
+    // The list's one column takes the width the window gives it; a name too long for it
+    // keeps its start and its end, cut in the middle, and shows whole when pointed at.
+    void longNamesAreCutInTheMiddleAndShownWhole_data() {
+        QTest::addColumn<QSize>("size"); // the window's; none: its smallest
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("smallest") << QSize() << true;
+        QTest::newRow("wide") << QSize(1600, 900) << false;
+    }
+    void longNamesAreCutInTheMiddleAndShownWhole() {
+        QFETCH(QSize, size);
+        QFETCH(bool, cut);
+        const QString name = "Quarterly sales and stock figures of the northern district branch "
+                             "offices, as their area managers reported them.ods";
+        QCOMPARE(name.size(), 115);
+        const QString path = "/home/ann/Reports/2024/" + name;
+        auto form = makeForm();
+        form->show();
+        if (size.isValid())
+            form->resize(size);
+        form->fileList().AddEntry("/in/short.ods");
+        form->fileList().AddEntry(path);
+        auto* list = form->findChild<QTreeView*>("ListView1");
+        QCOMPARE(list->header()->sectionSize(0), list->viewport()->width());
+        const QRect row = list->visualRect(list->model()->index(1, 0));
+        QCOMPARE(row.width(), list->viewport()->width());
+
+        DrawnTexts drawn(list->viewport()->size());
+        list->viewport()->render(&drawn);
+        const QString shown = drawn.texts().value(1);
+        if (cut) {
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+            QVERIFY2(shown.startsWith("/home/ann/Reports/2024/Quarterly"), qPrintable(shown));
+            QVERIFY2(shown.endsWith("managers reported them.ods"), qPrintable(shown));
+            QVERIFY(QFontMetrics(list->font()).horizontalAdvance(shown) <= row.width());
+        } else {
+            QCOMPARE(shown, path);
+        }
+        QCOMPARE(drawn.texts().value(0), QStringLiteral("/in/short.ods"));
+
+        QHelpEvent pointedAt(QEvent::ToolTip, row.center(),
+                             list->viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(list->viewport(), &pointedAt);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), path);
+        QToolTip::hideText();
+    }
+
+    // The option boxes keep to the frame's right edge, as the buttons beside the list keep
+    // to the window's; the mode buttons to its left one.
+    void frameKeepsItsControlsToTheirEdges_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("Keep types") << "KeepTypes" << true;
+        QTest::newRow("One header") << "HeaderOnce" << true;
+        QTest::newRow("File, sheet") << "SourceColumns" << true;
+        QTest::newRow("sheet mode") << "Option5" << false;
+        QTest::newRow("workbook mode") << "Option6" << false;
+    }
+    void frameKeepsItsControlsToTheirEdges() {
+        QFETCH(QString, name);
+        QFETCH(bool, right);
+        auto form = makeForm();
+        form->show();
+        auto* frame = form->findChild<QGroupBox*>("Frame2");
+        auto* control = form->findChild<QWidget*>(name);
+        const QRect first = control->geometry();
+        const int rightMargin = frame->width() - first.right();
+        for (const QSize size : {QSize(900, 500), QSize(1920, 1080), QSize(536, 435)}) {
+            form->resize(size);
+            const QRect place = control->geometry();
+            QCOMPARE(place.size(), first.size());
+            QCOMPARE(place.top(), first.top());
+            if (right)
+                QCOMPARE(frame->width() - place.right(), rightMargin);
+            else
+                QCOMPARE(place.left(), first.left());
+        }
+    }
+
+    // Clear List and each removal (Delete, a double-click, Remove in the list's menu) are
+    // undone by Ctrl+Z, the last first, each entry back in its place and its order.
+    void undoPutsBackWhatWasTaken_data() {
+        QTest::addColumn<QStringList>("done"); // on A B C D E
+        QTest::addColumn<int>("undos");        // Ctrl+Z pressed after
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("selected");
+        const QStringList all{"A", "B", "C", "D", "E"};
+        QTest::newRow("Delete") << QStringList{"select 2", "Delete"} << 1 << all << 2;
+        QTest::newRow("double-click") << QStringList{"select 4", "double-click"} << 1 << all << 4;
+        QTest::newRow("the menu's Remove")
+            << QStringList{"select 5", "menu Remove"} << 1 << all << 5;
+        QTest::newRow("Clear List") << QStringList{"select 3", "Clear List"} << 1 << all << 3;
+        QTest::newRow("Clear List, nothing selected") << QStringList{"Clear List"} << 1 << all << 0;
+        QTest::newRow("the menu's Clear List")
+            << QStringList{"select 1", "menu Clear List"} << 1 << all << 1;
+        const QStringList three{"select 2", "Delete", "select 1", "Delete", "Clear List"};
+        // A removal leaves the next entry selected: C when Clear List took the rest.
+        QTest::newRow("three changes, one undone") << three << 1 << QStringList{"C", "D", "E"} << 1;
+        QTest::newRow("three changes, two undone")
+            << three << 2 << QStringList{"A", "C", "D", "E"} << 1;
+        QTest::newRow("three changes, all undone") << three << 3 << all << 2;
+        QTest::newRow("more undos than changes")
+            << QStringList{"select 2", "Delete"} << 4 << all << 2;
+        QTest::newRow("entries added since stay after")
+            << QStringList{"Clear List", "add F"} << 1 << (all + QStringList{"F"}) << 0;
+        QTest::newRow("a removal after moves")
+            << QStringList{"select 5", "Delete", "select 1", "Move Down"} << 1
+            << QStringList{"B", "A", "C", "D", "E"} << 5;
+        QTest::newRow("by the menu's Undo")
+            << QStringList{"select 3", "Delete", "menu Undo Remove"} << 0 << all << 3;
+        QTest::newRow("nothing to undo") << QStringList{} << 1 << all << 0;
+    }
+    void undoPutsBackWhatWasTaken() {
+        QFETCH(QStringList, done);
+        QFETCH(int, undos);
+        QFETCH(QStringList, after);
+        QFETCH(int, selected);
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        settle(*form);
+        FileListModel& list = form->fileList();
+        for (const char* name : {"A", "B", "C", "D", "E"})
+            list.AddEntry(name);
+        auto* view = form->findChild<QTreeView*>("ListView1");
+        auto* menu = form->findChild<QMenu*>("ListMenu");
+        for (const QString& step : std::as_const(done)) {
+            const QString what = step.section(' ', 1);
+            if (step.startsWith("select ")) {
+                list.select(what.toInt());
+            } else if (step == "Delete") {
+                QTest::keyClick(view, Qt::Key_Delete);
+            } else if (step == "double-click") {
+                const QRect row =
+                    view->visualRect(view->model()->index(list.selectedPosition() - 1, 0));
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+            } else if (step.startsWith("menu ")) {
+                const QRect row = view->visualRect(
+                    view->model()->index(std::max(0, list.selectedPosition() - 1), 0));
+                QContextMenuEvent asked(QContextMenuEvent::Mouse, row.center(),
+                                        view->viewport()->mapToGlobal(row.center()));
+                QApplication::sendEvent(view->viewport(), &asked);
+                QTRY_VERIFY(menu->isVisible());
+                QAction* chosen = nullptr;
+                for (QAction* action : menu->actions())
+                    if (QString(action->text()).remove('&').section('\t', 0, 0) == what)
+                        chosen = action;
+                QVERIFY2(chosen && chosen->isEnabled(), qPrintable(what));
+                menu->hide();
+                chosen->trigger();
+            } else if (step == "Clear List") {
+                QTest::mouseClick(form->findChild<QPushButton*>("PushButton6"), Qt::LeftButton);
+            } else if (step == "Move Down") {
+                QTest::mouseClick(form->findChild<QPushButton*>("PushButton5"), Qt::LeftButton);
+            } else if (step.startsWith("add ")) {
+                m_prompts.nextFileNames = {what};
+                QTest::mouseClick(form->findChild<QPushButton*>("PushButton1"), Qt::LeftButton);
+            } else {
+                QFAIL(qPrintable("no such step: " + step));
+            }
+        }
+        for (int i = 0; i < undos; ++i)
+            QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(list.paths(), after);
+        QCOMPARE(list.selectedPosition(), selected);
+        QCOMPARE(m_prompts.shown, QStringList()); // no question before a removal
+    }
+
+    // Undo is where desktop users look: the list's menu names what it puts back, the
+    // line under the bar says how; a join locks it with the list.
+    void undoIsFoundAndLockedWhileJoining() {
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        settle(*form);
+        auto* undo = form->findChild<QAction*>("UndoAction");
+        auto* status = form->findChild<QLabel*>("StatusLabel");
+        auto* menu = form->findChild<QMenu*>("ListMenu");
+        QCOMPARE(menu->actions().first(), undo);
+        QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QVERIFY(!undo->isEnabled());
+        holdTheFirstFileUntilStopped(*form, 3);
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton6"), Qt::LeftButton);
+        QCOMPARE(form->fileList().count(), 0);
+        QCOMPARE(status->text(), QStringLiteral("Cleared 3 entries. Ctrl+Z puts them back."));
+        QCOMPARE(undo->text(), QStringLiteral("&Undo Clear List"));
+        QVERIFY(undo->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->fileList().count(), 3);
+        QCOMPARE(status->text(), QStringLiteral("Put back 3 entries."));
+        form->fileList().select(2);
+        QTest::keyClick(form->findChild<QTreeView*>("ListView1"), Qt::Key_Delete);
+        QCOMPARE(status->text(), QStringLiteral("Removed 2.ods. Ctrl+Z puts it back."));
+        QCOMPARE(undo->text(), QStringLiteral("&Undo Remove"));
+
+        // While the join reads the list, Ctrl+Z changes nothing.
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QTRY_VERIFY(m_held);
+        QVERIFY(!undo->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->fileList().paths(), (QStringList{"/in/1.ods", "/in/3.ods"}));
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        settle(*form);
+        m_office->onLoad = {};
+        QVERIFY(undo->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->fileList().paths(), (QStringList{"/in/1.ods", "/in/2.ods", "/in/3.ods"}));
+        QVERIFY(!undo->isEnabled());
     }
 
     void keysWorkAsOnAnyDesktop() {
@@ -733,6 +1076,63 @@ private slots:
         QVERIFY(!bar->isTextVisible());
     }
 
+    // Whatever would change the join is locked while it runs, its Alt key included, and
+    // is back when the join ends; the window then still shows what the join was asked.
+    void controlsThatWouldChangeTheJoinAreLocked_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key"); // with Alt
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("workbook mode") << "Option6" << int(Qt::Key_W) << false;
+        QTest::newRow("sheet mode") << "Option5" << int(Qt::Key_H) << true;
+        QTest::newRow("Keep types") << "KeepTypes" << int(Qt::Key_K) << false;
+        QTest::newRow("One header") << "HeaderOnce" << int(Qt::Key_O) << false;
+        QTest::newRow("File, sheet") << "SourceColumns" << int(Qt::Key_I) << false;
+        QTest::newRow("Add Calc File(s)") << "PushButton1" << int(Qt::Key_A) << false;
+        QTest::newRow("Add All File(s) In Folder") << "PushButton4" << int(Qt::Key_F) << false;
+        QTest::newRow("Move Up") << "PushButton3" << int(Qt::Key_U) << false;
+        QTest::newRow("Move Down") << "PushButton5" << int(Qt::Key_D) << false;
+        QTest::newRow("Clear List") << "PushButton6" << int(Qt::Key_C) << false;
+        QTest::newRow("Load Sample/Example Files") << "PushButton7" << int(Qt::Key_S) << false;
+    }
+    void controlsThatWouldChangeTheJoinAreLocked() {
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QFETCH(bool, workbook);
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        settle(*form);
+        if (workbook)
+            form->findChild<QRadioButton*>("Option6")->setChecked(true);
+        holdTheFirstFileUntilStopped(*form, 3);
+        form->fileList().select(2);
+        m_prompts.nextFileNames = {"/d/late.ods"};
+        // What the window shows of the join it starts: the list, the mode, the options,
+        // and no question asked.
+        auto shown = [&] {
+            QStringList state = form->fileList().paths();
+            for (QAbstractButton* option :
+                 form->findChild<QGroupBox*>("Frame2")->findChildren<QAbstractButton*>())
+                state.append(option->objectName() + (option->isChecked() ? " on" : " off"));
+            return state + m_prompts.questions;
+        };
+        const QStringList before = shown();
+        auto* control = form->findChild<QAbstractButton*>(name);
+        QVERIFY(control->isEnabled());
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        QTRY_VERIFY(m_held);
+        QVERIFY(!control->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key(key), Qt::AltModifier);
+        QTest::mouseClick(control, Qt::LeftButton);
+        QCOMPARE(shown(), before);
+        QVERIFY(form->findChild<QPushButton*>("PushButton2")->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        settle(*form);
+        m_office->onLoad = {};
+        QVERIFY(control->isEnabled());
+        QCOMPARE(shown(), before);
+    }
+
     void barAndTitleSayTheFile() {
         auto form = makeForm();
         settle(*form);
@@ -749,6 +1149,55 @@ private slots:
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
         settle(*form);
         QVERIFY2(seen.contains("File 2 of 2 | Orrindale — 2 of 2"), qPrintable(seen.join(", ")));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
+    }
+
+    // Whatever files are skipped, the title names the file each report is up for, and
+    // the bar is full behind the end message (then empty again).
+    void titleAndBarFollowTheFileWhateverIsSkipped_data() {
+        QTest::addColumn<QList<int>>("bad"); // positions, of 7
+        QTest::newRow("the third") << QList<int>{3};
+        QTest::newRow("the first") << QList<int>{1};
+        QTest::newRow("four, the last among them") << QList<int>{2, 4, 6, 7};
+        QTest::newRow("two after another") << QList<int>{5, 6};
+        QTest::newRow("every one") << QList<int>{1, 2, 3, 4, 5, 6, 7};
+    }
+    void titleAndBarFollowTheFileWhateverIsSkipped() {
+        QFETCH(QList<int>, bad);
+        auto form = makeForm();
+        settle(*form);
+        QTemporaryDir folder;
+        for (int i = 1; i <= 7; ++i) {
+            const QString path = bad.contains(i)
+                                     ? folder.filePath(QStringLiteral("gone%1.ods").arg(i))
+                                     : QStringLiteral("/in/%1.ods").arg(i);
+            if (!bad.contains(i))
+                m_office->addFile(path, {FakeOffice::FakeSheet{"s", {{path}}}});
+            form->fileList().AddEntry(path);
+        }
+        auto* bar = form->findChild<QProgressBar*>("ProgressBar1");
+        QStringList reported; // the file each report named, and the window meanwhile
+        m_prompts.onReport = [&](const QString& text) {
+            const QString name = QFileInfo(text.section(' ', 0, 0)).fileName();
+            reported.append(name + " | " + bar->text() + " | " + form->windowTitle());
+        };
+        int valueAtEnd = -1;
+        QString titleAtEnd;
+        m_prompts.onMessage = [&](const QString&) {
+            valueAtEnd = bar->value();
+            titleAtEnd = form->windowTitle();
+        };
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
+        QStringList expected;
+        for (const int i : std::as_const(bad))
+            expected.append(
+                QStringLiteral("gone%1.ods | File %1 of 7 | Orrindale — %1 of 7").arg(i));
+        QCOMPARE(reported, expected);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QCOMPARE(valueAtEnd, 100);
+        QCOMPARE(titleAtEnd, QStringLiteral("Orrindale"));
+        QCOMPARE(bar->value(), 0);
         QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
     }
 
