@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libreoffice-calc libreoffice-dev zlib1g-dev libxlsxwriter-dev libzip-dev
     fonts-liberation
-    xvfb xauth imagemagick procps
+    xvfb xauth imagemagick procps xdotool openbox wmctrl
     gnumeric python3-openpyxl
     dpkg-dev lintian man-db
 )

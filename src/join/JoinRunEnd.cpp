@@ -26,6 +26,7 @@ void JoinRun::endRun(JoinTarget* target) {
         }
     }
     m_result.failedSteps = m_steps.failureCount() + (m_reader ? m_reader->failedSteps() : 0);
+    m_result.inResult = m_inResult;
     if (m_state.stopped()) {
         m_result.stopped = true;
         markPartialResult(QStringLiteral("stopped"));

@@ -67,6 +67,7 @@ struct JoinResult {
     int failedSteps = 0;
     bool stopped = false;    // the join was asked to stop part-way
     int filesDone = 0;       // the files whose rows were all read (and, per file, written)
+    QList<int> inResult;     // the files (1-based) whose cells the result holds, in order
     bool officeLost = false; // the office went away and could not be reached again
     JoinExtent extent;
     // No document was made: the result is whole in the result file (which is not

@@ -111,6 +111,28 @@ void Form1::showJoinIdle() {
     setMousePointer(PointerDefault);
 }
 
+namespace {
+// Which files a stopped join's document holds: files 1 to k, or, when files before the
+// stop gave nothing or went with the office, how many and which.
+QString WhatTheResultHolds(const QList<int>& files) {
+    if (files.isEmpty())
+        return QStringLiteral("no file's rows");
+    if (files.size() == 1)
+        return QStringLiteral("what file %1 gave").arg(files.first());
+    if (files.first() == 1 && files.last() == files.size())
+        return QStringLiteral("what files 1 to %1 gave").arg(files.size());
+    if (files.size() > 10)
+        return QStringLiteral("what %1 of files %2 to %3 gave")
+            .arg(files.size())
+            .arg(files.first())
+            .arg(files.last());
+    QStringList numbers;
+    for (const int file : files)
+        numbers.append(QString::number(file));
+    return QStringLiteral("what files %1 gave").arg(numbers.join(QStringLiteral(", ")));
+}
+} // namespace
+
 void Form1::joinEnded(const JoinResult& result) {
     showJoinIdle();
     // What was made so far stays open in the office: it is the user's to keep or close.
@@ -122,11 +144,7 @@ void Form1::joinEnded(const JoinResult& result) {
         // What the document holds, by the title it now shows: never a finished result.
         if (result.document && !result.documentTitle.isEmpty())
             said += QStringLiteral("\n\n\"%1\" in LibreOffice holds %2; it is not saved yet.")
-                        .arg(result.documentTitle,
-                             result.filesDone == 0 ? QStringLiteral("no file's rows")
-                             : result.filesDone == 1
-                                 ? QStringLiteral("what file 1 gave")
-                                 : QStringLiteral("what files 1 to %1 gave").arg(result.filesDone));
+                        .arg(result.documentTitle, WhatTheResultHolds(result.inResult));
         m_services.prompts.showMessage(m_joinPrompts.withNotices(said));
     }
     emit joinFinished();

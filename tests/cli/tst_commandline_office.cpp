@@ -187,7 +187,8 @@ private slots:
         QTest::newRow(".csv") << QStringList{"--sheet", "--header-once"} << "csv" << false << 0;
         QTest::newRow(".ods") << QStringList{"--sheet"} << "ods" << false << 0;
         QTest::newRow(".xlsx workbook") << QStringList{"--workbook"} << "xlsx" << false << 0;
-        QTest::newRow("keep types") << QStringList{"--sheet", "--keep-types"} << "ods" << false << 3;
+        QTest::newRow("keep types")
+            << QStringList{"--sheet", "--keep-types"} << "ods" << false << 3;
         QTest::newRow("a spreadsheet beside") << QStringList{"--sheet"} << "csv" << true << 3;
     }
     void textInputsNeedNoOffice() {

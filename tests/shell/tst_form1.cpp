@@ -763,6 +763,11 @@ private slots:
         QCOMPARE(m_prompts.messages.size(), 1);
         QVERIFY2(m_prompts.messages[0].startsWith(notice + "\n\n" + last),
                  qPrintable(m_prompts.messages[0]));
+        // Stopped inside c.ods, with a.ods and b.ods gone with the office: the new
+        // document holds nothing, whatever the number of files read.
+        if (stopped)
+            QVERIFY2(m_prompts.messages[0].endsWith("holds no file's rows; it is not saved yet."),
+                     qPrintable(m_prompts.messages[0]));
         QCOMPARE(status->text(), QString());
     }
 
