@@ -57,6 +57,9 @@ bool StepRunner::step(int line, const std::function<void()>& body) {
         failure.description = e.description();
         failure.officeLost = true;
         m_state.officeAway();
+    } catch (const GoingOnNotice& e) {
+        failure.description = e.description();
+        failure.goingOn = true;
     } catch (const UnusableInputError& e) {
         failure.description = e.description();
         failure.plainReason = e.reason();

@@ -28,6 +28,7 @@ struct StepFailure {
     QString subject;     // the input file the step worked on, when there is one
     QString plainReason; // a few plain words when the input itself cannot be joined
     bool officeLost = false;
+    bool goingOn = false; // a notice the work goes on after (see GoingOnNotice)
 
     QString reportText() const {
         return ErrorReportText(object, procedure, line, description, outfile);

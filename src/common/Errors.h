@@ -36,6 +36,13 @@ public:
     StopRequestedError() : OrrindaleError(QStringLiteral("Stopped.")) {}
 };
 
+// Said while the work goes on by itself (the office ended and the join carries on in
+// a new one): a step's report all the same, but nothing waits for the user to answer it.
+class GoingOnNotice : public OrrindaleError {
+public:
+    using OrrindaleError::OrrindaleError;
+};
+
 // The disk is full: said in the system's words ("No space left on device").
 class DiskFullError : public OrrindaleError {
 public:

@@ -160,7 +160,7 @@ bool JoinRun::carryOnAfterOfficeWent(JoinTarget& target, int index) {
         resultLostWithOffice();
         m_steps.officeReached();
         m_steps.step(line, [&] {
-            throw OrrindaleError(
+            throw GoingOnNotice(
                 QStringLiteral("LibreOffice ended during the join: the %1 of %2 went with it. "
                                "The join goes on in a new document as soon as LibreOffice "
                                "answers again.")
@@ -173,10 +173,10 @@ bool JoinRun::carryOnAfterOfficeWent(JoinTarget& target, int index) {
         // this is the one word of it.
         m_steps.officeReached();
         m_steps.step(line, [&] {
-            throw OrrindaleError(QStringLiteral("LibreOffice ended during the join, while %1 was "
-                                                "joined: it is not joined. The join goes on as "
-                                                "soon as LibreOffice answers again.")
-                                     .arg(m_request.paths[index - 1]));
+            throw GoingOnNotice(QStringLiteral("LibreOffice ended during the join, while %1 was "
+                                               "joined: it is not joined. The join goes on as "
+                                               "soon as LibreOffice answers again.")
+                                    .arg(m_request.paths[index - 1]));
         });
     }
     if (!officeBack(line))

@@ -24,10 +24,6 @@ public:
         // Said while the join goes on; shown until the join's last message.
         std::function<void(const QString& text)> notice;
     };
-    // How the join words the office's end during the join, which the window tells
-    // from a report of a step that failed.
-    static inline const QString OfficeEnded = QStringLiteral("LibreOffice ended during the join");
-
     WorkDonePrompts(Prompts& prompts, Watch watch)
         : ForwardingPrompts(prompts), m_watch(std::move(watch)) {}
 
@@ -50,7 +46,7 @@ public:
         // own words, what went with it.
         if (failure.officeLost)
             return;
-        if (failure.subject.isEmpty() && failure.description.startsWith(OfficeEnded)) {
+        if (failure.goingOn) {
             m_notices.append(PlainLineEnds(failure.description));
             if (m_watch.notice)
                 m_watch.notice(m_notices.last());
