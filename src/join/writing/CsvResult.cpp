@@ -26,21 +26,32 @@ void put(QFileDevice& to, const QByteArray& bytes) {
         fail(to);
 }
 
-// One row's fields, without the padding and the line end, as they go to the file: a
-// long text is converted once and never copied into a line.
+// A text longer than this goes to the file on its own, converted once and never
+// copied into a line; shorter ones are gathered into the row's one write.
+constexpr qsizetype LongField = 1 << 16;
+
+// One row's fields, without the padding and the line end, as they go to the file.
 void putFields(QFileDevice& to, const QStringList& cells) {
+    QByteArray line;
     for (qsizetype column = 0; column < cells.size(); ++column) {
         if (column > 0)
-            put(to, QByteArrayLiteral(","));
+            line += ',';
         if (cells[column].isEmpty())
             continue;
         QByteArray text = cells[column].toUtf8();
         if (text.contains('"'))
             text.replace('"', QByteArrayLiteral("\"\""));
-        put(to, QByteArrayLiteral("\""));
-        put(to, text);
-        put(to, QByteArrayLiteral("\""));
+        line += '"';
+        if (text.size() > LongField) {
+            put(to, line);
+            put(to, text);
+            line = QByteArray();
+        } else {
+            line += text;
+        }
+        line += '"';
     }
+    put(to, line);
 }
 } // namespace
 
@@ -128,7 +139,9 @@ void CsvResult::writeFile(const QString& path) {
     }
     bool quoted = false;
     qsizetype fields = 1;
+    QByteArray padded; // a chunk with its rows' padding, written at once
     readRowsBack([&](const QByteArray& chunk) {
+        padded.resize(0);
         qsizetype from = 0;
         for (qsizetype at = 0; at < chunk.size(); ++at) {
             const char c = chunk[at];
@@ -137,13 +150,15 @@ void CsvResult::writeFile(const QString& path) {
             } else if (!quoted && c == ',') {
                 ++fields;
             } else if (!quoted && c == '\n') {
-                put(out, chunk.mid(from, at - from));
-                pad(fields);
+                padded.append(chunk.constData() + from, at - from);
+                if (fields < m_widest)
+                    padded.append(m_widest - fields, ',');
                 fields = 1;
                 from = at; // the line feed goes out with what follows
             }
         }
-        put(out, chunk.mid(from));
+        padded.append(chunk.constData() + from, chunk.size() - from);
+        put(out, padded);
     });
     if (!out.commit())
         fail(out);
