@@ -94,10 +94,15 @@ void PrintSummary(QTextStream& err, const JoinResult& result, JoinMode mode,
     qint64 rows = 0;
     for (const int sheetRows : result.extent.sheetRows)
         rows += sheetRows;
+    // Each sheet a workbook left out, named once per file, before the count of them.
+    for (const QString& line : SheetsLeftOutLines(result.sheetsLeftOut, 1000))
+        err << "orrindale: " << line << "\n";
+    const qsizetype sheets = result.extent.sheetRows.size();
     err << "orrindale: joined " << joined << " of " << listed << " files, "
-        << (mode == JoinMode::OneSheet
-                ? QStringLiteral("%1 rows").arg(rows)
-                : QStringLiteral("%1 sheets").arg(result.extent.sheetRows.size()));
+        << (mode == JoinMode::OneSheet ? QStringLiteral("%1 rows").arg(rows)
+            : result.sheetsLeftOut.isEmpty()
+                ? QStringLiteral("%1 sheets").arg(sheets)
+                : QStringLiteral("%1 of %2 sheets").arg(sheets).arg(result.inputSheets));
     if (!notJoined.isEmpty()) {
         QStringList names;
         for (const NotJoined& file : notJoined)

@@ -33,6 +33,24 @@ QStringList NotJoinedLines(const QList<NotJoined>& notJoined, int most) {
     return lines;
 }
 
+QStringList SheetsLeftOutLines(const QList<SheetsLeftOut>& leftOut, int most) {
+    QStringList lines;
+    for (const SheetsLeftOut& file : leftOut) {
+        if (lines.size() == most) {
+            lines.append(QStringLiteral("… and %1 more").arg(leftOut.size() - most));
+            break;
+        }
+        lines.append(QStringLiteral("%1: %2 not joined (%3): a workbook join takes each file's "
+                                    "last sheet")
+                         .arg(FileNameOf(file.path),
+                              file.names.size() == 1
+                                  ? QStringLiteral("1 other sheet")
+                                  : QStringLiteral("%1 other sheets").arg(file.names.size()),
+                              file.names.join(QStringLiteral(", "))));
+    }
+    return lines;
+}
+
 QString WhatWasMade(int joined, bool oneSheet, qint64 rows, int sheets, const QString& document) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const auto count = [&](qint64 n, const char* one, const char* many) {
@@ -44,11 +62,19 @@ QString WhatWasMade(int joined, bool oneSheet, qint64 rows, int sheets, const QS
              count(rows, "row", "rows"), document);
 }
 
-QString EndMessage(const QList<NotJoined>& notJoined, int files, const QString& made) {
-    const QString done = made.isEmpty() ? QStringLiteral("Done.") : made;
-    if (notJoined.isEmpty())
-        return done;
-    return done +
-           QStringLiteral("\n\nNot joined: %1 of %2 files\n").arg(notJoined.size()).arg(files) +
-           NotJoinedLines(notJoined, 10).join(QLatin1Char('\n'));
+QString EndMessage(const QList<NotJoined>& notJoined, int files, const QString& made,
+                   const QList<SheetsLeftOut>& sheetsLeftOut, int inputSheets) {
+    QString message = made.isEmpty() ? QStringLiteral("Done.") : made;
+    if (!notJoined.isEmpty())
+        message +=
+            QStringLiteral("\n\nNot joined: %1 of %2 files\n").arg(notJoined.size()).arg(files) +
+            NotJoinedLines(notJoined, 10).join(QLatin1Char('\n'));
+    if (!sheetsLeftOut.isEmpty()) {
+        qsizetype left = 0;
+        for (const SheetsLeftOut& file : sheetsLeftOut)
+            left += file.names.size();
+        message += QStringLiteral("\n\nSheets not joined: %1 of %2\n").arg(left).arg(inputSheets) +
+                   SheetsLeftOutLines(sheetsLeftOut, 10).join(QLatin1Char('\n'));
+    }
+    return message;
 }

@@ -12,6 +12,16 @@ struct NotJoined {
     QString reason; // "No such file or directory", "not a spreadsheet", "empty", ...
 };
 
+// The sheets of an input that a workbook join left out: it takes each file's last.
+struct SheetsLeftOut {
+    QString path;
+    QStringList names; // in the file's order
+};
+
+// "a.xlsx: 2 other sheets not joined (Jan, Feb): a workbook join takes each file's last
+// sheet", one line a file, at most `most` of them and then "… and K more".
+QStringList SheetsLeftOutLines(const QList<SheetsLeftOut>& leftOut, int most);
+
 // The prompts of a join: every prompt goes on to the user's, and the first failure
 // that each input file met is kept, to say at the end why it gave nothing. A step that
 // failed because the office went away is not shown: the join says that event once,
@@ -40,4 +50,7 @@ QString WhatWasMade(int joined, bool oneSheet, qint64 rows, int sheets, const QS
 // The message a finished join ends with: what it made ("Done." when that is not to be
 // said), and when some file gave nothing, after a blank line, "Not joined: N of M
 // files" and a line for each (ten at most).
-QString EndMessage(const QList<NotJoined>& notJoined, int files, const QString& made = {});
+// After them, when a workbook left sheets out, "Sheets not joined: K of N" and a line for
+// each file that left some (ten at most).
+QString EndMessage(const QList<NotJoined>& notJoined, int files, const QString& made = {},
+                   const QList<SheetsLeftOut>& sheetsLeftOut = {}, int inputSheets = 0);

@@ -126,6 +126,8 @@ void JoinRun::joinInto(JoinTarget& target) {
             stoppedInside(target, index);
             break;
         }
+        const QStringList sheetNames =
+            std::visit([](const auto& outcome) { return outcome.sheetNames; }, read);
         JoinTarget::Written written = JoinTarget::Written::Nothing;
         // A file whose reading lost the office is not joined: what was read of it is not
         // all of it.
@@ -140,6 +142,8 @@ void JoinRun::joinInto(JoinTarget& target) {
         if (target.failed())
             break; // nothing can be stored
         fileDone(index, written == JoinTarget::Written::Cells);
+        if (written == JoinTarget::Written::Cells)
+            noteSheets(index, sheetNames);
         if (written == JoinTarget::Written::PastLastSheet)
             notJoinedBecause(index, QStringLiteral("past the workbook's last sheet"));
         m_steps.setSubject(QString());

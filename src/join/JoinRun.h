@@ -46,6 +46,8 @@ private:
     void fileDone(int index, bool contributed);
     void notJoinedBecause(int index, const QString& reason);
     void stoppedInside(JoinTarget& target, int index);
+    void noteSheets(int index, const QStringList& names);
+    void accountSheets();
     void resultLostWithOffice();
     void reportWriting(int index, double share);
     void report(const JoinProgress& progress);
@@ -65,7 +67,9 @@ private:
     std::unique_ptr<IntermediateFiles> m_files;
     std::unique_ptr<InputReader> m_reader; // ends before the folder its readers write in
     JoinResult m_result;
-    int m_resultsLost = 0;          // result documents that went with the office
-    QList<int> m_inResult;          // the files whose cells the result holds
-    QMap<int, NotJoined> m_account; // the files not joined, by their place in the list
+    int m_resultsLost = 0;              // result documents that went with the office
+    QMap<int, int> m_sheetsOf;          // of the files in a workbook result: their sheets
+    QMap<int, SheetsLeftOut> m_leftOut; // and those left out
+    QList<int> m_inResult;              // the files whose cells the result holds
+    QMap<int, NotJoined> m_account;     // the files not joined, by their place in the list
 };

@@ -43,8 +43,10 @@ void JoinRun::endRun(JoinTarget* target) {
     if (m_resultsLost > 0)
         markPartialResult(QStringLiteral("LibreOffice ended during the join"));
     const QString made = whatWasMade();
-    m_steps.step(
-        Done, [&] { m_prompts.showWorkDone(EndMessage(m_result.notJoined, fileCount(), made)); });
+    m_steps.step(Done, [&] {
+        m_prompts.showWorkDone(EndMessage(m_result.notJoined, fileCount(), made,
+                                          m_result.sheetsLeftOut, m_result.inputSheets));
+    });
     m_steps.step(ResetProgress, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
 }
 
@@ -108,6 +110,25 @@ void JoinRun::stoppedInside(JoinTarget& target, int index) {
     notJoinedBecause(index, QStringLiteral("stopped while it was being joined"));
 }
 
+// The sheets of file `index`, joined: a workbook takes each file's last, and says which
+// others it left out.
+void JoinRun::noteSheets(int index, const QStringList& names) {
+    if (m_request.mode != JoinMode::Workbook || names.isEmpty())
+        return;
+    m_sheetsOf.insert(index, static_cast<int>(names.size()));
+    if (names.size() > 1)
+        m_leftOut.insert(index,
+                         SheetsLeftOut{m_request.paths[index - 1], names.mid(0, names.size() - 1)});
+    accountSheets();
+}
+
+void JoinRun::accountSheets() {
+    m_result.sheetsLeftOut = m_leftOut.values();
+    m_result.inputSheets = 0;
+    for (const int sheets : std::as_const(m_sheetsOf))
+        m_result.inputSheets += sheets;
+}
+
 // File `index` was not joined for a reason no step reported.
 void JoinRun::notJoinedBecause(int index, const QString& reason) {
     m_inResult.removeAll(index);
@@ -118,9 +139,13 @@ void JoinRun::notJoinedBecause(int index, const QString& reason) {
 // The result document went with the office: what the files joined into it gave is
 // no longer anywhere, and the account says so.
 void JoinRun::resultLostWithOffice() {
-    for (const int index : std::as_const(m_inResult))
+    for (const int index : std::as_const(m_inResult)) {
         m_account.insert(
             index, NotJoined{m_request.paths[index - 1], QStringLiteral("went with LibreOffice")});
+        m_sheetsOf.remove(index);
+        m_leftOut.remove(index);
+    }
+    accountSheets();
     m_inResult.clear();
     ++m_resultsLost;
     m_result.notJoined = m_account.values();

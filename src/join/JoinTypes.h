@@ -78,4 +78,8 @@ struct JoinResult {
     // The document's title as the office shows it; a stopped join's says so.
     QString documentTitle;
     QList<ShortenedSheet> shortenedSheets;
+    // Of the files in a workbook result: the sheets each left out, and how many sheets
+    // the files joined held in all.
+    QList<SheetsLeftOut> sheetsLeftOut;
+    int inputSheets = 0;
 };

@@ -176,6 +176,29 @@ private slots:
         QVERIFY(r.err.contains("not installed"));
     }
 
+    void sheetsLeftOutAreNamed() {
+        // Each file's last sheet goes into the workbook; the command says which others it
+        // left out, once per file, and counts them.
+        const QString folder = m_temp.filePath("months");
+        QDir().mkpath(folder);
+        for (const char* name : {"a", "b"})
+            MakeSpreadsheet(folder + "/" + name + ".ods",
+                            {{"Jan", {{"1"}}}, {"Feb", {{"2"}}}, {"Mar", {{"3"}}}});
+        const Run r = run({"--workbook", "--force", "--output", out("months.xlsx"),
+                           folder + "/a.ods", folder + "/b.ods"});
+        QDir(folder).removeRecursively();
+        QCOMPARE(r.status, 0);
+        for (const char* name : {"a", "b"})
+            QVERIFY2(r.err.contains(QStringLiteral("orrindale: %1.ods: 2 other sheets not joined "
+                                                   "(Jan, Feb): a workbook join takes each file's "
+                                                   "last sheet\n")
+                                        .arg(name)),
+                     qPrintable(r.err));
+        QVERIFY2(r.err.contains("orrindale: joined 2 of 2 files, 2 of 6 sheets\n"),
+                 qPrintable(r.err));
+        QFile::remove(out("months.xlsx"));
+    }
+
     void textInputsNeedNoOffice_data() {
         // Text inputs into a file the join writes: no office is started, so none needs
         // to be there. A spreadsheet input, Keep types or a workbook under a text name

@@ -132,7 +132,8 @@ private slots:
                  JoinMode::Workbook);
         QCOMPARE(prompts.shown,
                  QStringList{"Done: 4 files joined into 4 sheets, 4 rows, in Untitled 1 (not saved "
-                             "yet)."});
+                             "yet).\n\nSheets not joined: 1 of 5\nA.ods: 1 other sheet not "
+                             "joined (x): a workbook join takes each file's last sheet"});
         const auto& result = resultOf(office);
         // In list order: the first file's sheet first.
         QCOMPARE(sheetNames(result), (QStringList{"Acsv", "Bcsv", "Ccsv", "csv"}));
@@ -144,6 +145,46 @@ private slots:
     // A typed workbook writes each file's last sheet into a sheet named as the plain
     // join names it; a file that cannot be opened is reported once (its sheet stays
     // empty, as in the plain join) and the rest is joined; every input is closed again.
+    void sheetsAWorkbookLeavesOutAreSaid_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("keepTypes");
+        QTest::newRow("workbook") << int(JoinMode::Workbook) << false;
+        QTest::newRow("typed workbook") << int(JoinMode::Workbook) << true;
+        QTest::newRow("one sheet takes every sheet") << int(JoinMode::OneSheet) << false;
+    }
+    void sheetsAWorkbookLeavesOutAreSaid() {
+        // A workbook takes each file's last sheet: the others are named once per file,
+        // and counted against every sheet of the files joined.
+        QFETCH(int, mode);
+        QFETCH(bool, keepTypes);
+        FakeOffice office;
+        office.addFile("/in/a.ods",
+                       {Sheet{"Jan", {{"1"}}}, Sheet{"Feb", {{"2"}}}, Sheet{"Mar", {{"3"}}}});
+        office.addFile("/in/b.ods", {Sheet{"Mar", {{"b"}}}});
+        office.addFile("/in/c.ods", {Sheet{"X", {{"x"}}}, Sheet{"Y", {{"y"}}}});
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(office, prompts, {"/in/a.ods", "/in/b.ods", "/in/c.ods"},
+                                     JoinMode(mode), {keepTypes});
+        const JoinResult& result = outcome.result;
+        QCOMPARE(prompts.reports, QStringList());
+        if (JoinMode(mode) == JoinMode::OneSheet) {
+            QCOMPARE(result.sheetsLeftOut.size(), 0);
+            QVERIFY(!prompts.messages.value(0).contains("not joined"));
+            return;
+        }
+        QCOMPARE(result.inputSheets, 6);
+        QCOMPARE(result.sheetsLeftOut.size(), 2);
+        QCOMPARE(result.sheetsLeftOut[0].names, (QStringList{"Jan", "Feb"}));
+        QCOMPARE(result.sheetsLeftOut[1].path, QStringLiteral("/in/c.ods"));
+        QVERIFY2(prompts.messages.value(0).endsWith(
+                     "\n\nSheets not joined: 3 of 6\n"
+                     "a.ods: 2 other sheets not joined (Jan, Feb): a workbook join takes each "
+                     "file's last sheet\n"
+                     "c.ods: 1 other sheet not joined (X): a workbook join takes each file's last "
+                     "sheet"),
+                 qPrintable(prompts.messages.value(0)));
+    }
+
     void typedWorkbookNamesCopiesAndCloses() {
         FakeOffice office;
         office.addFile("/in/A.ods", {Sheet{"x", {{"first"}}}, Sheet{"Sheet1", {{"a last"}}}});

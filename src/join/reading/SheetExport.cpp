@@ -120,6 +120,7 @@ static ExportOutcome TextExport(const TextInput& input) {
     outcome.lastSheet = SheetText{input.sheetName, QString(), input.separator,
                                   std::make_shared<const TextInput>(input)};
     outcome.sheets.append(outcome.lastSheet);
+    outcome.sheetNames = QStringList{input.sheetName};
     return outcome;
 }
 
@@ -171,6 +172,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     // exported, which changes the order of the rest.
     QStringList names;
     steps.step(ReadSheetNames, [&] { names = Need(document, noDocument).getElementNames(); });
+    outcome.sheetNames = names;
 
     for (int number = 1; number <= names.size(); ++number) {
         if (stop && stop->requested()) {

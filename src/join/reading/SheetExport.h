@@ -27,8 +27,9 @@ struct ExportOutcome {
     bool officeLost = false; // the office went away; later steps were not tried
     bool stopped = false;    // asked to stop: the sheets after it were not exported
     QList<SheetText>
-        sheets;          // every sheet that is not empty (a text input's all the same), in order
-    SheetText lastSheet; // empty or not (its text "" when it was not read)
+        sheets;             // every sheet that is not empty (a text input's all the same), in order
+    SheetText lastSheet;    // empty or not (its text "" when it was not read)
+    QStringList sheetNames; // every sheet of the file, in order
     bool incomplete = false; // a sheet could not be exported: no sheet of it is handed over
 };
 

@@ -19,6 +19,7 @@ static TypedReadOutcome TypedText(StepRunner& steps, const TextInput& input,
                                   const TypedBlockSink& sink, const StopFlag* stop) {
     TypedReadOutcome outcome;
     outcome.textInput = true;
+    outcome.sheetNames = QStringList{input.sheetName};
     NumberNotation notation(input.separator);
     qsizetype width = 0;
     QStringList notes;
@@ -110,6 +111,7 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
             names = document->getElementNames();
             std::tie(outcome.filterName, outcome.filterOptions) = document->filter();
         });
+        outcome.sheetNames = names;
         if (sheets == SheetChoice::LastCounted && !names.isEmpty())
             names = QStringList{names.constLast()};
     }

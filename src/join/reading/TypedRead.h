@@ -20,6 +20,7 @@ struct TypedReadOutcome {
     bool officeLost = false;
     bool stopped = false;
     QList<TypedSheet> sheets; // every sheet that is not empty, in sheet order
+    QStringList sheetNames;   // every sheet of the file, in order
     // A text input, read without the office: its one sheet's cells are handed over
     // even when the last sheet was only to be counted.
     bool textInput = false;
