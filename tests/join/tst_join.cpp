@@ -101,9 +101,11 @@ private slots:
         ScriptedPrompts prompts;
         const Outcome outcome =
             join(prompts, {in("A.ods"), in("B.ods"), in("C.xlsx")}, JoinMode::Workbook);
+        // A.ods's first sheet is left out, and said.
         QCOMPARE(prompts.shown,
-                 QStringList{
-                     "Done: 3 files joined into 3 sheets, 3 rows, in Untitled 1 (not saved yet)."});
+                 QStringList{"Done: 3 files joined into 3 sheets, 3 rows, in Untitled 1 (not saved "
+                             "yet).\n\nSheets not joined: 1 of 4\nA.ods: 1 other sheet not "
+                             "joined (A1): a workbook join takes each file's last sheet"});
         // In list order, the first file's sheet first.
         QCOMPARE(SheetNames(outcome.sheets), (QStringList{"Acsv", "Bcsv", "Ccsv"}));
         QCOMPARE(outcome.sheets[0].rows, (CsvRows{{"a last", "2"}}));

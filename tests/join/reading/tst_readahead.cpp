@@ -220,14 +220,22 @@ private slots:
         const QStringList inputs = m_inputs + QStringList{m_typed};
         const Joined alone = joinWithReaders(0, inputs, JoinMode(mode), {}, options);
         const Joined read = joinWithReaders(2, inputs, JoinMode(mode), {}, options);
-        // The account at the end is the same too.
+        // The account at the end is the same too; a workbook names the sheets it left
+        // out after the files (each input holds two, the typed one one).
+        const QString sheetsLeftOut = read.messages.value(0).section("\n\n", 2, 2);
         QCOMPARE(read.messages,
-                 QStringList{read.messages.value(0).section("\n\n", 0, 0) + // checked below
+                 QStringList{
+                     read.messages.value(0).section("\n\n", 0, 0) + // checked below
 
-                             QStringLiteral("\n\nNot joined: 2 of %1 files\n"
-                                            "missing.ods — No such file or directory\n"
-                                            "notes.doc — not a spreadsheet")
-                                 .arg(inputs.size())});
+                     QStringLiteral("\n\nNot joined: 2 of %1 files\n"
+                                    "missing.ods — No such file or directory\n"
+                                    "notes.doc — not a spreadsheet")
+                         .arg(inputs.size()) +
+                     (JoinMode(mode) == JoinMode::Workbook ? "\n\n" + sheetsLeftOut : QString())});
+        if (JoinMode(mode) == JoinMode::Workbook)
+            QVERIFY2(sheetsLeftOut.startsWith("Sheets not joined: 15 of 30\nf01.ods: 1 other "
+                                              "sheet not joined ("),
+                     qPrintable(sheetsLeftOut));
         QVERIFY(read.messages.value(0).startsWith("Done: 15 files joined into "));
         QCOMPARE(read.messages, alone.messages);
         QCOMPARE(read.reportLines, alone.reportLines);
