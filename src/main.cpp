@@ -18,6 +18,11 @@
 namespace {
 // How long a program asked to end by a signal may take to close: a logout waits for it.
 constexpr int ExitSignalGraceMs = 1800;
+// How long the end waits for a signal's closing of the results not handed over (on a
+// thread of its own, see UndoneBySignal) before the office connection goes: closing one
+// takes an office that answers well under a second; one that does not answer is not
+// waited for longer.
+constexpr int SignalUndoWaitMs = 1500;
 
 // Ends the program after ms, whatever it is doing then (a dialog's loop, a join's
 // office call): the watcher removes the private folder and ends the offices.
@@ -74,6 +79,7 @@ int runWindow(int argc, char* argv[]) {
             status = app.exec();
         }
     }
+    WaitForUndoneBySignal(SignalUndoWaitMs);
     office.reset(); // a private office ends before the program does
     return status;
 }
@@ -97,6 +103,7 @@ int main(int argc, char* argv[]) {
         Console console{out, err, in, ::isatty(STDERR_FILENO) == 1};
         std::unique_ptr<Calc::Office> office = CreateOffice(OfficeKindFromEnvironment());
         status = RunCommandLine(app.arguments(), console, *office, MakeReaderOffice);
+        WaitForUndoneBySignal(SignalUndoWaitMs);
     } else if (!DisplayAvailable(arguments)) {
         std::fputs("orrindale: the window needs a graphical desktop, and none was found (no "
                    "DISPLAY or WAYLAND_DISPLAY).\n"
