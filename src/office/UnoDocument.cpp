@@ -14,7 +14,7 @@ public:
 
     std::shared_ptr<Calc::Frame> getFrame() override {
         Reference<frame::XController> current = controller();
-        return officeCall(QStringLiteral("The document's window frame could not be found"), [&] {
+        return m_state->call(QStringLiteral("The document's window frame could not be found"), [&] {
             Reference<frame::XFrame> frame = current->getFrame();
             if (!frame.is())
                 throw OrrindaleError(QStringLiteral("The document has no window frame."));
@@ -23,24 +23,24 @@ public:
     }
 
     std::shared_ptr<Calc::Sheet> getByIndex(int index) override {
-        return officeCall(QStringLiteral("Sheet %1 could not be found").arg(index + 1), [&] {
+        return m_state->call(QStringLiteral("Sheet %1 could not be found").arg(index + 1), [&] {
             Reference<sheet::XSpreadsheet> sheet(
                 Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getByIndex(index),
                 UNO_QUERY_THROW);
-            return std::make_shared<UnoSheet>(sheet, textFormat(), numberFormats());
+            return std::make_shared<UnoSheet>(sheet, textFormat(), numberFormats(), m_state);
         });
     }
 
     std::shared_ptr<Calc::Sheet> getByName(const QString& name) override {
-        return officeCall(QStringLiteral("The sheet \"%1\" could not be found").arg(name), [&] {
+        return m_state->call(QStringLiteral("The sheet \"%1\" could not be found").arg(name), [&] {
             Reference<sheet::XSpreadsheet> sheet(m_sheets->getByName(toOUString(name)),
                                                  UNO_QUERY_THROW);
-            return std::make_shared<UnoSheet>(sheet, textFormat(), numberFormats());
+            return std::make_shared<UnoSheet>(sheet, textFormat(), numberFormats(), m_state);
         });
     }
 
     QStringList getElementNames() override {
-        return officeCall(QStringLiteral("The sheets' names could not be read"), [&] {
+        return m_state->call(QStringLiteral("The sheets' names could not be read"), [&] {
             QStringList names;
             for (const rtl::OUString& name : m_sheets->getElementNames())
                 names.append(toQString(name));
@@ -49,7 +49,7 @@ public:
     }
 
     QPair<QString, QString> filter() override {
-        return officeCall(QStringLiteral("The document's filter could not be read"), [&] {
+        return m_state->call(QStringLiteral("The document's filter could not be read"), [&] {
             QPair<QString, QString> found;
             const uno::Sequence<beans::PropertyValue> arguments =
                 Reference<frame::XModel>(m_component, UNO_QUERY_THROW)->getArgs();
@@ -67,40 +67,37 @@ public:
     bool readWhole() override { return m_readWhole; }
 
     void moveByName(const QString& name, int position) override {
-        officeCall(QStringLiteral("The sheet \"%1\" could not be moved").arg(name), [&] {
+        m_state->call(QStringLiteral("The sheet \"%1\" could not be moved").arg(name), [&] {
             m_sheets->moveByName(toOUString(name), static_cast<sal_Int16>(position));
         });
     }
 
     void insertNewByName(const QString& name, int position) override {
-        officeCall(QStringLiteral("A sheet named \"%1\" could not be added").arg(name), [&] {
+        m_state->call(QStringLiteral("A sheet named \"%1\" could not be added").arg(name), [&] {
             m_sheets->insertNewByName(toOUString(name), static_cast<sal_Int16>(position));
         });
     }
 
     void removeByName(const QString& name) override {
-        officeCall(QStringLiteral("The sheet \"%1\" could not be removed").arg(name),
-                   [&] { m_sheets->removeByName(toOUString(name)); });
+        m_state->call(QStringLiteral("The sheet \"%1\" could not be removed").arg(name),
+                      [&] { m_sheets->removeByName(toOUString(name)); });
     }
 
     void setUndoEnabled(bool enabled) override {
-        officeCall(QStringLiteral("The document's undo could not be switched"), [&] {
+        m_state->call(QStringLiteral("The document's undo could not be switched"), [&] {
             Reference<beans::XPropertySet>(m_component, UNO_QUERY_THROW)
                 ->setPropertyValue(rtl::OUString("IsUndoEnabled"), uno::Any(enabled));
         });
     }
 
     void storeToURL(const QString& url, const Calc::PropertyList& arguments) override {
-        officeCall(QStringLiteral("The document could not be stored to %1").arg(url), [&] {
+        m_state->call(QStringLiteral("The document could not be stored to %1").arg(url), [&] {
             Reference<frame::XStorable>(m_component, UNO_QUERY_THROW)
                 ->storeToURL(toOUString(url), toUno(arguments));
         });
     }
 
-    void close() override {
-        officeCall(QStringLiteral("The document could not be closed"),
-                   [&] { closeComponent(m_component); });
-    }
+    void close() override { m_state->close(m_component); }
 
 private:
     // The document's own key of the plain text format "@".
@@ -124,7 +121,7 @@ private:
 
     void activateFirstSheet() override {
         Reference<frame::XController> current = controller();
-        officeCall(QStringLiteral("The first sheet could not be made the active one"), [&] {
+        m_state->call(QStringLiteral("The first sheet could not be made the active one"), [&] {
             Reference<sheet::XSpreadsheet> first(
                 Reference<container::XIndexAccess>(m_sheets, UNO_QUERY_THROW)->getByIndex(0),
                 UNO_QUERY_THROW);
@@ -134,7 +131,7 @@ private:
 
     void show() override {
         Reference<frame::XController> current = controller();
-        officeCall(QStringLiteral("The document's window could not be shown"), [&] {
+        m_state->call(QStringLiteral("The document's window could not be shown"), [&] {
             Reference<awt::XWindow> window = current->getFrame()->getContainerWindow();
             window->setVisible(true);
             // Shown hidden first, a window does not always come to the front by itself.
@@ -144,19 +141,19 @@ private:
     }
 
     QString title() override {
-        return officeCall(QStringLiteral("The document's title could not be read"), [&] {
+        return m_state->call(QStringLiteral("The document's title could not be read"), [&] {
             return toQString(Reference<frame::XTitle>(m_component, UNO_QUERY_THROW)->getTitle());
         });
     }
 
     void setTitle(const QString& title) override {
-        officeCall(QStringLiteral("The document's title could not be set"), [&] {
+        m_state->call(QStringLiteral("The document's title could not be set"), [&] {
             Reference<frame::XTitle>(m_component, UNO_QUERY_THROW)->setTitle(toOUString(title));
         });
     }
 
     Reference<frame::XController> controller() {
-        return officeCall(QStringLiteral("The document's view could not be found"), [&] {
+        return m_state->call(QStringLiteral("The document's view could not be found"), [&] {
             Reference<frame::XController> current =
                 Reference<frame::XModel>(m_component, UNO_QUERY_THROW)->getCurrentController();
             if (!current.is())
@@ -166,6 +163,7 @@ private:
     }
 
     bool m_readWhole;
+    std::shared_ptr<DocumentState> m_state = std::make_shared<DocumentState>();
     Reference<lang::XComponent> m_component;
     Reference<sheet::XSpreadsheetDocument> m_spreadsheet;
     Reference<sheet::XSpreadsheets> m_sheets;

@@ -8,9 +8,11 @@
 // its copy from a file (UnoSheetCensus.cpp).
 class UnoSheet : public Calc::Sheet {
 public:
+    // document: its document's, whose closing ends the sheet's calls.
     UnoSheet(Reference<sheet::XSpreadsheet> sheet, sal_Int32 textFormat,
-             std::shared_ptr<NumberFormatKeys> formats)
-        : m_sheet(std::move(sheet)), m_textFormat(textFormat), m_formats(std::move(formats)) {}
+             std::shared_ptr<NumberFormatKeys> formats, std::shared_ptr<DocumentState> document)
+        : m_sheet(std::move(sheet)), m_textFormat(textFormat), m_formats(std::move(formats)),
+          m_document(std::move(document)) {}
 
     QString name() override;
     void setCellTexts(int firstRow, CsvRows rows) override;
@@ -71,7 +73,13 @@ private:
 
     Reference<table::XTableRows> rowsOf(int firstRow, int lastRow);
 
+    // One office call on the sheet, unless its document was closed.
+    template <typename Call> auto call(const QString& what, Call&& body) -> decltype(body()) {
+        return m_document->call(what, std::forward<Call>(body));
+    }
+
     Reference<sheet::XSpreadsheet> m_sheet;
     sal_Int32 m_textFormat;
     std::shared_ptr<NumberFormatKeys> m_formats;
+    std::shared_ptr<DocumentState> m_document;
 };

@@ -4,7 +4,7 @@
 #include "office/UnoSheet.h"
 
 Calc::Sheet::Limits UnoSheet::limits() {
-    return officeCall(QStringLiteral("The sheet's size could not be read"), [&] {
+    return call(QStringLiteral("The sheet's size could not be read"), [&] {
         // A sheet is a cell range over everything it can hold.
         const table::CellRangeAddress whole =
             Reference<sheet::XCellRangeAddressable>(m_sheet, UNO_QUERY_THROW)->getRangeAddress();
@@ -15,8 +15,8 @@ Calc::Sheet::Limits UnoSheet::limits() {
 }
 
 Calc::Sheet::Extent UnoSheet::usedExtent() {
-    return officeCall(QStringLiteral("The sheet's used area could not be found"),
-                      [&] { return usedExtentOf(); });
+    return call(QStringLiteral("The sheet's used area could not be found"),
+                [&] { return usedExtentOf(); });
 }
 
 // From the first cell to the end of the used area.
@@ -30,14 +30,16 @@ Calc::Sheet::Extent UnoSheet::usedExtentOf() {
         const Reference<table::XCellRange> corner = m_sheet->getCellRangeByPosition(0, 0, 0, 0);
         const uno::Sequence<uno::Sequence<uno::Any>> first =
             Reference<sheet::XCellRangeData>(corner, UNO_QUERY_THROW)->getDataArray();
-        if (!heldValue(first[0][0], corner, 0, 0).isValid())
+        // A sheet whose document went meanwhile gives no cell at all: nothing is used.
+        if (first.getLength() == 0 || first[0].getLength() == 0 ||
+            !heldValue(first[0][0], corner, 0, 0).isValid())
             return Extent{};
     }
     return Extent{end.EndRow + 1, end.EndColumn + 1};
 }
 
 void UnoSheet::removeRowsFrom(int firstRow) {
-    officeCall(QStringLiteral("The rows of the file stopped inside could not be removed"), [&] {
+    call(QStringLiteral("The rows of the file stopped inside could not be removed"), [&] {
         const Extent used = usedExtentOf();
         if (used.rows > firstRow)
             Reference<table::XColumnRowRange>(m_sheet, UNO_QUERY_THROW)

@@ -4,7 +4,7 @@
 #include "office/UnoSheet.h"
 
 Calc::SheetContent UnoSheet::content(qsizetype longerThan) {
-    return officeCall(QStringLiteral("What the sheet holds could not be counted"), [&] {
+    return call(QStringLiteral("What the sheet holds could not be counted"), [&] {
         Calc::SheetContent content;
         Reference<sheet::XCellRangesQuery> query(m_sheet, UNO_QUERY_THROW);
         const uno::Sequence<table::CellRangeAddress> filled =
@@ -59,27 +59,27 @@ QList<qsizetype> UnoSheet::textLengthsOver(const Reference<sheet::XCellRangesQue
 }
 
 void UnoSheet::copyValuesOf(const FileSheet& source) {
-    officeCall(QStringLiteral("The sheet \"%1\" of %2 could not be copied")
-                   .arg(source.sheetName, source.url),
-               [&] {
+    call(QStringLiteral("The sheet \"%1\" of %2 could not be copied")
+             .arg(source.sheetName, source.url),
+         [&] {
 // XSheetLinkable is marked deprecated, but it is the office's one call that copies a
 // sheet from a file with values in place of formulas, without opening it as a
 // document of ours (copying from an open document made the office crash once that
 // document was closed).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-                   Reference<sheet::XSheetLinkable> linkable(m_sheet, UNO_QUERY_THROW);
-                   linkable->link(toOUString(source.url), toOUString(source.sheetName),
-                                  toOUString(source.filterName), toOUString(source.filterOptions),
-                                  sheet::SheetLinkMode_VALUE);
-                   // The cells stay; the link to the file goes.
-                   linkable->setLinkMode(sheet::SheetLinkMode_NONE);
+             Reference<sheet::XSheetLinkable> linkable(m_sheet, UNO_QUERY_THROW);
+             linkable->link(toOUString(source.url), toOUString(source.sheetName),
+                            toOUString(source.filterName), toOUString(source.filterOptions),
+                            sheet::SheetLinkMode_VALUE);
+             // The cells stay; the link to the file goes.
+             linkable->setLinkMode(sheet::SheetLinkMode_NONE);
 #pragma GCC diagnostic pop
-                   if (!source.formulaFormats.isEmpty())
-                       m_formats->withoutFittingHeights(
-                           [&] { setNumberFormats(0, 0, source.formulaFormats); });
-                   moveCopiedDates(m_formats->dateOrigin() - source.dateOrigin);
-               });
+             if (!source.formulaFormats.isEmpty())
+                 m_formats->withoutFittingHeights(
+                     [&] { setNumberFormats(0, 0, source.formulaFormats); });
+             moveCopiedDates(m_formats->dateOrigin() - source.dateOrigin);
+         });
 }
 
 // After a copy from a document of another date origin: the dates' numbers moved by

@@ -4,7 +4,7 @@
 #include "office/UnoSheet.h"
 
 QString UnoSheet::name() {
-    return officeCall(QStringLiteral("The sheet's name could not be read"), [&] {
+    return call(QStringLiteral("The sheet's name could not be read"), [&] {
         return toQString(Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->getName());
     });
 }
@@ -36,7 +36,7 @@ void UnoSheet::setCellTexts(int firstRow, CsvRows rows) {
     const QString what = QStringLiteral("Rows %1 to %2 could not be written into the sheet")
                              .arg(firstRow + 1)
                              .arg(firstRow + rows.size());
-    officeCall(what, [&] {
+    call(what, [&] {
         Reference<table::XCellRange> range =
             m_sheet->getCellRangeByPosition(0, firstRow, static_cast<sal_Int32>(width - 1),
                                             static_cast<sal_Int32>(firstRow + rows.size() - 1));
@@ -52,7 +52,7 @@ void UnoSheet::setCellTexts(int firstRow, CsvRows rows) {
 }
 
 Calc::Sheet::Contents UnoSheet::usedCells() {
-    return officeCall(QStringLiteral("The sheet's cells could not be read"), [&] {
+    return call(QStringLiteral("The sheet's cells could not be read"), [&] {
         Contents contents;
         Reference<table::XCellRange> range = usedRange();
         const uno::Sequence<uno::Sequence<uno::Any>> data =
@@ -81,7 +81,7 @@ Calc::Sheet::Contents UnoSheet::usedCells() {
 }
 
 int UnoSheet::rowHeight(int row) {
-    return officeCall(QStringLiteral("The height of row %1 could not be read").arg(row + 1), [&] {
+    return call(QStringLiteral("The height of row %1 could not be read").arg(row + 1), [&] {
         sal_Int32 height = 0;
         Reference<beans::XPropertySet>(rowsOf(row, row), UNO_QUERY_THROW)
             ->getPropertyValue(rtl::OUString("Height")) >>= height;
@@ -92,7 +92,7 @@ int UnoSheet::rowHeight(int row) {
 void UnoSheet::setColumnWidths(const QList<int>& widths) {
     if (widths.isEmpty())
         return;
-    officeCall(QStringLiteral("The columns' widths could not be set"), [&] {
+    call(QStringLiteral("The columns' widths could not be set"), [&] {
         Reference<table::XTableColumns> columns =
             Reference<table::XColumnRowRange>(
                 m_sheet->getCellRangeByPosition(0, 0, static_cast<sal_Int32>(widths.size() - 1), 0),

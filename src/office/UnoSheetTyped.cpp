@@ -4,7 +4,7 @@
 #include "office/UnoSheet.h"
 
 Calc::TypedCells UnoSheet::typedCells(int firstRow, int rowCount) {
-    return officeCall(QStringLiteral("The sheet's cells could not be read"), [&] {
+    return call(QStringLiteral("The sheet's cells could not be read"), [&] {
         Calc::TypedCells cells;
         const Extent used = usedExtentOf();
         if (used.rows == 0 || firstRow >= used.rows || rowCount <= 0)
@@ -79,7 +79,7 @@ void UnoSheet::setTypedCells(int firstRow, int firstColumn, const Calc::TypedCel
     const QString what = QStringLiteral("Rows %1 to %2 could not be written into the sheet")
                              .arg(firstRow + 1)
                              .arg(firstRow + cells.rows.size());
-    officeCall(what, [&] {
+    call(what, [&] {
         Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(
             firstColumn, firstRow, static_cast<sal_Int32>(firstColumn + width - 1),
             static_cast<sal_Int32>(firstRow + cells.rows.size() - 1));

@@ -4,6 +4,7 @@
 // conversions of our values to UNO's, and the reading of a cell as it shows.
 
 #include "calc/Calc.h"
+#include "common/ExitSignals.h"
 #include "common/Logging.h"
 #include "office/NumberFormatKeys.h"
 #include "office/PackageCheck.h"
@@ -11,6 +12,7 @@
 
 #include <QHash>
 #include <QUrl>
+#include <mutex>
 #include <optional>
 
 #include <com/sun/star/awt/XTopWindow.hpp>
@@ -84,6 +86,38 @@ QString shownText(const Reference<table::XCellRange>& range, sal_Int32 column, s
 // empty value back as "#N/A".
 QVariant heldValue(const uno::Any& cell, const Reference<table::XCellRange>& range,
                    sal_Int32 column, sal_Int32 row);
+
+// What a document and its sheets share: whether the document was closed, and a lock
+// that keeps a close from coming between the check and a call. A signal closes a
+// result on a thread of its own (see UndoneBySignal), under the join's calls: a call
+// on a closed document gets null objects from the office, and would end the program.
+class DocumentState {
+public:
+    // One office call on the document (see officeCall), unless it was closed.
+    template <typename Call> auto call(const QString& what, Call&& body) -> decltype(body()) {
+        const std::lock_guard lock(m_mutex);
+        if (m_closed) {
+            if (UndoingForSignal())
+                throw StopRequestedError(); // it went with the program's end
+            throw OrrindaleError(what + QStringLiteral(": the document was closed."));
+        }
+        return officeCall(what, std::forward<Call>(body));
+    }
+    // Closes it, once the call under way has ended; a closed one stays closed.
+    void close(const Reference<lang::XComponent>& component) {
+        const std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_closed = true; // whatever the office says, it is not to be used any more
+        officeCall(QStringLiteral("The document could not be closed"),
+                   [&] { closeComponent(component); });
+    }
+
+private:
+    // A call may make another of the same document (the view a window is found from).
+    std::recursive_mutex m_mutex;
+    bool m_closed = false;
+};
 
 // A document's window frame.
 class UnoFrame : public Calc::Frame {

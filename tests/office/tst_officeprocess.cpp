@@ -1,10 +1,12 @@
 // The office process and the UNO bridge, each on its own and then together, against
-// the real LibreOffice and against programs that are no office at all.
+// the real LibreOffice and against programs that are no office at all; and a document
+// of the office once it is closed.
 #include "calc/Calc.h"
 #include "common/Errors.h"
 #include "office/OfficeConnection.h"
 #include "office/OfficeProcess.h"
 #include "office/UnoBridge.h"
+#include "support/OfficeFixture.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -48,6 +50,7 @@ class TestOfficeProcess : public QObject {
 private slots:
     void initTestCase() { qputenv("TMPDIR", QFile::encodeName(m_temp.path())); }
     void cleanup() { qunsetenv("ORRINDALE_SOFFICE"); }
+    void cleanupTestCase() { ShutdownTestOffice(); }
 
     void programChoice() {
         qputenv("ORRINDALE_SOFFICE", "/nonexistent/soffice");
@@ -200,6 +203,47 @@ private slots:
                       QDir(m_temp.path()).entryList({"orrindale-*"}, QDir::Dirs).first())
                      .entryList({"office-*"}, QDir::Dirs),
                  QStringList());
+    }
+
+    void closedDocumentRefusesItsCalls_data() {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("the document's sheets") << "names";
+        QTest::newRow("its title") << "title";
+        QTest::newRow("a sheet taken before, read") << "read";
+        QTest::newRow("a sheet taken before, written") << "write";
+        QTest::newRow("a sheet taken before, rows removed") << "remove";
+    }
+    void closedDocumentRefusesItsCalls() {
+        // The office hands a closed document's objects out as null ones, on which a call
+        // would end the program: a call is refused here, in words, before it goes to the
+        // office. Closed again, it stays closed without a word.
+        QFETCH(QString, call);
+        const std::shared_ptr<Calc::Document> document =
+            TestOffice().serviceManager()->createDesktop()->loadComponentFromURL(
+                "private:factory/scalc", "_blank", 0, {Calc::NewPropertyValue("Hidden", true)});
+        QVERIFY(document);
+        const std::shared_ptr<Calc::Sheet> sheet = document->getByIndex(0);
+        sheet->setCellTexts(0, CsvRows{{"a"}, {"b"}});
+        document->close();
+        QString refused;
+        try {
+            if (call == "names")
+                document->getElementNames();
+            else if (call == "title")
+                document->title();
+            else if (call == "read")
+                sheet->usedCells();
+            else if (call == "write")
+                sheet->setCellTexts(2, CsvRows{{"c"}});
+            else
+                sheet->removeRowsFrom(1);
+        } catch (const StopRequestedError&) {
+            QFAIL("refused as if the program's end had closed it");
+        } catch (const OrrindaleError& e) {
+            refused = e.description();
+        }
+        QVERIFY2(refused.endsWith(": the document was closed."), qPrintable(refused));
+        document->close();
     }
 };
 
