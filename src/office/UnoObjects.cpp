@@ -2,6 +2,7 @@
 
 #include "office/UnoObjects.h"
 
+#include "office/DesktopContents.h"
 #include "office/UnoDocument.h"
 
 namespace {
@@ -140,6 +141,8 @@ public:
         });
     }
 
+    const Reference<uno::XComponentContext>& context() const { return m_context; }
+
 private:
     Reference<uno::XComponentContext> m_context;
 };
@@ -149,4 +152,34 @@ private:
 std::shared_ptr<Calc::ServiceManager>
 MakeUnoServiceManager(const Reference<uno::XComponentContext>& context) {
     return std::make_shared<UnoServiceManager>(context);
+}
+
+DesktopContents ListDesktop(Calc::Office& office) {
+    const std::shared_ptr<Calc::ServiceManager> manager = office.serviceManager();
+    const auto* uno = dynamic_cast<const UnoServiceManager*>(manager.get());
+    if (!uno)
+        throw OrrindaleError(QStringLiteral("The office is no LibreOffice reached over UNO."));
+    return officeCall(QStringLiteral("The office's windows could not be listed"), [&] {
+        DesktopContents contents;
+        const Reference<frame::XDesktop2> desktop = frame::Desktop::create(uno->context());
+        const Reference<container::XIndexAccess> frames(
+            Reference<frame::XFramesSupplier>(desktop, UNO_QUERY_THROW)->getFrames(),
+            UNO_QUERY_THROW);
+        for (sal_Int32 index = 0; index < frames->getCount(); ++index) {
+            const Reference<frame::XFrame> frame(frames->getByIndex(index), UNO_QUERY_THROW);
+            ++contents.frames;
+            const Reference<awt::XWindow2> window(frame->getContainerWindow(), UNO_QUERY);
+            if (window.is() && !window->isVisible())
+                ++contents.hiddenFrames;
+            if (isStartCenter(frame))
+                ++contents.startCenters;
+        }
+        const Reference<container::XEnumeration> components =
+            desktop->getComponents()->createEnumeration();
+        while (components->hasMoreElements()) {
+            components->nextElement();
+            ++contents.components;
+        }
+        return contents;
+    });
 }

@@ -31,6 +31,11 @@ void closeComponent(const Reference<lang::XComponent>& component) {
         component->dispose();
 }
 
+bool isStartCenter(const Reference<frame::XFrame>& frame) {
+    const Reference<lang::XServiceInfo> view(frame->getController(), UNO_QUERY);
+    return view.is() && view->supportsService(rtl::OUString("com.sun.star.frame.StartModule"));
+}
+
 QString shownText(const Reference<table::XCellRange>& range, sal_Int32 column, sal_Int32 row) {
     return toQString(Reference<text::XText>(range->getCellByPosition(column, row), UNO_QUERY_THROW)
                          ->getString());

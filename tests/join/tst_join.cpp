@@ -1,4 +1,5 @@
 // The join end to end against a real headless LibreOffice.
+#include "common/ExitSignals.h"
 #include "reading/CsvFilter.h"
 #include "support/JoinHere.h"
 #include "support/OfficeFixture.h"
@@ -6,8 +7,10 @@
 #include "support/TestFiles.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 class TestJoin : public QObject {
     Q_OBJECT
@@ -473,6 +476,109 @@ private slots:
                  QStringList{
                      "Done: 1 file joined into one sheet, 1 row, in Untitled 1 (not saved yet)."});
         QCOMPARE(next.sheets[0].rows, (CsvRows{{"b", "3"}}));
+    }
+
+    void signalClosesTheResultNotHandedOver_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("keepTypes");
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<bool>("handedOver");
+        // Before the join made its result: the result is closed as soon as it is made.
+        QTest::newRow("before the result is made")
+            << int(JoinMode::OneSheet) << false << "start" << false;
+        // A report box up, as the user had it: the join waits for its answer.
+        QTest::newRow("report box, one sheet")
+            << int(JoinMode::OneSheet) << false << "report" << false;
+        QTest::newRow("report box, workbook, types kept")
+            << int(JoinMode::Workbook) << true << "report" << false;
+        QTest::newRow("between files, workbook")
+            << int(JoinMode::Workbook) << false << "between files" << false;
+        QTest::newRow("rows being written")
+            << int(JoinMode::OneSheet) << false << "writing" << false;
+        QTest::newRow("between files, one sheet, types kept")
+            << int(JoinMode::OneSheet) << true << "between files" << false;
+        // The end message comes after the hand-over: the user has the result, and keeps it.
+        QTest::newRow("after the hand-over") << int(JoinMode::OneSheet) << false << "end" << true;
+    }
+    void signalClosesTheResultNotHandedOver() {
+        // In the user's own office the result is made hidden; a signal that ends the
+        // program before the join hands it over closes it there, on the signals' own
+        // thread, whatever the join's thread is doing; the join reports nothing of it.
+        QFETCH(int, mode);
+        QFETCH(bool, keepTypes);
+        QFETCH(QString, moment);
+        QFETCH(bool, handedOver);
+        const QString large = m_temp.filePath("signal/large.csv");
+        QDir().mkpath(m_temp.filePath("signal"));
+        QByteArray rows;
+        for (int row = 0; row < 4 * MaxCellsPerBlock; ++row)
+            rows += QByteArray::number(row) + "\n";
+        TestFiles::write(large, rows);
+        struct SignalAtReport : ScriptedPrompts {
+            std::function<void()> atReport;
+            void showErrorReport(const QString& text) override {
+                ScriptedPrompts::showErrorReport(text);
+                if (atReport)
+                    atReport();
+            }
+        } prompts;
+        Calc::Office& office = TestOfficeAsUsersOwn();
+        const DesktopContents before = ListDesktop(office);
+        JoinHere driver(office, prompts);
+        driver.request.options.keepTypes = keepTypes;
+        // The program's own handler stops the join, as the window's closing does.
+        bool handled = false;
+        const ExitSignalHandler onSignal([&] {
+            handled = true;
+            driver.requestStop();
+        });
+        qsizetype reportsAtSignal = -1;
+        const auto signal = [&] {
+            if (reportsAtSignal >= 0)
+                return;
+            reportsAtSignal = prompts.reports.size();
+            ::raise(SIGTERM);
+            for (int i = 0; i < 100 && !handled; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        if (moment == "start")
+            signal();
+        if (moment == "report")
+            prompts.atReport = signal;
+        if (moment == "end")
+            prompts.onMessage = [&](const QString&) { signal(); };
+        const JoinResult result =
+            driver.run({in("A.ods"), in("gone.ods"), large, in("C.xlsx")}, JoinMode(mode),
+                       [&](const JoinProgress& p) {
+                           if ((moment == "between files" && p.fileIndex == 1 && !p.writing) ||
+                               (moment == "writing" && p.fileIndex == 3 && p.writing))
+                               signal();
+                       });
+        // Whatever fails below, no result stays open for the tests after this one.
+        const auto closeResult = qScopeGuard([&result] {
+            try {
+                if (result.document)
+                    result.document->close();
+            } catch (const OrrindaleError&) {
+                // Gone with the office: nothing left to close.
+            }
+        });
+        QDir(m_temp.filePath("signal")).removeRecursively();
+        QVERIFY2(reportsAtSignal >= 0, "no signal came");
+        QVERIFY(handled);
+        QVERIFY(WaitForUndoneBySignal(10000));
+        QCOMPARE(prompts.reports.size(), reportsAtSignal);
+        QCOMPARE(result.stopped, !handedOver);
+        // Made after the signal, a result is closed at once and the join goes no further.
+        QCOMPARE(bool(result.document), moment != "start");
+        if (!handedOver) {
+            QCOMPARE(ListDesktop(office), before);
+            return;
+        }
+        const DesktopContents kept = ListDesktop(office);
+        QCOMPARE(kept.components, before.components + 1);
+        QCOMPARE(kept.hiddenFrames, before.hiddenFrames);
+        QCOMPARE(ReadDocument(*result.document).first().rows.first(), (QStringList{"a", "1"}));
     }
 };
 

@@ -24,6 +24,34 @@ Office& TestOffice() {
     return *officeInstance();
 }
 
+namespace {
+// Every call goes to the test office of the moment (it is made again after a shutdown).
+class UsersOwnOffice : public Office {
+public:
+    void connect(int timeoutMs) override { TestOffice().connect(timeoutMs); }
+    std::shared_ptr<ServiceManager> serviceManager() override {
+        return TestOffice().serviceManager();
+    }
+    void beginWork() override { TestOffice().beginWork(); }
+    bool isHeadless() const override { return false; }
+};
+} // namespace
+
+Office& TestOfficeAsUsersOwn() {
+    static UsersOwnOffice office;
+    return office;
+}
+
+char* toString(const DesktopContents& contents) {
+    return qstrdup(QStringLiteral("%1 frames (%2 hidden, %3 Start Centers), %4 components")
+                       .arg(contents.frames)
+                       .arg(contents.hiddenFrames)
+                       .arg(contents.startCenters)
+                       .arg(contents.components)
+                       .toUtf8()
+                       .constData());
+}
+
 void KillTestOffice() {
     // The private office carries our process id in its pipe name.
     KillProcessesWith(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/Calc.h"
+#include "office/DesktopContents.h"
 
 #include <QList>
 #include <QPair>
@@ -12,6 +13,11 @@ Calc::Office& TestOffice();
 void ShutdownTestOffice();
 // Kills the test office's processes, as a crash would.
 void KillTestOffice();
+// The test office taken for the user's own office, which outlives the program: a
+// result is shown when it is handed over, and a signal closes one that was not.
+Calc::Office& TestOfficeAsUsersOwn();
+// What ListDesktop found, as QCOMPARE prints it.
+char* toString(const DesktopContents& contents);
 
 using SheetData = QPair<QString, CsvRows>; // a sheet's name and its rows of text cells
 

@@ -15,6 +15,7 @@ constexpr const char* NoResult = "The new document could not be created.";
 } // namespace
 
 void ResultDocument::create(const ResultDocumentSteps& lines) {
+    m_unhanded.reset();
     m_document.reset();
     std::shared_ptr<ServiceManager> manager;
     std::shared_ptr<Desktop> desktop;
@@ -27,11 +28,34 @@ void ResultDocument::create(const ResultDocumentSteps& lines) {
         m_document = Need(desktop, NoOffice)
                          .loadComponentFromURL(QStringLiteral("private:factory/scalc"),
                                                QStringLiteral("_blank"), 0, arguments);
+        holdUntilHandedOver();
         // Read now, so they are removed by their real names whatever the office calls them.
         m_defaultSheets = Need(m_document, NoResult).getElementNames();
         if (m_withoutUndo)
             m_document->setUndoEnabled(false);
     });
+}
+
+// A hidden document in the user's office that the program's end would leave there,
+// invisible but alive, is closed by a signal until it is handed over. Closed on the
+// signals' own thread, it may be closed under a call of the join's: that call then
+// fails quietly (see UndoingForSignal).
+void ResultDocument::holdUntilHandedOver() {
+    if (!m_document || m_office.isHeadless())
+        return;
+    m_unhanded.emplace([document = m_document] {
+        try {
+            document->close();
+        } catch (const OrrindaleError& e) {
+            qCInfo(lcJoin) << "the result a signal ended could not be closed:" << e.description();
+        }
+    });
+    if (m_unhanded->undone()) {
+        // A signal came while the office made it: closed already, the join goes no further.
+        m_unhanded.reset();
+        m_document.reset();
+        throw StopRequestedError();
+    }
 }
 
 Document& ResultDocument::need() const {
@@ -65,6 +89,9 @@ void ResultDocument::removeDefaultSheets() {
 void ResultDocument::handOver(bool show) {
     if (!m_document)
         return;
+    if (m_unhanded && !m_unhanded->handOver())
+        return; // a signal came first: the document is closed, not given
+    m_unhanded.reset();
     if (m_withoutUndo) {
         try {
             m_document->setUndoEnabled(true);

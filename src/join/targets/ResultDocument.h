@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/ExitSignals.h"
 #include "common/ReportOrigins.h"
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace Calc {
 class Document;
@@ -14,7 +16,9 @@ class StepRunner;
 
 // The new spreadsheet document a result is held in, in the office: made hidden, its
 // default sheets removed once the result's own stand, and handed to the user when the
-// join ends. A new one is made when the office that held the last went away.
+// join ends. A new one is made when the office that held the last went away. In the
+// user's own office, which outlives the program, a signal that ends the program before
+// the hand-over closes it: nobody was given it, and hidden, nobody could close it.
 class ResultDocument {
 public:
     // withoutUndo: the document is written without undo (see Calc::Document::
@@ -28,7 +32,10 @@ public:
     // The document, for a step that needs it; throws when it could not be made.
     Calc::Document& need() const;
     // It went with the office.
-    void forget() { m_document.reset(); }
+    void forget() {
+        m_unhanded.reset();
+        m_document.reset();
+    }
 
     // The first sheet, which a one-sheet result is written into; nullptr when there is
     // none to be had.
@@ -41,15 +48,19 @@ public:
 
     // The result, complete or as far as the join came, with undo again, opens on its
     // first sheet; in an office with windows it is shown, unless it is only made to be
-    // stored.
+    // stored. Not when a signal came first: the document is closed then, not given.
     void handOver(bool show);
 
 private:
+    void holdUntilHandedOver();
     void removeDefaultSheet(int line, int index);
 
     Calc::Office& m_office;
     StepRunner& m_steps;
     const bool m_withoutUndo;
     std::shared_ptr<Calc::Document> m_document;
+    // Until it is handed over, a signal closes it (in the user's own office only: a
+    // private office ends with the program, and what it holds with it).
+    std::optional<UndoneBySignal> m_unhanded;
     QStringList m_defaultSheets;
 };
