@@ -131,13 +131,25 @@ private:
 
     void show() override {
         Reference<frame::XController> current = controller();
-        m_state->call(QStringLiteral("The document's window could not be shown"), [&] {
-            Reference<awt::XWindow> window = current->getFrame()->getContainerWindow();
-            window->setVisible(true);
-            // Shown hidden first, a window does not always come to the front by itself.
-            if (Reference<awt::XTopWindow> top{window, UNO_QUERY}; top.is())
-                top->toFront();
-        });
+        const Reference<frame::XFrame> frame =
+            m_state->call(QStringLiteral("The document's window could not be shown"), [&] {
+                Reference<frame::XFrame> shown = current->getFrame();
+                Reference<awt::XWindow> window = shown->getContainerWindow();
+                window->setVisible(true);
+                // Shown hidden first, a window does not always come to the front by itself.
+                if (Reference<awt::XTopWindow> top{window, UNO_QUERY}; top.is())
+                    top->toFront();
+                return shown;
+            });
+        // Made hidden, the document has a window of its own: a Start Center that the
+        // office shows after the user closed the last result would stay beside it, and
+        // one more after each result closed. It takes their place instead, as a document
+        // opened from the Start Center does.
+        try {
+            closeStartCentersBeside(frame);
+        } catch (const uno::Exception& e) {
+            qCInfo(lcOffice) << "the Start Centers were not looked for:" << officeMessage(e);
+        }
     }
 
     QString title() override {

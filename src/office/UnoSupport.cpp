@@ -1,5 +1,7 @@
 #include "office/UnoSupport.h"
 
+#include <vector>
+
 uno::Sequence<beans::PropertyValue> toUno(const Calc::PropertyList& list) {
     uno::Sequence<beans::PropertyValue> result(static_cast<sal_Int32>(list.size()));
     beans::PropertyValue* out = result.getArray();
@@ -34,6 +36,27 @@ void closeComponent(const Reference<lang::XComponent>& component) {
 bool isStartCenter(const Reference<frame::XFrame>& frame) {
     const Reference<lang::XServiceInfo> view(frame->getController(), UNO_QUERY);
     return view.is() && view->supportsService(rtl::OUString("com.sun.star.frame.StartModule"));
+}
+
+void closeStartCentersBeside(const Reference<frame::XFrame>& shown) {
+    const Reference<frame::XFramesSupplier> desktop(shown->getCreator(), UNO_QUERY);
+    if (!desktop.is())
+        return;
+    // Listed first: each one closed leaves the desktop's list.
+    const Reference<container::XIndexAccess> frames(desktop->getFrames(), UNO_QUERY_THROW);
+    std::vector<Reference<frame::XFrame>> startCenters;
+    for (sal_Int32 index = 0; index < frames->getCount(); ++index) {
+        Reference<frame::XFrame> frame(frames->getByIndex(index), UNO_QUERY);
+        if (frame.is() && frame != shown && isStartCenter(frame))
+            startCenters.push_back(std::move(frame));
+    }
+    for (const Reference<frame::XFrame>& frame : startCenters) {
+        try {
+            Reference<util::XCloseable>(frame, UNO_QUERY_THROW)->close(true);
+        } catch (const uno::Exception& e) {
+            qCInfo(lcOffice) << "a Start Center stayed beside the result:" << officeMessage(e);
+        }
+    }
 }
 
 QString shownText(const Reference<table::XCellRange>& range, sal_Int32 column, sal_Int32 row) {

@@ -88,6 +88,9 @@ void closeComponent(const Reference<lang::XComponent>& component);
 // in the place of the last document the user closed (and which a document opened from
 // it takes the place of).
 bool isStartCenter(const Reference<frame::XFrame>& frame);
+// Closes the office's Start Centers but in `shown`: a document shown in a window of
+// its own takes their place, as a document opened from one would.
+void closeStartCentersBeside(const Reference<frame::XFrame>& shown);
 
 // What a cell shows: its text as the office formats it.
 QString shownText(const Reference<table::XCellRange>& range, sal_Int32 column, sal_Int32 row);

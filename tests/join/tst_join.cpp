@@ -580,6 +580,97 @@ private slots:
         QCOMPARE(kept.hiddenFrames, before.hiddenFrames);
         QCOMPARE(ReadDocument(*result.document).first().rows.first(), (QStringList{"a", "1"}));
     }
+
+    void closedResultLeavesNothingOfTheJoin_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("keepTypes");
+        QTest::addColumn<QStringList>("inputs");
+        QTest::addColumn<bool>("stop");
+        const QStringList plain{"A.ods", "B.ods", "C.xlsx"};
+        // Inputs the office opens and the join does not keep: a password is asked for
+        // (the office is asked again, to tell), a page opens as no spreadsheet.
+        const QStringList refused{"A.ods", "close/secret.ods", "close/page.html", "B.ods"};
+        for (const bool keepTypes : {false, true}) {
+            const char* kept = keepTypes ? ", types kept" : "";
+            QTest::addRow("one sheet%s", kept)
+                << int(JoinMode::OneSheet) << keepTypes << plain << false;
+            QTest::addRow("workbook%s", kept)
+                << int(JoinMode::Workbook) << keepTypes << plain << false;
+            QTest::addRow("inputs refused%s", kept)
+                << int(JoinMode::OneSheet) << keepTypes << refused << false;
+        }
+        QTest::newRow("stopped") << int(JoinMode::Workbook) << false << plain << true;
+    }
+    void closedResultLeavesNothingOfTheJoin() {
+        // Handed over, the result is the only window the join leaves in the user's
+        // office, and shown: once the user closes it, the office holds what it held
+        // before. A hidden window or document of the join's would stay behind unseen,
+        // and bring the Start Center up when the result is closed.
+        QFETCH(int, mode);
+        QFETCH(bool, keepTypes);
+        QFETCH(QStringList, inputs);
+        QFETCH(bool, stop);
+        QDir().mkpath(m_temp.filePath("close"));
+        MakeSpreadsheet(m_temp.filePath("close/secret.ods"), {{"S", {{"s"}}}}, "secret");
+        TestFiles::write(m_temp.filePath("close/page.html"),
+                         "<html><body><p>A page, not a sheet.</p></body></html>\n");
+        QStringList paths;
+        for (const QString& input : inputs)
+            paths << (input.startsWith("close/") ? m_temp.filePath(input) : in(input));
+        Calc::Office& office = TestOfficeAsUsersOwn();
+        const DesktopContents before = ListDesktop(office);
+        ScriptedPrompts prompts;
+        JoinHere driver(office, prompts);
+        driver.request.options.keepTypes = keepTypes;
+        const JoinResult result = driver.run(paths, JoinMode(mode), [&](const JoinProgress& p) {
+            if (stop && p.fileIndex == 2 && !p.writing)
+                driver.requestStop();
+        });
+        QDir(m_temp.filePath("close")).removeRecursively();
+        QCOMPARE(result.stopped, stop);
+        QVERIFY(result.document);
+        const DesktopContents handed = ListDesktop(office);
+        QCOMPARE(handed.frames, before.frames + 1);
+        QCOMPARE(handed.hiddenFrames, before.hiddenFrames);
+        QCOMPARE(handed.components, before.components + 1);
+        result.document->close();
+        QCOMPARE(ListDesktop(office), before);
+    }
+
+    void resultTakesTheStartCentersPlace() {
+        // The user closes each result (Close, as the menu's ×): the office puts its
+        // Start Center in the result's window. The next result, made hidden in a window of
+        // its own, takes the Start Center's place when it is shown, so the Start Centers
+        // do not pile up behind the results: after three joins there is the one the
+        // office shows for the last Close, as it is after any last document.
+        Calc::Office& office = TestOfficeAsUsersOwn();
+        const DesktopContents before = ListDesktop(office);
+        // No other document: the office would just close the result's window then.
+        QCOMPARE(before, DesktopContents{});
+        const auto join = [&] {
+            ScriptedPrompts prompts;
+            JoinHere driver(office, prompts);
+            const JoinResult result = driver.run({in("A.ods"), in("B.ods")}, JoinMode::OneSheet);
+            return result.document;
+        };
+        for (int round = 1; round <= 3; ++round) {
+            const std::shared_ptr<Calc::Document> result = join();
+            QVERIFY(result);
+            const DesktopContents shown = ListDesktop(office);
+            QCOMPARE(shown.startCenters, 0);
+            QCOMPARE(shown.frames, before.frames + 1);
+            office.serviceManager()->createDispatchHelper()->executeDispatch(
+                *result->getFrame(), ".uno:CloseDoc", QString(), 0, {});
+            QTRY_COMPARE(ListDesktop(office).startCenters, 1);
+            QCOMPARE(ListDesktop(office).frames, before.frames + 1);
+        }
+        // The last Start Center goes as the others went, and the result with it.
+        const std::shared_ptr<Calc::Document> last = join();
+        QVERIFY(last);
+        QCOMPARE(ListDesktop(office).startCenters, 0);
+        last->close();
+        QCOMPARE(ListDesktop(office), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJoin)
