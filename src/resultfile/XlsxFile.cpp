@@ -186,7 +186,12 @@ void XlsxFile::writeCell(lxw_col_t column, const QString& text) {
         for (lxw_rich_string_tuple& run : runs)
             listed.push_back(&run);
         listed.push_back(nullptr);
-        error = worksheet_write_rich_string(m_sheet, m_row, column, listed.data(), format);
+        // libxlsxwriter counts a text's runs in a byte: past 253 it refuses them, past
+        // 254 it never returns. A text of that many lookalikes is escaped instead.
+        constexpr qsizetype MostRuns = 200;
+        error = pieces.size() > MostRuns
+                    ? LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED
+                    : worksheet_write_rich_string(m_sheet, m_row, column, listed.data(), format);
         if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
             error = worksheet_write_string(m_sheet, m_row, column,
                                            withEscapedUnderscores(text, cuts).toUtf8().constData(),

@@ -291,6 +291,10 @@ private slots:
         const QString ampersands(9000, u'&');
         rows.append({"a lookalike in a long text", ampersands + "_x000D_" + ampersands});
         expected.append(rows.last());
+        // More lookalikes than the runs a text may have (the library loops for ever past
+        // 254 of them): escaped too, and read back as written.
+        rows.append({"three hundred lookalikes", QString("_x000D_").repeated(300)});
+        expected.append(rows.last());
         const QString path = m_temp.filePath("cases." + format);
         const auto file = written(format, path, m_temp.filePath("work"),
                                   {"1 cases", "2 \u0001second\uFFFF"}, {rows, {{"x"}}});
