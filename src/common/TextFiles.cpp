@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -214,8 +215,10 @@ TextDecoding::Encoding GuessEncoding(const QByteArray& head) {
 
 struct TextFileReader::Open {
     QFile file;
-    qint64 size = 0;      // of the file when it was opened: all that is read
-    qint64 remaining = 0; // of those bytes, not read yet
+    QDateTime modified;    // when the file was last written, as it was opened
+    bool cutShort = false; // it held less than at the start by the time it was read
+    qint64 size = 0;       // of the file when it was opened: all that is read
+    qint64 remaining = 0;  // of those bytes, not read yet
     TextDecoding found;
     SliceDecoder decoder{found};
     bool finished = false;
@@ -233,6 +236,7 @@ TextFileReader::TextFileReader(const QString& path) : m_open(std::make_unique<Op
     // A file that is still being written holds more by the time it is read: only what
     // it held at the start is read, however large it grows.
     open.size = open.remaining = open.file.size();
+    open.modified = QFileInfo(open.file).lastModified();
     const QByteArray head = open.file.peek(std::min(HeadBytes, open.remaining));
     qint64 mark = 0;
     if (head.startsWith("\xEF\xBB\xBF")) {
@@ -260,7 +264,8 @@ QString TextFileReader::next(qint64 bytes) {
             open.file.read(std::min(std::max<qint64>(bytes, 4), open.remaining));
         if (open.file.error() != QFileDevice::NoError)
             failToRead(open.file);
-        open.remaining = slice.isEmpty() ? 0 : open.remaining - slice.size(); // cut short meanwhile
+        open.cutShort = slice.isEmpty();
+        open.remaining = slice.isEmpty() ? 0 : open.remaining - slice.size();
         if (!slice.isEmpty())
             return open.decoder.decode(slice);
     }
@@ -274,6 +279,16 @@ bool TextFileReader::atEnd() const {
 
 const TextDecoding& TextFileReader::decoding() const {
     return m_open->found;
+}
+
+bool TextFileReader::changedWhileRead() const {
+    const Open& open = *m_open;
+    if (open.cutShort)
+        return true;
+    if (!open.file.isOpen())
+        return false;
+    const QFileInfo now(open.file.fileName());
+    return now.size() != open.size || now.lastModified() != open.modified;
 }
 
 double TextFileReader::share() const {

@@ -51,6 +51,9 @@ public:
     const TextDecoding& decoding() const;
     // The share of the file's bytes read so far, 0..1.
     double share() const;
+    // Whether the file was written to while it was read (its size or time changed, or it
+    // ended before the bytes it held at the start): its last line may be cut.
+    bool changedWhileRead() const;
 
     static constexpr qint64 DefaultSlice = 1 << 20;
 

@@ -69,13 +69,14 @@ const char* binaryKind(const QByteArray& head) {
 }
 
 // Whether text reads as text: binary data is full of control characters, which a
-// table's text holds few of (tabs, line ends and form feeds aside).
+// table's text holds few of (tabs, line ends and form feeds aside; NUL padding and the
+// escapes of coloured logs are a text's own too).
 bool readsAsText(QStringView head) {
     qsizetype controls = 0;
     for (const QChar c : head) {
         const char16_t u = c.unicode();
         if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f' && u != u'\v' &&
-            u != 0x1A)
+            u != 0x1A && u != 0 && u != 0x1B)
             ++controls;
     }
     return controls < 4 || controls * 16 <= head.size();
@@ -390,6 +391,11 @@ QStringList TextInputRows::notes() const {
                                           ? QStringLiteral("one byte")
                                           : QStringLiteral("%1 bytes").arg(decoding.strayBytes))
                          .arg(decoding.firstStrayLine));
+    if (m_reader->changedWhileRead())
+        notes.append(QStringLiteral("%1 was written to while the join read it: its rows are "
+                                    "those it held when the join began, and the last may be cut "
+                                    "short.")
+                         .arg(m_path));
     if (m_unclosedQuoteLine > 0)
         notes.append(QStringLiteral("%1: the quote opened on line %2 is never closed; it was "
                                     "taken to end with that line, and the lines after it are "

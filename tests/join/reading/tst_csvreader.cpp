@@ -59,6 +59,38 @@ private slots:
         QCOMPARE(sliced, expected);
     }
 
+    void aFileWrittenToWhileReadIsToldOf_data() {
+        // Read as it was when opened, whatever happens to it meanwhile; and told of.
+        QTest::addColumn<QString>("change"); // between the first slice and the rest
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("left alone") << "none" << false;
+        QTest::newRow("grown") << "append" << true;
+        QTest::newRow("cut short") << "truncate" << true;
+    }
+    void aFileWrittenToWhileReadIsToldOf() {
+        QFETCH(QString, change);
+        QFETCH(bool, changed);
+        const QByteArray start = QByteArray(3 << 20, 'a') + "\nlast,row\n";
+        const QString path = fileWith(start);
+        TextFileReader reader(path);
+        QString text = reader.next();
+        QFile file(path);
+        if (change == "append") {
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("more,rows\n");
+            file.close();
+        } else if (change == "truncate") {
+            QVERIFY(file.resize(1 << 20));
+        }
+        while (!reader.atEnd())
+            text += reader.next();
+        QCOMPARE(reader.changedWhileRead(), changed);
+        if (change != "truncate")
+            QCOMPARE(text, QString::fromLatin1(start)); // what it held when opened
+        else
+            QCOMPARE(text.size(), qsizetype(1 << 20));
+    }
+
     void missingFileIsEmpty() { QCOMPARE(ReadTextFile(m_dir.filePath("none.csv")), QString()); }
 
     void writeThenReadKeepsEveryCharacter() {
