@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -95,6 +96,14 @@ int main(int argc, char* argv[]) {
     // glibc's threshold slides once larger blocks were freed), calloc writes them all,
     // 140 KiB a sheet, 1.28 GB for a workbook of 9,000 sheets.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // As many open files as the system allows this user: the .xlsx writer keeps one
+    // open per sheet until the package is written, and a workbook past the usual 1,024
+    // would otherwise go to the office, which takes gigabytes for it.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     const QStringList arguments = argumentsOf(argc, argv);
     int status = 0;
     if (WantsCommandLine(arguments)) {

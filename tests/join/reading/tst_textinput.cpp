@@ -223,6 +223,18 @@ private slots:
         QVERIFY(!ReadTextInput(path));
     }
 
+    void controlsOfATextAreNoBinaryData() {
+        // NUL-padded fields and the colour escapes of a log are a text's own.
+        QByteArray log;
+        for (int line = 0; line < 200; ++line)
+            log += "10:01,\x1b[31mERROR\x1b[0m\n";
+        QCOMPARE(read("log.csv", log).rows.value(0),
+                 (QStringList{"10:01", "\x1b[31mERROR\x1b[0m"}));
+        const QByteArray padded = "id,code\n1," + QByteArray(500, '\0') + "\n2,x\n";
+        QCOMPARE(read("padded.csv", padded).rows.value(1),
+                 (QStringList{"1", QString(500, QChar(0))}));
+    }
+
     void nulIsAFieldsCharacter() {
         // A NUL is a character of its field: the file is text, read as written.
         QCOMPARE(read("nul.csv", QByteArray("a,b\0c\n1,2\n", 11)).rows.value(0),
