@@ -72,9 +72,11 @@ void appendCodePoint(QString& text, const uchar* s, int length) {
     }
 }
 
-// LF, CR LF and CR each end a line. Counted for every slice read, so the common case
-// (LF, with or without CR before it) goes at the speed of a character search.
-qint64 countLineEnds(QStringView text) {
+} // namespace
+
+// Counted for every slice read, so the common case (LF, with or without CR before it)
+// goes at the speed of a character search.
+qint64 CountLineEnds(QStringView text) {
     const qsizetype feeds = text.count(u'\n');
     if (feeds > 0 && text.count(u'\r') <= feeds)
         return feeds; // CR LF or LF (a rare CR alone among them counts no line here)
@@ -86,6 +88,8 @@ qint64 countLineEnds(QStringView text) {
     }
     return count;
 }
+
+namespace {
 
 // Decodes a file's bytes slice after slice; a character cut by a slice's end waits
 // for the next slice.
@@ -105,11 +109,11 @@ public:
 private:
     void countLines(QStringView text) {
         if (m_found.strayBytes == 0)
-            m_lines += countLineEnds(text);
+            m_lines += CountLineEnds(text);
     }
     void noteStray(QStringView decodedBefore, qint64 bytes = 1) {
         if (m_found.strayBytes == 0)
-            m_found.firstStrayLine = m_lines + countLineEnds(decodedBefore) + 1;
+            m_found.firstStrayLine = m_lines + CountLineEnds(decodedBefore) + 1;
         m_found.strayBytes += bytes;
     }
 

@@ -27,6 +27,9 @@ struct TextDecoding {
     bool mixed() const { return encoding == Encoding::Utf8 && strayBytes > 0 && utf8BeyondAscii; }
 };
 
+// The lines a text ends: LF, CR LF and CR each end one.
+qint64 CountLineEnds(QStringView text);
+
 // The encoding of a file without a byte order mark, from its first bytes: UTF-16 when
 // zero bytes stand at every other place, as the line ends, separators and digits of a
 // table put them there in UTF-16 (text in any other encoding holds few or none);

@@ -90,17 +90,6 @@ bool readsAsText(QStringView head) {
         QStringLiteral("not a spreadsheet"));
 }
 
-// LF, CR LF and CR each end a line.
-qsizetype lineEndsIn(QStringView text) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' ||
-            (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
-            ++count;
-    }
-    return count;
-}
-
 // How a candidate separator cuts the sample lines.
 struct Tally {
     QChar separator;
@@ -311,7 +300,7 @@ TextInputRows::~TextInputRows() = default;
 // The text already cut into rows goes, its lines counted.
 void TextInputRows::dropRead() {
     if (m_unclosedQuoteLine == 0)
-        m_linesBefore += lineEndsIn(QStringView(m_text).first(m_pos));
+        m_linesBefore += CountLineEnds(QStringView(m_text).first(m_pos));
     m_text.remove(0, m_pos);
     m_pos = 0;
 }
@@ -326,8 +315,8 @@ std::optional<QStringList> TextInputRows::readRow() {
             if (!cursor.incomplete()) {
                 if (cursor.unclosedQuote() >= 0 && m_unclosedQuoteLine == 0)
                     m_unclosedQuoteLine = m_linesBefore +
-                                          lineEndsIn(QStringView(m_text).first(m_pos)) +
-                                          lineEndsIn(rest.first(cursor.unclosedQuote())) + 1;
+                                          CountLineEnds(QStringView(m_text).first(m_pos)) +
+                                          CountLineEnds(rest.first(cursor.unclosedQuote())) + 1;
                 m_pos += cursor.position();
                 m_slice = TextFileReader::DefaultSlice;
                 return row;
