@@ -42,10 +42,6 @@ public:
     }
 
     void reportStepFailure(const StepFailure& failure) override {
-        // A step that found the office gone is not shown: the join says at once, in its
-        // own words, what went with it.
-        if (failure.officeLost)
-            return;
         if (failure.goingOn) {
             m_notices.append(PlainLineEnds(failure.description));
             if (m_watch.notice)
