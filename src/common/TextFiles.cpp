@@ -302,26 +302,13 @@ double TextFileReader::share() const {
                : 1.0;
 }
 
-QString ReadTextFile(const QString& path, TextDecoding* found) {
-    TextFileReader reader(path);
-    QString text;
-    while (!reader.atEnd())
-        text += reader.next();
-    if (found)
-        *found = reader.decoding();
-    return text;
-}
-
-void ReadTextFileSlices(const QString& path, const std::function<void(QStringView)>& take,
-                        TextDecoding* found) {
+void ReadTextFileSlices(const QString& path, const std::function<void(QStringView)>& take) {
     TextFileReader reader(path);
     while (!reader.atEnd()) {
         const QString slice = reader.next();
         if (!slice.isEmpty())
             take(slice);
     }
-    if (found)
-        *found = reader.decoding();
 }
 
 void WriteTextFile(const QString& path, const QString& text) {

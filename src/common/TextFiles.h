@@ -36,8 +36,12 @@ qint64 CountLineEnds(QStringView text);
 // otherwise UTF-8.
 TextDecoding::Encoding GuessEncoding(const QByteArray& head);
 
-// A text file read a slice at a time, as ReadTextFile reads it (see there), so that
-// a text of any size costs a slice of memory.
+// A text file read a slice at a time, so that a text of any size costs a slice of
+// memory. Only the bytes the file holds when it is opened are read, however it grows or
+// shrinks meanwhile. A file that starts with a byte order mark (UTF-8, UTF-16) is read
+// as it says, the mark dropped; UTF-16 without one is recognised by its zero bytes; any
+// other file is read as UTF-8, a byte that is not UTF-8 as the Windows-1252 character it
+// would be (so a Windows-1252 file reads whole as Windows-1252).
 class TextFileReader {
 public:
     // Opens the file; throws when it cannot be read. A file that does not exist reads
@@ -65,17 +69,9 @@ private:
     std::unique_ptr<Open> m_open;
 };
 
-// The whole text of a file: "" when it does not exist or is empty. Only the bytes the
-// file holds when it is opened are read, however it grows or shrinks meanwhile. A file
-// that starts with a byte order mark (UTF-8, UTF-16) is read as it says, the mark
-// dropped; UTF-16 without one is recognised by its zero bytes; any other file is read
-// as UTF-8, a byte that is not UTF-8 as the Windows-1252 character it would be (so a
-// Windows-1252 file reads whole as Windows-1252). Throws when it cannot be read.
-QString ReadTextFile(const QString& path, TextDecoding* found = nullptr);
-
-// The same text handed to take() a slice at a time.
-void ReadTextFileSlices(const QString& path, const std::function<void(QStringView)>& take,
-                        TextDecoding* found = nullptr);
+// The text of a file as TextFileReader reads it, handed to take() a slice at a time;
+// nothing for a file that does not exist. Throws when it cannot be read.
+void ReadTextFileSlices(const QString& path, const std::function<void(QStringView)>& take);
 
 // Writes text as UTF-8. Throws when the file cannot be written.
 void WriteTextFile(const QString& path, const QString& text);

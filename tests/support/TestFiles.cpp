@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 
 #include "common/PrivateFolder.h"
+#include "common/TextFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -152,5 +153,13 @@ QString CsvText(const CsvRows& rows) {
             fields.append(u'"' + cell.replace(u'"', QStringLiteral("\"\"")) + u'"');
         text += fields.join(u',') + u'\n';
     }
+    return text;
+}
+
+QString ReadTextFile(const QString& path) {
+    TextFileReader reader(path);
+    QString text;
+    while (!reader.atEnd())
+        text += reader.next();
     return text;
 }

@@ -23,6 +23,10 @@ void writeZip(const QString& path, const QMap<QString, QByteArray>& entries, boo
 void damageZipMember(const QString& path, const QString& member);
 } // namespace TestFiles
 
+// The whole text of a file as the join reads it (see TextFileReader): "" when it does
+// not exist or is empty.
+QString ReadTextFile(const QString& path);
+
 // Rows as CSV text that SplitRowsAndCells cuts back into the same rows: every cell
 // quoted, inner quotes doubled, a line feed after each row (as the fake office stores).
 QString CsvText(const CsvRows& rows);

@@ -12,7 +12,7 @@
 // quoted cell kept inside the quotes; so a value may hold any of them and still come
 // back unchanged.
 
-// The text of the office's CSV export of a sheet, read as ReadTextFile reads, without
+// The text of the office's CSV export of a sheet, read as TextFileReader reads, without
 // the empty fields at the end of each row: a sheet's export holds every column of its
 // used area in every row, so one far cell would otherwise fill memory with commas.
 QString ReadCsvExport(const QString& path);

@@ -33,7 +33,7 @@ bool HasTextInputName(const QString& path);
 bool IsTextInput(const QString& path);
 
 // Reads a text input, as it holds when it is opened: its text in its own encoding (see
-// ReadTextFile: a byte order mark's, UTF-16 recognised without one, else UTF-8 with
+// TextFileReader: a byte order mark's, UTF-16 recognised without one, else UTF-8 with
 // any byte that is not read as Windows-1252) and its separator (see FindSeparator).
 // nullopt for a file that is no text input: another name, or bytes of a workbook (a
 // file named .csv that is really a spreadsheet package still opens as one). Throws
