@@ -48,6 +48,18 @@ class TestJoin : public QObject {
         return outcome;
     }
 
+    // A CSV file of several blocks of rows, in a folder of its own (removed by the test):
+    // long enough to be stopped or signalled inside.
+    QString largeCsv(const QString& folder) {
+        const QString path = m_temp.filePath(folder + "/large.csv");
+        QDir().mkpath(m_temp.filePath(folder));
+        QByteArray rows;
+        for (int row = 0; row < 4 * MaxCellsPerBlock; ++row)
+            rows += QByteArray::number(row) + "\n";
+        TestFiles::write(path, rows);
+        return path;
+    }
+
 private slots:
     void initTestCase() {
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
@@ -287,12 +299,7 @@ private slots:
         // Stopped while the second file's rows are written, blocks of them in the sheet
         // already: the document holds the first file only, as the result says.
         QFETCH(int, mode);
-        const QString large = m_temp.filePath("large/large.csv");
-        QDir().mkpath(m_temp.filePath("large"));
-        QByteArray rows;
-        for (int row = 0; row < 4 * MaxCellsPerBlock; ++row)
-            rows += QByteArray::number(row) + "\n";
-        TestFiles::write(large, rows);
+        const QString large = largeCsv("large");
         ScriptedPrompts prompts;
         JoinHere driver(TestOffice(), prompts);
         double stoppedAt = 0;
@@ -508,12 +515,7 @@ private slots:
         QFETCH(bool, keepTypes);
         QFETCH(QString, moment);
         QFETCH(bool, handedOver);
-        const QString large = m_temp.filePath("signal/large.csv");
-        QDir().mkpath(m_temp.filePath("signal"));
-        QByteArray rows;
-        for (int row = 0; row < 4 * MaxCellsPerBlock; ++row)
-            rows += QByteArray::number(row) + "\n";
-        TestFiles::write(large, rows);
+        const QString large = largeCsv("signal");
         struct SignalAtReport : ScriptedPrompts {
             std::function<void()> atReport;
             void showErrorReport(const QString& text) override {
