@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
         QElapsedTimer clock;
         clock.start();
         for (const QString& file : files)
-            SaveCalcToCSV(*office, prompts, IntermediateFiles(work.path()), file);
+            SaveCalcToCSV(*office, prompts, IntermediateFiles(work.path()), file, {});
         ours = clock.elapsed() / 1000.0;
         if (!prompts.reports.isEmpty())
             std::printf("%lld steps failed\n", static_cast<long long>(prompts.reports.size()));

@@ -33,9 +33,10 @@ constexpr int OfficeWaitMs = 60000;
 
 const char* const Usage =
     "Usage: orrindale --sheet    [--keep-types] [--header-once] [--source-column]\n"
+    "                            [--input-sheets WHICH] [--report FILE]\n"
     "                            [--output FILE [--force]] [--extension EXT] [--verbose]\n"
     "                            [--null] PATH...\n"
-    "       orrindale --workbook [--keep-types]\n"
+    "       orrindale --workbook [--keep-types] [--input-sheets WHICH] [--report FILE]\n"
     "                            [--output FILE [--force]] [--extension EXT] [--verbose]\n"
     "                            [--null] PATH...\n"
     "       orrindale --help | --version\n"
@@ -46,6 +47,11 @@ const char* const Usage =
     "  --sheet            all rows of all sheets of all files, one file below the other,\n"
     "                     in one sheet\n"
     "  --workbook         one sheet per file, named after the file, holding its last sheet\n"
+    "  --input-sheets WHICH  the sheets of each file joined: last (--workbook's default),\n"
+    "                     every (--sheet's default; a workbook makes a sheet of each, named\n"
+    "                     after the file and the sheet), first, or NAME[,NAME...] (the\n"
+    "                     sheets so named, letter case aside). A CSV file is one sheet\n"
+    "                     named after the file\n"
     "  --keep-types       cells keep their type, value and number format (numbers stay\n"
     "                     numbers, dates dates); formulas arrive as their values. Without\n"
     "                     it every cell arrives as a text cell showing what its input showed\n"
@@ -74,7 +80,8 @@ const char* const Usage =
 // Orrindale's own options; any of them on the command line means a join without window.
 const char* const OwnOptions[] = {
     "sheet",   "workbook",   "output",      "force",         "extension", "verbose", "help",
-    "version", "keep-types", "header-once", "source-column", "null",      "0"};
+    "version", "keep-types", "header-once", "source-column", "null",      "0",
+    "input-sheets", "report"};
 
 int usageError(QTextStream& err, const QString& message) {
     err << "orrindale: " << message << "\n"
@@ -94,15 +101,22 @@ void PrintSummary(QTextStream& err, const JoinResult& result, JoinMode mode,
     qint64 rows = 0;
     for (const int sheetRows : result.extent.sheetRows)
         rows += sheetRows;
-    // Each sheet a workbook left out, named once per file, before the count of them.
+    // Each sheet the join left out, named once per file, before the count of them.
+    qsizetype leftOut = 0;
+    for (const SheetsLeftOut& file : result.sheetsLeftOut)
+        leftOut += file.names.size();
     for (const QString& line : SheetsLeftOutLines(result.sheetsLeftOut, 1000))
         err << "orrindale: " << line << "\n";
     const qsizetype sheets = result.extent.sheetRows.size();
     err << "orrindale: joined " << joined << " of " << listed << " files, "
-        << (mode == JoinMode::OneSheet ? QStringLiteral("%1 rows").arg(rows)
-            : result.sheetsLeftOut.isEmpty()
-                ? QStringLiteral("%1 sheets").arg(sheets)
-                : QStringLiteral("%1 of %2 sheets").arg(sheets).arg(result.inputSheets));
+        << (mode == JoinMode::OneSheet
+                ? (leftOut == 0 ? QStringLiteral("%1 rows").arg(rows)
+                                : QStringLiteral("%1 rows from %2 of %3 sheets")
+                                      .arg(rows)
+                                      .arg(result.inputSheets - leftOut)
+                                      .arg(result.inputSheets))
+            : leftOut == 0 ? QStringLiteral("%1 sheets").arg(sheets)
+                           : QStringLiteral("%1 of %2 sheets").arg(sheets).arg(result.inputSheets));
     if (!notJoined.isEmpty()) {
         QStringList names;
         for (const NotJoined& file : notJoined)
@@ -188,10 +202,12 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     const QCommandLineOption keepTypes(QStringLiteral("keep-types"));
     const QCommandLineOption headerOnce(QStringLiteral("header-once"));
     const QCommandLineOption sourceColumn(QStringLiteral("source-column"));
+    const QCommandLineOption inputSheets(QStringLiteral("input-sheets"), QString(),
+                                         QStringLiteral("WHICH"));
     const QCommandLineOption nullSeparated(
         QStringList{QStringLiteral("0"), QStringLiteral("null")});
     parser.addOptions({sheet, workbook, output, extension, force, verbose, help, version, keepTypes,
-                       headerOnce, sourceColumn, nullSeparated});
+                       headerOnce, sourceColumn, nullSeparated, inputSheets});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(arguments)) {
         // A file whose name starts with "-" reads as an option: say how to name it.
@@ -236,10 +252,18 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     }
     JoinOptions options{parser.isSet(keepTypes), parser.isSet(headerOnce),
                         parser.isSet(sourceColumn)};
-    for (const QCommandLineOption& once : {output, extension}) {
+    for (const QCommandLineOption& once : {output, extension, inputSheets}) {
         if (parser.values(once).size() > 1)
             return usageError(console.err,
                               QStringLiteral("--%1 is given more than once").arg(once.names()[0]));
+    }
+    if (parser.isSet(inputSheets)) {
+        const std::optional<InputSheets> asked = InputSheets::parse(parser.value(inputSheets));
+        if (!asked)
+            return usageError(console.err,
+                              QStringLiteral("--input-sheets takes last, first, every, or sheet "
+                                             "names separated by commas"));
+        options.inputSheets = *asked;
     }
     if (parser.positionalArguments().isEmpty())
         return usageError(console.err, QStringLiteral("no PATH given"));

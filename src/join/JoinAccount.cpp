@@ -40,13 +40,12 @@ QStringList SheetsLeftOutLines(const QList<SheetsLeftOut>& leftOut, int most) {
             lines.append(QStringLiteral("… and %1 more").arg(leftOut.size() - most));
             break;
         }
-        lines.append(QStringLiteral("%1: %2 not joined (%3): a workbook join takes each file's "
-                                    "last sheet")
+        lines.append(QStringLiteral("%1: %2 not joined (%3): %4")
                          .arg(FileNameOf(file.path),
                               file.names.size() == 1
                                   ? QStringLiteral("1 other sheet")
                                   : QStringLiteral("%1 other sheets").arg(file.names.size()),
-                              file.names.join(QStringLiteral(", "))));
+                              file.names.join(QStringLiteral(", ")), file.reason));
     }
     return lines;
 }

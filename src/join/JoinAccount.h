@@ -12,10 +12,12 @@ struct NotJoined {
     QString reason; // "No such file or directory", "not a spreadsheet", "empty", ...
 };
 
-// The sheets of an input that a workbook join left out: it takes each file's last.
+// The sheets of an input that a join left out: those not asked for (by default, a
+// workbook takes each file's last).
 struct SheetsLeftOut {
     QString path;
     QStringList names; // in the file's order
+    QString reason;    // "a workbook join takes each file's last sheet", ...
 };
 
 // "a.xlsx: 2 other sheets not joined (Jan, Feb): a workbook join takes each file's last

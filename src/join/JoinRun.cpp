@@ -41,7 +41,9 @@ private:
 } // namespace
 
 JoinRun::JoinRun(Calc::Office& office, Prompts& prompts, JoinRequest request, const StopFlag& stop)
-    : m_office(office), m_prompts(prompts), m_request(std::move(request)), m_state(&stop),
+    : m_office(office), m_prompts(prompts), m_request(std::move(request)),
+      m_sheets(m_request.options.inputSheets.resolved(m_request.mode == JoinMode::Workbook)),
+      m_state(&stop),
       m_steps(m_prompts, Origin, &m_state),
       m_layout(m_request.mode == JoinMode::OneSheet && m_request.options.headerOnce,
                m_request.mode == JoinMode::OneSheet && m_request.options.sourceColumns) {
@@ -58,7 +60,8 @@ std::unique_ptr<JoinTarget> JoinRun::makeTarget() {
                             m_layout,
                             m_result.extent,
                             *m_files,
-                            [this](int index, double share) { reportWriting(index, share); }};
+                            [this](int index, double share) { reportWriting(index, share); },
+                            m_sheets};
     const JoinOptions& options = m_request.options;
     const bool intoFile = !options.keepTypes && !m_request.resultFile.isEmpty();
     if (m_request.mode == JoinMode::Workbook) {
@@ -109,6 +112,17 @@ int JoinRun::readLine() const {
     return m_request.mode == JoinMode::OneSheet ? OneSheetExport : WorkbookExport;
 }
 
+// The names of the sheets of a file that were taken, in order.
+static QStringList TakenSheets(const ReadAhead::Outcome& read) {
+    if (const auto* exported = std::get_if<ExportOutcome>(&read)) {
+        QStringList names;
+        for (const SheetText& sheet : exported->chosen)
+            names.append(sheet.name);
+        return names;
+    }
+    return std::get<TypedReadOutcome>(read).chosen;
+}
+
 // The one loop of every join: each file read (or taken from the reader that read it),
 // its name checked, handed to the target and counted; the office, when it went away,
 // reached again.
@@ -128,11 +142,16 @@ void JoinRun::joinInto(JoinTarget& target) {
         }
         const QStringList sheetNames =
             std::visit([](const auto& outcome) { return outcome.sheetNames; }, read);
+        const QStringList taken = TakenSheets(read);
         JoinTarget::Written written = JoinTarget::Written::Nothing;
         // A file whose reading lost the office is not joined: what was read of it is not
         // all of it.
         if (!m_state.isOfficeAway())
             written = target.write(index, input, checkName(nameLine, input), std::move(read));
+        if (m_request.accountEverySheet) {
+            m_sheetsRead.insert(index, SheetsRead{sheetNames, taken});
+            m_placedFile.resize(target.placedSheets().size(), index);
+        }
         if (m_state.stopped()) {
             // Whether or not its last row was written, the file is taken back whole: the
             // result holds exactly the files before it.
@@ -143,7 +162,10 @@ void JoinRun::joinInto(JoinTarget& target) {
             break; // nothing can be stored
         fileDone(index, written == JoinTarget::Written::Cells);
         if (written == JoinTarget::Written::Cells)
-            noteSheets(index, sheetNames);
+            noteSheets(index, sheetNames, taken);
+        else if (taken.isEmpty() && !sheetNames.isEmpty() &&
+                 m_sheets.kind == InputSheets::Kind::Named)
+            notJoinedBecause(index, m_sheets.missingReason(sheetNames));
         if (written == JoinTarget::Written::PastLastSheet)
             notJoinedBecause(index, QStringLiteral("past the workbook's last sheet"));
         m_steps.setSubject(QString());

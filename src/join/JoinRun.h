@@ -46,8 +46,9 @@ private:
     void fileDone(int index, bool contributed);
     void notJoinedBecause(int index, const QString& reason);
     void stoppedInside(JoinTarget& target, int index);
-    void noteSheets(int index, const QStringList& names);
+    void noteSheets(int index, const QStringList& names, const QStringList& taken);
     void accountSheets();
+    void accountEverySheet(const JoinTarget* target);
     void resultLostWithOffice();
     void reportWriting(int index, double share);
     void report(const JoinProgress& progress);
@@ -59,6 +60,7 @@ private:
     Calc::Office& m_office;
     FailureRecorder m_prompts; // the join's prompts, whose failures make the account
     const JoinRequest m_request;
+    const InputSheets m_sheets; // the request's, resolved for the mode
     RunState m_state;
     StepRunner m_steps;
     SheetLayout m_layout;
@@ -72,4 +74,12 @@ private:
     QMap<int, SheetsLeftOut> m_leftOut; // and those left out
     QList<int> m_inResult;              // the files whose cells the result holds
     QMap<int, NotJoined> m_account;     // the files not joined, by their place in the list
+    // Asked for an account of every sheet: each file's sheets and those taken, and the
+    // file each sheet the target placed came from.
+    struct SheetsRead {
+        QStringList names;
+        QStringList taken;
+    };
+    QMap<int, SheetsRead> m_sheetsRead;
+    QList<int> m_placedFile;
 };

@@ -27,6 +27,7 @@ void JoinRun::endRun(JoinTarget* target) {
     }
     m_result.failedSteps = m_steps.failureCount() + (m_reader ? m_reader->failedSteps() : 0);
     m_result.inResult = m_inResult;
+    accountEverySheet(target);
     if (m_state.stopped()) {
         m_result.stopped = true;
         markPartialResult(QStringLiteral("stopped"));
@@ -107,18 +108,26 @@ void JoinRun::fileDone(int index, bool contributed) {
 // account says why it is not in the result.
 void JoinRun::stoppedInside(JoinTarget& target, int index) {
     target.abandon(index);
+    m_placedFile.resize(std::min(m_placedFile.size(), target.placedSheets().size()));
     notJoinedBecause(index, QStringLiteral("stopped while it was being joined"));
 }
 
-// The sheets of file `index`, joined: a workbook takes each file's last, and says which
-// others it left out.
-void JoinRun::noteSheets(int index, const QStringList& names) {
-    if (m_request.mode != JoinMode::Workbook || names.isEmpty())
+// The sheets of file `index`, joined: those it held that were not taken are named.
+void JoinRun::noteSheets(int index, const QStringList& names, const QStringList& taken) {
+    if (names.isEmpty())
         return;
     m_sheetsOf.insert(index, static_cast<int>(names.size()));
-    if (names.size() > 1)
-        m_leftOut.insert(index,
-                         SheetsLeftOut{m_request.paths[index - 1], names.mid(0, names.size() - 1)});
+    QStringList left;
+    for (const QString& name : names)
+        if (!taken.contains(name))
+            left.append(name);
+    if (!left.isEmpty()) {
+        const bool workbookDefault = m_request.mode == JoinMode::Workbook &&
+                                     m_request.options.inputSheets.kind ==
+                                         InputSheets::Kind::ModeDefault;
+        m_leftOut.insert(index, SheetsLeftOut{m_request.paths[index - 1], left,
+                                              m_sheets.leftOutReason(workbookDefault)});
+    }
     accountSheets();
 }
 
@@ -127,6 +136,63 @@ void JoinRun::accountSheets() {
     m_result.inputSheets = 0;
     for (const int sheets : std::as_const(m_sheetsOf))
         m_result.inputSheets += sheets;
+}
+
+// What became of every sheet of every file: in the result, with where its rows went;
+// not asked for; or not joined, and why.
+void JoinRun::accountEverySheet(const JoinTarget* target) {
+    if (!m_request.accountEverySheet)
+        return;
+    QMap<int, QList<PlacedSheet>> placed;
+    if (target) {
+        const QList<PlacedSheet> all = target->placedSheets();
+        for (qsizetype at = 0; at < all.size() && at < m_placedFile.size(); ++at)
+            placed[m_placedFile[at]].append(all[at]);
+    }
+    const bool oneSheet = m_request.mode == JoinMode::OneSheet;
+    QList<SheetFate>& fates = m_result.sheetFates;
+    fates.clear();
+    for (int index = 1; index <= fileCount(); ++index) {
+        const QString path = m_request.paths[index - 1];
+        const SheetsRead read = m_sheetsRead.value(index);
+        QString notJoined;
+        if (m_account.contains(index))
+            notJoined = m_account.value(index).reason;
+        else if (!m_inResult.contains(index))
+            notJoined = m_state.stopped() ? QStringLiteral("the join was stopped before it")
+                                          : QStringLiteral("the join ended before it");
+        if (read.names.isEmpty()) {
+            fates.append(SheetFate{path, QString(), SheetFate::Fate::NotJoined, 0, {}, 0, 0,
+                                   notJoined});
+            continue;
+        }
+        const QString leftOut = m_leftOut.value(index).reason;
+        const QList<PlacedSheet> file = placed.value(index);
+        for (const QString& name : read.names) {
+            SheetFate fate;
+            fate.path = path;
+            fate.sheet = name;
+            const auto where = std::find_if(file.cbegin(), file.cend(),
+                                            [&](const PlacedSheet& sheet) { return sheet.sheet == name; });
+            if (!read.taken.contains(name)) {
+                fate.fate = SheetFate::Fate::NotAskedFor;
+                fate.reason = leftOut;
+            } else if (!notJoined.isEmpty()) {
+                fate.reason = notJoined;
+            } else if (where == file.cend() || (oneSheet && where->rows == 0)) {
+                fate.reason = QStringLiteral("empty");
+            } else {
+                fate.fate = SheetFate::Fate::Joined;
+                fate.rows = where->rows;
+                fate.resultSheet = where->resultSheet;
+                if (where->rows > 0) {
+                    fate.firstRow = where->firstRow + 1;
+                    fate.lastRow = where->lastRow + 1;
+                }
+            }
+            fates.append(fate);
+        }
+    }
 }
 
 // File `index` was not joined for a reason no step reported.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "join/JoinAccount.h"
+#include "join/SheetReport.h"
+#include "reading/InputSheets.h"
 #include "targets/WorkbookSheets.h"
 #include "writing/JoinExtent.h"
 
@@ -17,8 +19,8 @@ class Document;
 // The types a join is asked and answered with: the request, its progress, its result.
 
 enum class JoinMode {
-    OneSheet, // every sheet of every file, block after block, in one sheet
-    Workbook, // one sheet per file holding its last sheet, named after the file
+    OneSheet, // the sheets taken of every file (every one by default), block after block
+    Workbook, // a sheet per sheet taken of each file (its last by default), named after it
 };
 
 // What a join does beyond the plain one, in which every cell arrives as a text cell
@@ -30,6 +32,8 @@ struct JoinOptions {
     // Workbook: the longest sheet name the result's file format keeps (31 for Excel's),
     // so names are shortened, and told, by the join rather than by the store; 0: any.
     int sheetNameLimit = 0;
+    // The sheets of each file joined; by default the mode's (see InputSheets).
+    InputSheets inputSheets{};
 };
 
 // Makes a private office for reading input files ahead of the join, in parallel (see
@@ -51,6 +55,8 @@ struct JoinRequest {
     bool resultStoredOnly = false;
     // None: every file is read by the join's own office.
     OfficeFactory readerOffice{};
+    // The result tells what became of every sheet of every file (JoinResult::sheetFates).
+    bool accountEverySheet = false;
 };
 
 struct JoinProgress {
@@ -78,8 +84,11 @@ struct JoinResult {
     // The document's title as the office shows it; a stopped join's says so.
     QString documentTitle;
     QList<ShortenedSheet> shortenedSheets;
-    // Of the files in a workbook result: the sheets each left out, and how many sheets
-    // the files joined held in all.
+    // Of the files in the result: the sheets each left out (not asked for), and how many
+    // sheets the files joined held in all.
     QList<SheetsLeftOut> sheetsLeftOut;
     int inputSheets = 0;
+    // Asked for: every sheet of every file, in list and sheet order, and what became of
+    // it in the result.
+    QList<SheetFate> sheetFates;
 };

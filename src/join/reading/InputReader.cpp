@@ -26,7 +26,7 @@ void InputReader::startReaders(const ReadAhead::OfficeFactory& makeReader, Input
         return;
     // The join's office reads a share of the files too: an equal one when it has nothing
     // else to do, a smaller one when it writes the rows.
-    const ReadAhead::Reading ahead{reading.typed, reading.sheets,
+    const ReadAhead::Reading ahead{reading.typed, reading.sheets, reading.counted,
                                    writesFile ? readers + 1 : readers + JoinReadsLessWriting};
     m_readAhead.emplace(m_paths, readers, makeReader, m_files.folder(), *m_state.stopFlag(), ahead);
 }
@@ -37,10 +37,12 @@ ReadAhead::Outcome InputReader::read(int line, int index, InputReading reading,
     const StopFlag* stop = m_state.stopFlag();
     if (reading.typed)
         return readInput<TypedReadOutcome>(line, index, [&] {
-            return ReadCalcCells(m_office, m_prompts, path, reading.sheets, stop, sink);
+            return ReadCalcCells(m_office, m_prompts, path, reading.sheets, reading.counted, stop,
+                                 sink);
         });
-    return readInput<ExportOutcome>(
-        line, index, [&] { return SaveCalcToCSV(m_office, m_prompts, m_files, path, stop); });
+    return readInput<ExportOutcome>(line, index, [&] {
+        return SaveCalcToCSV(m_office, m_prompts, m_files, path, reading.sheets, stop);
+    });
 }
 
 // A reader's reports are shown in their place, and what it read is handed over.

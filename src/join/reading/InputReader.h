@@ -12,11 +12,12 @@ class Prompts;
 class RunState;
 class StepRunner;
 
-// What reading a file is for: its CSV export, or its cells with their types, of every
-// sheet or of the last.
+// What reading a file is for: its CSV export, or its cells with their types or only
+// counted, of the sheets asked for.
 struct InputReading {
     bool typed = false;
-    SheetChoice sheets = SheetChoice::Every;
+    InputSheets sheets{};
+    bool counted = false; // typed: what the sheets hold is counted, their cells not read
 };
 
 // The inputs of a join, each read once, in list order: taken from a reader office that

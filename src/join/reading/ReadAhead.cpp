@@ -67,7 +67,7 @@ ReadAhead::ReadAhead(const QStringList& paths, int readers, const OfficeFactory&
     // is left to the join, which writes it as it reads it.
     constexpr qint64 LargestTypedInput = 16 << 20; // bytes of the file
     for (const QString& path : paths)
-        m_tooLargeToHold.append(reading.typed && reading.sheets == SheetChoice::Every &&
+        m_tooLargeToHold.append(reading.typed && !reading.counted &&
                                 QFileInfo(path).size() > LargestTypedInput);
     m_files.resize(paths.size());
     for (int reader = 1; reader <= readers; ++reader) {
@@ -117,10 +117,11 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
         RecordingPrompts recorded;
         ReadFile read;
         if (m_reading.typed)
-            read.outcome =
-                ReadCalcCells(*office, recorded, m_paths[index], m_reading.sheets, &m_stop);
+            read.outcome = ReadCalcCells(*office, recorded, m_paths[index], m_reading.sheets,
+                                         m_reading.counted, &m_stop);
         else
-            read.outcome = SaveCalcToCSV(*office, recorded, files, m_paths[index], &m_stop);
+            read.outcome =
+                SaveCalcToCSV(*office, recorded, files, m_paths[index], m_reading.sheets, &m_stop);
         const bool lost = std::visit([](const auto& got) { return got.officeLost; }, read.outcome);
         const bool stopped = std::visit([](const auto& got) { return got.stopped; }, read.outcome);
         const QMutexLocker lock(&m_mutex);

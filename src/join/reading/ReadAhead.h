@@ -34,7 +34,8 @@ public:
     // them (for a join that keeps the cells' types).
     struct Reading {
         bool typed = false;
-        SheetChoice sheets = SheetChoice::Every;
+        InputSheets sheets{};
+        bool counted = false; // typed: the sheets are counted, their cells not read
         // The join's own office reads every joinReadsEvery-th file (the first, ...) while
         // the readers read the others, so it reads rather than waits for them; 0: the
         // readers read every file they can.

@@ -115,17 +115,20 @@ std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, int loadLine, int c
 
 // A text input's one sheet, as written: its rows are read when they are written, and
 // whether it holds any is known only then.
-static ExportOutcome TextExport(const TextInput& input) {
+static ExportOutcome TextExport(const TextInput& input, const InputSheets& asked) {
     ExportOutcome outcome;
-    outcome.lastSheet = SheetText{input.sheetName, QString(), input.separator,
-                                  std::make_shared<const TextInput>(input)};
-    outcome.sheets.append(outcome.lastSheet);
     outcome.sheetNames = QStringList{input.sheetName};
+    if (asked.chosen(outcome.sheetNames).isEmpty())
+        return outcome;
+    outcome.chosen.append(SheetText{input.sheetName, QString(), input.separator,
+                                    std::make_shared<const TextInput>(input)});
+    outcome.sheets = outcome.chosen;
     return outcome;
 }
 
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
-                            const QString& path, const StopFlag* stop) {
+                            const QString& path, const InputSheets& asked,
+                            const StopFlag* stop) {
     using namespace Calc;
     using namespace ExportSteps;
     StepRunner steps(prompts, Origin);
@@ -134,8 +137,10 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     steps.setSubject(path);
     constexpr const char* noDocument = "There is no document: the input file was not opened.";
     const auto ended = [&] {
-        if (outcome.incomplete)
-            outcome.sheets.clear(); // a file is joined whole or not at all
+        if (outcome.incomplete) { // a file is joined whole or not at all
+            outcome.sheets.clear();
+            outcome.chosen.clear();
+        }
         outcome.failedSteps = steps.failureCount();
         outcome.officeLost = steps.officeLost();
         outcome.stopped = outcome.stopped || steps.stopped();
@@ -144,7 +149,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     std::optional<TextInput> text;
     if (!steps.step(ExportSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
         if (text)
-            outcome = TextExport(*text);
+            outcome = TextExport(*text, asked);
         return ended();
     }
 
@@ -174,7 +179,9 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
     steps.step(ReadSheetNames, [&] { names = Need(document, noDocument).getElementNames(); });
     outcome.sheetNames = names;
 
-    for (int number = 1; number <= names.size(); ++number) {
+    // Only the sheets asked for are exported.
+    for (const int place : asked.chosen(names)) {
+        const int number = place + 1;
         if (stop && stop->requested()) {
             outcome.stopped = true;
             break;
@@ -239,7 +246,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
         if (!stored || !steps.step(ReadSheetText, [&] { sheetText = ReadCsvExport(target); }))
             outcome.incomplete = true;
         DeleteFileQuietly(target);
-        outcome.lastSheet = SheetText{names[number - 1], sheetText};
+        outcome.chosen.append(SheetText{names[number - 1], sheetText});
         steps.step(KeepSheetText, [&] {
             if (!IsEmptySheetText(sheetText))
                 outcome.sheets.append(SheetText{names[number - 1], sheetText});

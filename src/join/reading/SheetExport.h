@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/Calc.h"
+#include "reading/InputSheets.h"
 #include "reading/TextInput.h"
 
 #include <QList>
@@ -26,14 +27,15 @@ struct ExportOutcome {
     int failedSteps = 0;
     bool officeLost = false; // the office went away; later steps were not tried
     bool stopped = false;    // asked to stop: the sheets after it were not exported
-    QList<SheetText>
-        sheets;             // every sheet that is not empty (a text input's all the same), in order
-    SheetText lastSheet;    // empty or not (its text "" when it was not read)
+    // The sheets asked for that are not empty (a text input's all the same), in order.
+    QList<SheetText> sheets;
+    // Every sheet asked for, empty or not, in order: those a workbook makes a sheet for.
+    QList<SheetText> chosen;
     QStringList sheetNames; // every sheet of the file, in order
     bool incomplete = false; // a sheet could not be exported: no sheet of it is handed over
 };
 
-// Exports every sheet of the input file at path through the office's CSV filter,
+// Exports the sheets asked for of the input file at path through the office's CSV filter,
 // one sheet at a time into the join's export file, and hands over the text of the
 // sheets; a text input (see ReadTextInput) is handed over as its maker wrote it,
 // without the office. Failing steps are reported (with the file being written) and the export
@@ -42,7 +44,8 @@ struct ExportOutcome {
 // as a spreadsheet is reported with a plain reason. When stop is set, no further sheet
 // is exported (the input is still closed).
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
-                            const QString& path, const StopFlag* stop = nullptr);
+                            const QString& path, const InputSheets& asked,
+                            const StopFlag* stop = nullptr);
 
 // Opens an input file hidden and read-only as the step at loadLine; an input the office
 // cannot open as a spreadsheet fails it with a plain reason. Then reports, at

@@ -16,10 +16,14 @@
 // a time: once for how the file writes its numbers and how wide it is, then to type
 // them; with a sink, a block of rows at a time, so a file of any size costs a block.
 static TypedReadOutcome TypedText(StepRunner& steps, const TextInput& input,
-                                  const TypedBlockSink& sink, const StopFlag* stop) {
+                                  const InputSheets& asked, const TypedBlockSink& sink,
+                                  const StopFlag* stop) {
     TypedReadOutcome outcome;
     outcome.textInput = true;
     outcome.sheetNames = QStringList{input.sheetName};
+    if (asked.chosen(outcome.sheetNames).isEmpty())
+        return outcome;
+    outcome.chosen = outcome.sheetNames;
     NumberNotation notation(input.separator);
     qsizetype width = 0;
     QStringList notes;
@@ -80,7 +84,7 @@ static void readInBlocks(StepRunner& steps, Calc::Document& document, const QStr
 }
 
 TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
-                               SheetChoice sheets, const StopFlag* stop,
+                               const InputSheets& asked, bool counted, const StopFlag* stop,
                                const TypedBlockSink& sink) {
     using namespace Calc;
     using namespace TypedReadSteps;
@@ -90,7 +94,7 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     std::optional<TextInput> text;
     if (!steps.step(TypedReadSteps::LoadInput, [&] { text = ReadTextInput(path); }) || text) {
         if (text)
-            outcome = TypedText(steps, *text, sink, stop);
+            outcome = TypedText(steps, *text, asked, sink, stop);
         outcome.failedSteps = steps.failureCount();
         outcome.stopped = steps.stopped();
         return outcome;
@@ -112,26 +116,28 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
             std::tie(outcome.filterName, outcome.filterOptions) = document->filter();
         });
         outcome.sheetNames = names;
-        if (sheets == SheetChoice::LastCounted && !names.isEmpty())
-            names = QStringList{names.constLast()};
+        names.clear();
+        for (const int place : asked.chosen(outcome.sheetNames))
+            names.append(outcome.sheetNames[place]);
+        outcome.chosen = names;
     }
     for (const QString& name : std::as_const(names)) {
         if (stop && stop->requested()) {
             outcome.stopped = true;
             break;
         }
-        if (sink && sheets == SheetChoice::Every) {
+        if (sink && !counted) {
             readInBlocks(steps, *document, name, sink, stop);
             continue;
         }
         steps.step(ReadSheet, [&] {
             const std::shared_ptr<Calc::Sheet> sheet = document->getByName(name);
             TypedSheet read{name, {}, {}};
-            if (sheets == SheetChoice::LastCounted)
+            if (counted)
                 read.content = sheet->content(LongCellLength);
             else
                 read.cells = sheet->typedCells();
-            if (!read.cells.rows.isEmpty() || read.content.cells > 0)
+            if (counted || !read.cells.rows.isEmpty())
                 outcome.sheets.append(std::move(read));
         });
     }

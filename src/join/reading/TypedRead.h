@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/Calc.h"
+#include "reading/InputSheets.h"
 
 #include <QList>
 #include <QString>
@@ -11,32 +12,30 @@ class StopFlag;
 
 struct TypedSheet {
     QString name;
-    Calc::TypedCells cells;     // read with SheetChoice::Every
-    Calc::SheetContent content; // read with SheetChoice::LastCounted
+    Calc::TypedCells cells;     // read for the cells
+    Calc::SheetContent content; // read to be counted
 };
 
 struct TypedReadOutcome {
     int failedSteps = 0;
     bool officeLost = false;
     bool stopped = false;
-    QList<TypedSheet> sheets; // every sheet that is not empty, in sheet order
-    QStringList sheetNames;   // every sheet of the file, in order
+    // The sheets asked for, in sheet order: read for their cells, those that are not
+    // empty; counted, every one.
+    QList<TypedSheet> sheets;
+    QStringList sheetNames; // every sheet of the file, in order
+    QStringList chosen;     // the sheets asked for, in order
     // A text input, read without the office: its one sheet's cells are handed over
-    // even when the last sheet was only to be counted.
+    // even when it was only to be counted.
     bool textInput = false;
     QString filterName; // how the office opened the file
     QString filterOptions;
 };
 
-enum class SheetChoice {
-    Every,      // every sheet's cells
-    LastCounted // the last sheet, counted (see Calc::Sheet::content) but not handed over
-};
-
-// Reads the sheets of the input at path as the office holds their cells (a text input
-// as CsvTypes.h types it, without the office): values,
-// number formats, column widths; or only counts what the last sheet holds, its texts
-// measured against LongCellLength. A file that cannot be opened is
+// Reads the sheets asked for of the input at path as the office holds their cells (a
+// text input as CsvTypes.h types it, without the office): values, number formats,
+// column widths; or, counted, only counts what they hold (see Calc::Sheet::content),
+// their texts measured against LongCellLength. A file that cannot be opened is
 // reported once; other failing steps are reported and the reading goes on. The input
 // is always closed again and never written. When stop is set, no further sheet is read.
 // With a sink, every sheet's cells go to it a block of rows at a time as they are read
@@ -46,7 +45,8 @@ enum class SheetChoice {
 using TypedBlockSink = std::function<void(const QString& sheetName, const Calc::TypedCells& block,
                                           qsizetype sheetRow, qsizetype width)>;
 TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
-                               SheetChoice sheets, const StopFlag* stop = nullptr,
+                               const InputSheets& asked, bool counted,
+                               const StopFlag* stop = nullptr,
                                const TypedBlockSink& sink = {});
 
 // The format ranges of rows firstRow..lastRow and of the columns before columnLimit,

@@ -3,6 +3,7 @@
 #include "common/RunState.h"
 #include "reading/InputReader.h"
 #include "targets/WorkbookSheets.h"
+#include "writing/RowPlacer.h"
 
 #include <QString>
 #include <functional>
@@ -27,6 +28,8 @@ struct TargetContext {
     const IntermediateFiles& files;
     // The share (0..1) of file `index` (1-based) written so far.
     std::function<void(int index, double share)> progress;
+    // The sheets of each file the join takes (resolved for the mode).
+    InputSheets sheets{};
 
     // What a writer asks before each row or block: the run is stopped, or its office
     // went away with the rows.
@@ -81,4 +84,7 @@ public:
     virtual bool fileWritten() const { return false; }
     // The sheets whose names were shortened to fit the result's format.
     virtual QList<ShortenedSheet> shortenedSheets() const { return {}; }
+    // Where the rows of each input sheet written went, in the order they were written;
+    // those of a file taken back are gone.
+    virtual QList<PlacedSheet> placedSheets() const = 0;
 };

@@ -45,6 +45,10 @@ JoinTarget::Written OfficeSheetTarget::write(int index, const QString& input, co
     return m_run.extent.cellsWritten > cellsBefore ? Written::Cells : Written::Nothing;
 }
 
+QList<PlacedSheet> OfficeSheetTarget::placedSheets() const {
+    return m_writer ? m_writer->writer.placedSheets() : QList<PlacedSheet>();
+}
+
 void OfficeSheetTarget::abandon(int index) {
     if (m_writer && index == m_current)
         m_writer->writer.dropFile();

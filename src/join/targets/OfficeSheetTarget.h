@@ -11,7 +11,8 @@ public:
     explicit OfficeSheetTarget(const TargetContext& run);
     ~OfficeSheetTarget() override;
 
-    InputReading reading() const override { return {false, SheetChoice::Every}; }
+    QList<PlacedSheet> placedSheets() const override;
+    InputReading reading() const override { return {false, m_run.sheets}; }
     bool begin() override;
     Written write(int index, const QString& input, const QString& sheetSource,
                   ReadAhead::Outcome read) override;

@@ -18,7 +18,10 @@ public:
     SheetFileTarget(const TargetContext& run, const QString& path);
     ~SheetFileTarget() override;
 
-    InputReading reading() const override { return {false, SheetChoice::Every}; }
+    QList<PlacedSheet> placedSheets() const override {
+        return m_writer ? m_writer->placedSheets() : QList<PlacedSheet>();
+    }
+    InputReading reading() const override { return {false, m_run.sheets}; }
     bool begin() override;
     Written write(int index, const QString& input, const QString& sheetSource,
                   ReadAhead::Outcome read) override;

@@ -44,6 +44,10 @@ JoinTarget::Written TypedSheetTarget::write(int, const QString& input, const QSt
     return gaveCells ? Written::Cells : Written::Nothing;
 }
 
+QList<PlacedSheet> TypedSheetTarget::placedSheets() const {
+    return m_writer ? m_writer->placedSheets() : QList<PlacedSheet>();
+}
+
 void TypedSheetTarget::abandon(int) {
     m_writer->dropFile(); // the file whose blocks were last begun
 }

@@ -14,7 +14,8 @@ public:
     explicit TypedSheetTarget(const TargetContext& run);
     ~TypedSheetTarget() override;
 
-    InputReading reading() const override { return {true, SheetChoice::Every}; }
+    QList<PlacedSheet> placedSheets() const override;
+    InputReading reading() const override { return {true, m_run.sheets}; }
     bool begin() override;
     TypedBlockSink blockSink(int index, const QString& input) override;
     Written write(int index, const QString& input, const QString& sheetSource,

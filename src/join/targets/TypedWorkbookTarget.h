@@ -3,15 +3,15 @@
 #include "targets/WorkbookTarget.h"
 
 // A new workbook document keeping the cells' types: a sheet per file, as a workbook's,
-// into which the office copies the file's last sheet whole.
+// into which the office copies each sheet taken whole.
 class TypedWorkbookTarget : public WorkbookTarget {
 public:
     TypedWorkbookTarget(const TargetContext& run, int sheetNameLimit)
         : WorkbookTarget(run, sheetNameLimit, true) {}
 
-    InputReading reading() const override { return {true, SheetChoice::LastCounted}; }
+    InputReading reading() const override { return {true, m_run.sheets, true}; }
 
 protected:
     void fill(int index, const QString& input, const std::shared_ptr<Calc::Sheet>& sheet,
-              const QString& sheetName, ReadAhead::Outcome& read) override;
+              const QString& sheetName, ReadAhead::Outcome& read, int taken) override;
 };

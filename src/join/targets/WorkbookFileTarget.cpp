@@ -1,5 +1,7 @@
 #include "targets/WorkbookFileTarget.h"
 
+#include "targets/WorkbookTarget.h"
+
 #include "calc/Calc.h"
 #include "reading/IntermediateFiles.h"
 #include "resultfile/ResultFile.h"
@@ -22,26 +24,40 @@ bool WorkbookFileTarget::begin() {
 
 JoinTarget::Written WorkbookFileTarget::write(int index, const QString& input,
                                               const QString& sheetSource, ReadAhead::Outcome read) {
-    if (!m_sheets.roomFor(m_fileSheets, input))
-        return Written::PastLastSheet;
-    const QString sheetName = m_sheets.nameFor(sheetSource, input);
-    const bool added = m_run.steps.step(WorkbookInsertSheet, [&] { m_file->addSheet(sheetName); });
-    ++m_fileSheets;
-    if (!added) {
-        m_failed = true;
-        return Written::Nothing;
-    }
-    FileSheetRows rows(*m_file);
-    const qint64 cellsBefore = m_run.extent.cellsWritten;
-    TextWriter writer(m_run.steps, m_run.layout, m_run.extent, rows,
-                      {WorkbookWriteRows, KnownLimits, 0}, m_run.stopWriting(),
-                      [&](double share) { m_run.progress(index, share); });
+    SheetsToMake(read);
     ExportOutcome& outcome = std::get<ExportOutcome>(read);
-    outcome.sheets.clear(); // they share the last sheet's text, which goes once written
-    writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
-                                   outcome.lastSheet.separator, outcome.lastSheet.input}});
-    writer.finish();
-    m_failed = rows.failed();
+    outcome.sheets.clear(); // they share the taken sheets' texts, which go once written
+    const qint64 cellsBefore = m_run.extent.cellsWritten;
+    for (qsizetype place = 0; place < outcome.chosen.size(); ++place) {
+        if (!m_sheets.roomFor(m_fileSheets, input))
+            return place == 0 ? Written::PastLastSheet : Written::Cells;
+        SheetText& taken = outcome.chosen[place];
+        const QString sheetName = m_sheets.nameFor(
+            m_run.sheets.manyPerFile() ? WorkbookSheets::SheetSourceOf(sheetSource, taken.name)
+                                       : sheetSource,
+            input);
+        const bool added =
+            m_run.steps.step(WorkbookInsertSheet, [&] { m_file->addSheet(sheetName); });
+        ++m_fileSheets;
+        if (!added) {
+            m_failed = true;
+            return Written::Nothing;
+        }
+        FileSheetRows rows(*m_file);
+        TextWriter writer(m_run.steps, m_run.layout, m_run.extent, rows,
+                          {WorkbookWriteRows, KnownLimits, 0}, m_run.stopWriting(),
+                          [&](double share) { m_run.progress(index, share); });
+        writer.write(input,
+                     {SheetText{sheetName, std::move(taken.text), taken.separator, taken.input}});
+        writer.finish();
+        for (PlacedSheet placed : writer.placedSheets()) {
+            placed.resultSheet = sheetName;
+            m_placed.append(placed);
+        }
+        m_failed = rows.failed();
+        if (m_failed || m_run.state.stopped())
+            break;
+    }
     return m_run.extent.cellsWritten > cellsBefore ? Written::Cells : Written::Nothing;
 }
 

@@ -16,7 +16,7 @@ public:
     WorkbookFileTarget(const TargetContext& run, const QString& path, int sheetNameLimit);
     ~WorkbookFileTarget() override;
 
-    InputReading reading() const override { return {false, SheetChoice::LastCounted}; }
+    InputReading reading() const override { return {false, m_run.sheets}; }
     bool begin() override;
     Written write(int index, const QString& input, const QString& sheetSource,
                   ReadAhead::Outcome read) override;
@@ -24,6 +24,7 @@ public:
     void finish() override;
     bool fileWritten() const override { return m_written; }
     QList<ShortenedSheet> shortenedSheets() const override { return m_sheets.shortened(); }
+    QList<PlacedSheet> placedSheets() const override { return m_placed; }
 
 private:
     TargetContext m_run;
@@ -31,6 +32,7 @@ private:
     std::unique_ptr<ResultFile> m_file;
     WorkbookSheets m_sheets;
     int m_fileSheets = 0;
+    QList<PlacedSheet> m_placed;
     bool m_failed = false;
     bool m_written = false;
 };

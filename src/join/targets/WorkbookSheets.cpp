@@ -18,6 +18,13 @@ QString WorkbookSheets::nameFor(const QString& sheetSource, const QString& input
     return sheetName;
 }
 
+QString WorkbookSheets::SheetSourceOf(const QString& fileSource, const QString& sheetName) {
+    const QString csv = QStringLiteral(".csv");
+    if (fileSource.endsWith(csv))
+        return fileSource.chopped(csv.size()) + QLatin1Char(' ') + sheetName + csv;
+    return fileSource + QLatin1Char(' ') + sheetName;
+}
+
 QString WorkbookSheets::freeName(const QString& wanted, const TakenRule& takenInOffice) {
     QString name = m_nameLimit > 0 ? wanted.left(m_nameLimit) : wanted;
     const auto taken = [&](const QString& candidate) {

@@ -27,6 +27,9 @@ public:
     // a name shortened to fit is noted, to be told with its file. taken: the office's
     // rule; none for a result file, whose names taken are those given so far.
     QString nameFor(const QString& sheetSource, const QString& input, const TakenRule& taken = {});
+    // The name a sheet of a file is made from when a file gives more than one: the
+    // file's, then the sheet's ("Sales 2013 Jan" from fileSource "Sales 2013.csv").
+    static QString SheetSourceOf(const QString& fileSource, const QString& sheetName);
     const QList<ShortenedSheet>& shortened() const { return m_shortened; }
 
     // How many sheets the workbook holds; past them, each file is noted.

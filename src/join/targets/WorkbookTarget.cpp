@@ -15,34 +15,66 @@ bool WorkbookTarget::begin() {
     return true;
 }
 
+QStringList SheetsToMake(ReadAhead::Outcome& read) {
+    QStringList names;
+    if (auto* exported = std::get_if<ExportOutcome>(&read)) {
+        if (exported->sheetNames.isEmpty() && exported->chosen.isEmpty())
+            exported->chosen.append(SheetText{});
+        for (const SheetText& sheet : std::as_const(exported->chosen))
+            names.append(sheet.name);
+        return names;
+    }
+    auto& typed = std::get<TypedReadOutcome>(read);
+    if (typed.sheetNames.isEmpty() && typed.sheets.isEmpty())
+        typed.sheets.append(TypedSheet{});
+    for (const TypedSheet& sheet : std::as_const(typed.sheets))
+        names.append(sheet.name);
+    return names;
+}
+
 JoinTarget::Written WorkbookTarget::write(int index, const QString& input,
                                           const QString& sheetSource, ReadAhead::Outcome read) {
-    const QString sheetName = m_sheets.nameFor(sheetSource, input, [this](const QString& name) {
-        return SheetNameTaken(m_document.need(), name);
-    });
     const qint64 cellsBefore = m_run.extent.cellsWritten;
-    const JoinExtent extentBefore = m_run.extent;
-    const std::shared_ptr<Sheet> sheet = newFileSheet(input, sheetName);
-    if (!sheet)
-        return m_fileSheets >= m_sheets.limit() ? Written::PastLastSheet : Written::Nothing;
-    m_fileSheet = FileSheet{index, sheetName, extentBefore};
-    fill(index, input, sheet, sheetName, read);
+    m_fileSheet = FileSheets{index, {}, m_run.extent, m_placed.size()};
+    const QStringList taken = SheetsToMake(read);
+    for (int place = 0; place < taken.size(); ++place) {
+        const QString source = m_run.sheets.manyPerFile()
+                                   ? WorkbookSheets::SheetSourceOf(sheetSource, taken[place])
+                                   : sheetSource;
+        const QString sheetName = m_sheets.nameFor(source, input, [this](const QString& name) {
+            return SheetNameTaken(m_document.need(), name);
+        });
+        const std::shared_ptr<Sheet> sheet = newFileSheet(input, sheetName);
+        if (!sheet) {
+            if (m_fileSheets >= m_sheets.limit() && m_fileSheet->names.isEmpty())
+                return Written::PastLastSheet;
+            break;
+        }
+        m_fileSheet->names.append(sheetName);
+        fill(index, input, sheet, sheetName, read, place);
+        if (m_run.state.stopped())
+            break;
+    }
     return m_run.extent.cellsWritten > cellsBefore ? Written::Cells : Written::Nothing;
 }
 
-// The sheet made for the file goes again, whole: a workbook holds whole files only.
+// The sheets made for the file go again, whole: a workbook holds whole files only.
 void WorkbookTarget::abandon(int index) {
     if (!m_fileSheet || m_fileSheet->index != index)
         return;
-    // A document keeps one sheet at least: the first file's is emptied instead.
-    if (m_fileSheets == 1)
-        m_run.steps.step(WorkbookInsertSheet, [&] {
-            m_document.need().getByName(m_fileSheet->name)->removeRowsFrom(0);
-        });
-    else if (m_run.steps.step(WorkbookInsertSheet,
-                              [&] { m_document.need().removeByName(m_fileSheet->name); }))
-        --m_fileSheets;
+    const QStringList names = m_fileSheet->names;
+    for (qsizetype place = names.size() - 1; place >= 0; --place) {
+        // A document keeps one sheet at least: the first file's first is emptied instead.
+        if (m_fileSheets == 1)
+            m_run.steps.step(WorkbookInsertSheet, [&] {
+                m_document.need().getByName(names[place])->removeRowsFrom(0);
+            });
+        else if (m_run.steps.step(WorkbookInsertSheet,
+                                  [&] { m_document.need().removeByName(names[place]); }))
+            --m_fileSheets;
+    }
     m_run.extent = m_fileSheet->extentBefore;
+    m_placed.resize(m_fileSheet->placedBefore);
     m_fileSheet.reset();
 }
 
@@ -79,16 +111,25 @@ std::shared_ptr<Sheet> WorkbookTarget::newFileSheet(const QString& input,
     return sheet;
 }
 
-// The file's sheet holds its last sheet, empty or not.
+// The sheet holds the file's sheet taken, empty or not.
 void WorkbookTarget::fill(int index, const QString& input, const std::shared_ptr<Sheet>& sheet,
-                          const QString& sheetName, ReadAhead::Outcome& read) {
+                          const QString& sheetName, ReadAhead::Outcome& read, int taken) {
     ExportOutcome& outcome = std::get<ExportOutcome>(read);
     SheetRows rows(sheet);
     TextWriter writer(m_run.steps, m_run.layout, m_run.extent, rows,
                       {WorkbookWriteRows, LimitsOf(*sheet), 0}, m_run.stopWriting(),
                       [&](double share) { m_run.progress(index, share); });
-    outcome.sheets.clear(); // they share the last sheet's text, which goes once written
-    writer.write(input, {SheetText{sheetName, std::move(outcome.lastSheet.text),
-                                   outcome.lastSheet.separator, outcome.lastSheet.input}});
+    outcome.sheets.clear(); // they share the taken sheets' texts, which go once written
+    SheetText& text = outcome.chosen[taken];
+    writer.write(input,
+                 {SheetText{sheetName, std::move(text.text), text.separator, text.input}});
     writer.finish();
+    notePlaced(writer.placedSheets(), sheetName);
+}
+
+void WorkbookTarget::notePlaced(const QList<PlacedSheet>& placed, const QString& resultSheet) {
+    for (PlacedSheet sheet : placed) {
+        sheet.resultSheet = resultSheet;
+        m_placed.append(sheet);
+    }
 }

@@ -84,6 +84,7 @@ void RowPlacer::rewind(const Mark& mark) {
     m_widest = mark.widest;
     m_losses = mark.losses;
     m_extent = mark.extent;
+    m_placed.resize(std::min(m_placed.size(), mark.placedSheets));
 }
 
 void RowPlacer::finish(StepRunner& steps, int line) {

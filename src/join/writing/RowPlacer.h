@@ -36,6 +36,16 @@ Calc::Sheet::Limits LimitsOf(Calc::Sheet& sheet);
 void NoteCells(JoinExtent& extent, const QStringList& cells);
 void NoteCells(JoinExtent& extent, const QVariantList& cells);
 
+// Where the rows of one input sheet went in a sheet of the result.
+struct PlacedSheet {
+    QString input;       // the input file
+    QString sheet;       // its sheet
+    QString resultSheet; // the result's sheet; "" for a one-sheet result
+    qint64 firstRow = -1; // 0-based; -1: no row of it was placed
+    qint64 lastRow = -1;
+    qint64 rows = 0; // placed (empty ones between others too)
+};
+
 // Places rows one below another in a sheet of limited size, from a first row on, for
 // every writer of the join: a row past the sheet's last is left out and a row wider
 // than the sheet is cut, each noted and reported once by finish(); the cells of the
@@ -55,6 +65,13 @@ public:
             m_losses.noteRowBeyond(empty, where);
             return -1;
         }
+        if (!m_placed.isEmpty()) {
+            PlacedSheet& sheet = m_placed.last();
+            if (sheet.firstRow < 0)
+                sheet.firstRow = at;
+            sheet.lastRow = at;
+            ++sheet.rows;
+        }
         if (cells.size() > m_limits.columns) {
             m_losses.noteRowCut(where);
             cells.resize(m_limits.columns);
@@ -70,6 +87,13 @@ public:
     // A header row written at the top, above the rows placed.
     void noteHeader(const QStringList& header);
 
+    // The rows placed from now on are the sheet's of input: see placedSheets().
+    void beginSheet(const QString& input, const QString& sheet) {
+        m_placed.append(PlacedSheet{input, sheet, QString()});
+    }
+    // Every sheet begun, in order, with where its rows went.
+    const QList<PlacedSheet>& placedSheets() const { return m_placed; }
+
     // Where the placing stands, with the result's extent so far: a file's rows can be
     // taken back to it, as if they had never been placed.
     struct Mark {
@@ -78,8 +102,11 @@ public:
         int widest;
         SheetLosses losses;
         JoinExtent extent;
+        qsizetype placedSheets;
     };
-    Mark mark() const { return Mark{m_nextRow, m_lastRow, m_widest, m_losses, m_extent}; }
+    Mark mark() const {
+        return Mark{m_nextRow, m_lastRow, m_widest, m_losses, m_extent, m_placed.size()};
+    }
     void rewind(const Mark& mark);
 
     const Calc::Sheet::Limits& limits() const { return m_limits; }
@@ -99,4 +126,5 @@ private:
     int m_lastRow = -1;
     int m_widest = 0;
     SheetLosses m_losses;
+    QList<PlacedSheet> m_placed;
 };

@@ -66,6 +66,7 @@ void TextWriter::write(const QString& input, QList<SheetText> sheets) {
                         rows.share() * static_cast<double>(weight)) /
                        static_cast<double>(std::max<qint64>(fileWeight, 1));
             };
+            m_placer.beginSheet(input, sheet.name);
             if (m_layout.rearranges())
                 m_layout.noteSource(file, sheet.name);
             QStringList firstRow; // the sheet's header, with one header

@@ -105,6 +105,8 @@ public:
     // Hands over the rows waiting, reports what did not fit, widens the source columns
     // to their names and notes the sheet's extent.
     void finish();
+    // Where each sheet written went (see RowPlacer).
+    const QList<PlacedSheet>& placedSheets() const { return m_placer.placedSheets(); }
 
     // A block holds at most this many characters, so long texts pass a few at a time.
     static constexpr qsizetype MaxCharsPerBlock = 4 << 20;

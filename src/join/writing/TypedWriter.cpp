@@ -46,6 +46,7 @@ void TypedWriter::beginSheet(const QString& input, const QString& sheetName,
                              const TypedCells& first, qsizetype width) {
     m_input = input;
     m_sheetName = sheetName;
+    m_placer.beginSheet(input, sheetName);
     if (!m_sheet)
         return;
     m_columns = m_layout.columnsOf(first.firstRowTexts, width);

@@ -44,6 +44,8 @@ public:
     void writeHeader(int line, const QStringList& header);
     // Reports what did not fit and notes the sheet's extent.
     void finish();
+    // Where each sheet written went (see RowPlacer).
+    const QList<PlacedSheet>& placedSheets() const { return m_placer.placedSheets(); }
 
 private:
     void widenColumns(const QList<int>& columns, const QList<int>& widths);

@@ -23,7 +23,7 @@ private:
     QString exportText(const QString& path, ScriptedPrompts& prompts, const QString& before = {}) {
         QString text = before;
         for (const SheetText& sheet :
-             SaveCalcToCSV(TestOffice(), prompts, IntermediateFiles(m_exports), path).sheets)
+             SaveCalcToCSV(TestOffice(), prompts, IntermediateFiles(m_exports), path, {}).sheets)
             text += sheet.input ? CsvText(TextInputRows(*sheet.input).readAll()) : sheet.text;
         return text;
     }
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(SplitRowsAndCells(exportText(path, prompts)),
                  (CsvRows{{QString::fromUtf8("café"), QString::fromUtf8("€ “q” –")}, {}}));
         const TypedReadOutcome typed =
-            ReadCalcCells(TestOffice(), prompts, path, SheetChoice::Every);
+            ReadCalcCells(TestOffice(), prompts, path, InputSheets{}, false);
         QCOMPARE(typed.sheets.value(0).cells.rows,
                  (QList<QVariantList>{{QString::fromUtf8("café"), QString::fromUtf8("€ “q” –")}}));
         QCOMPARE(prompts.reports, QStringList());
@@ -189,8 +189,8 @@ private slots:
         TestFiles::write(plain, values);
         TestFiles::write(marked, "\xef\xbb\xbf" + values);
         ScriptedPrompts prompts;
-        const TypedReadOutcome a = ReadCalcCells(TestOffice(), prompts, plain, SheetChoice::Every);
-        const TypedReadOutcome b = ReadCalcCells(TestOffice(), prompts, marked, SheetChoice::Every);
+        const TypedReadOutcome a = ReadCalcCells(TestOffice(), prompts, plain, InputSheets{}, false);
+        const TypedReadOutcome b = ReadCalcCells(TestOffice(), prompts, marked, InputSheets{}, false);
         QCOMPARE(prompts.reports, QStringList());
         QCOMPARE(a.sheets.size(), 1);
         QCOMPARE(b.sheets.size(), 1);

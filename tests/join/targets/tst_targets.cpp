@@ -41,13 +41,13 @@ struct RunStub {
     }
 };
 
-// A file as exported: one sheet of these rows, its last too.
+// A file as exported: one sheet of these rows, the one taken.
 ReadAhead::Outcome exported(const CsvRows& rows) {
     ExportOutcome outcome;
     const SheetText sheet{QStringLiteral("s"), rows.isEmpty() ? QString() : CsvText(rows)};
     if (!rows.isEmpty())
         outcome.sheets.append(sheet);
-    outcome.lastSheet = sheet;
+    outcome.chosen.append(sheet);
     return outcome;
 }
 
