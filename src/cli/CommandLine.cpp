@@ -21,6 +21,7 @@
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 #include <atomic>
 #include <chrono>
@@ -59,9 +60,13 @@ const char* const Usage =
     "                     row at the top, each column under the column of the same header\n"
     "  --source-column    (--sheet) \"File\" and \"Sheet\" columns at the left of every row,\n"
     "                     naming where the row came from\n"
+    "  --report FILE      write what became of every sheet of every file to FILE, as CSV\n"
+    "                     (or JSON when FILE ends in .json): file, sheet, status (joined,\n"
+    "                     not joined, not asked for), rows, result_sheet, result_rows,\n"
+    "                     reason; written also when the join fails or is stopped\n"
     "  --output FILE      store the result as FILE (.ods, .xlsx, .xls, or .csv with --sheet)\n"
     "                     and close it; without it the result stays open in the office\n"
-    "  --force            replace FILE when it exists\n"
+    "  --force            replace the output or report FILE when it exists\n"
     "  --extension EXT    the files a folder adds (default: every file)\n"
     "  --verbose          print the report of every failed step, not only a file's first\n"
     "  -0, --null         the paths on standard input (\"-\") are separated by NUL, as\n"
@@ -78,10 +83,10 @@ const char* const Usage =
     "Exit status: 0 success, 1 some step failed, 2 bad usage, 3 LibreOffice not reachable.\n";
 
 // Orrindale's own options; any of them on the command line means a join without window.
-const char* const OwnOptions[] = {
-    "sheet",   "workbook",   "output",      "force",         "extension", "verbose", "help",
-    "version", "keep-types", "header-once", "source-column", "null",      "0",
-    "input-sheets", "report"};
+const char* const OwnOptions[] = {"sheet",      "workbook",     "output",        "force",
+                                  "extension",  "verbose",      "help",          "version",
+                                  "keep-types", "header-once",  "source-column", "null",
+                                  "0",          "input-sheets", "report"};
 
 int usageError(QTextStream& err, const QString& message) {
     err << "orrindale: " << message << "\n"
@@ -96,8 +101,14 @@ void PrintSummary(QTextStream& err, const JoinResult& result, JoinMode mode,
                   const QList<NotJoined>& unreadable, qsizetype listed, bool stored) {
     const QList<NotJoined> notJoined = unreadable + result.notJoined;
     const qsizetype joined = result.filesDone - result.notJoined.size();
-    if (joined <= 0)
+    if (joined <= 0) {
+        // Each file's failure was said as it came; a file holding none of the sheets
+        // asked for fails no step, and is said here.
+        for (const NotJoined& file : result.notJoined)
+            if (file.reason.startsWith(QLatin1String(InputSheets::MissingReasonStart)))
+                err << "orrindale: " << file.path << ": not joined: " << file.reason << "\n";
         return;
+    }
     qint64 rows = 0;
     for (const int sheetRows : result.extent.sheetRows)
         rows += sheetRows;
@@ -132,6 +143,47 @@ void PrintSummary(QTextStream& err, const JoinResult& result, JoinMode mode,
         err << "; sheet names shortened to fit the format: " << names.join(QStringLiteral(", "));
     }
     err << "\n";
+}
+
+// Why the report cannot be written to path, said before the join; "" when it can.
+QString ReportFileProblem(const QString& path, const QString& output, bool force) {
+    const QFileInfo target(path);
+    if (target.isDir())
+        return QStringLiteral("%1 is a folder; --report names the file to write the report in")
+            .arg(path);
+    if (!output.isEmpty() && FileIdentity(path).sameAs(FileIdentity(output)))
+        return QStringLiteral("the report %1 is also the output; choose another report file")
+            .arg(path);
+    if ((target.exists() || target.isSymLink()) && !force)
+        return QStringLiteral("%1 exists; add --force to replace it").arg(path);
+    const QString problem = OutputFolderProblem(path);
+    if (!problem.isEmpty())
+        return problem;
+    return {};
+}
+
+// The report of every sheet, written whole or not at all; the files that could not be
+// read at all stand after those of the join, each in one line.
+bool WriteSheetReport(const QString& path, const JoinResult& result,
+                      const QList<NotJoined>& unreadable, const QString& ending, QTextStream& err) {
+    QList<SheetFate> fates = result.sheetFates;
+    if (ending != QLatin1String("complete"))
+        NothingKept(fates, ending == QLatin1String("stopped")
+                               ? QStringLiteral("the join was stopped: nothing was stored")
+                               : QStringLiteral("nothing was stored"));
+    for (const NotJoined& file : unreadable) {
+        SheetFate fate;
+        fate.path = file.path;
+        fate.reason = file.reason;
+        fates.append(fate);
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(SheetReportFor(path, fates, ending)) >= 0 &&
+        file.commit())
+        return true;
+    err << "orrindale: the report could not be written to " << path << ": " << file.errorString()
+        << "\n";
+    return false;
 }
 
 class ProgressPrinter {
@@ -204,10 +256,11 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     const QCommandLineOption sourceColumn(QStringLiteral("source-column"));
     const QCommandLineOption inputSheets(QStringLiteral("input-sheets"), QString(),
                                          QStringLiteral("WHICH"));
+    const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption nullSeparated(
         QStringList{QStringLiteral("0"), QStringLiteral("null")});
     parser.addOptions({sheet, workbook, output, extension, force, verbose, help, version, keepTypes,
-                       headerOnce, sourceColumn, nullSeparated, inputSheets});
+                       headerOnce, sourceColumn, nullSeparated, inputSheets, report});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(arguments)) {
         // A file whose name starts with "-" reads as an option: say how to name it.
@@ -252,7 +305,7 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     }
     JoinOptions options{parser.isSet(keepTypes), parser.isSet(headerOnce),
                         parser.isSet(sourceColumn)};
-    for (const QCommandLineOption& once : {output, extension, inputSheets}) {
+    for (const QCommandLineOption& once : {output, extension, inputSheets, report}) {
         if (parser.values(once).size() > 1)
             return usageError(console.err,
                               QStringLiteral("--%1 is given more than once").arg(once.names()[0]));
@@ -267,9 +320,16 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     }
     if (parser.positionalArguments().isEmpty())
         return usageError(console.err, QStringLiteral("no PATH given"));
-    if (parser.isSet(force) && !parser.isSet(output))
+    if (parser.isSet(force) && !parser.isSet(output) && !parser.isSet(report))
         return usageError(console.err,
                           QStringLiteral("--force replaces the output file: add --output FILE"));
+    const QString reportFile = parser.value(report);
+    if (parser.isSet(report)) {
+        const QString problem =
+            ReportFileProblem(reportFile, parser.value(output), parser.isSet(force));
+        if (!problem.isEmpty())
+            return usageError(console.err, problem);
+    }
     if (!parser.isSet(output) && office.isHeadless())
         return usageError(console.err,
                           QStringLiteral("the headless office ends with the program, taking an "
@@ -314,6 +374,16 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     const CollectedFiles collected =
         CollectInputFiles(parser.positionalArguments(), parser.value(extension), outputIdentity,
                           console.in, console.err, failures, parser.isSet(nullSeparated));
+    if (parser.isSet(report)) {
+        const FileIdentity reportIdentity(reportFile);
+        for (const QString& input : collected.named) {
+            if (FileIdentity(input).sameAs(reportIdentity))
+                return usageError(console.err,
+                                  QStringLiteral("the report %1 is also an input (%2); choose "
+                                                 "another report file")
+                                      .arg(reportFile, input));
+        }
+    }
     if (outputIdentity) {
         // Never store over an input, whatever path names it.
         for (const QString& input : collected.named) {
@@ -342,7 +412,8 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     }
     // The readers the join will want start beside its own office, not after it.
     EarlyReaders readers(readerOffice, ReadAhead::ReadersForInputs(files));
-    JoinRequest request{files, mode, options, {}, format.has_value(), readers.factory()};
+    JoinRequest request{
+        files, mode, options, {}, format.has_value(), readers.factory(), parser.isSet(report)};
     // Excel's formats keep short sheet names: the join shortens them itself, and says
     // which.
     if (format)
@@ -428,6 +499,13 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         }
     }
     interrupted = interrupted || onExitSignal.signalled();
+    if (parser.isSet(report) &&
+        !WriteSheetReport(reportFile, result, unreadable,
+                          interrupted || result.stopped ? QStringLiteral("stopped")
+                          : format && !stored           ? QStringLiteral("not stored")
+                                                        : QStringLiteral("complete"),
+                          console.err))
+        ++failures;
     if (!interrupted && !result.stopped)
         PrintSummary(console.err, result, mode, unreadable, collected.files.size(), stored);
     if (interrupted)

@@ -49,6 +49,7 @@ private:
     void noteSheets(int index, const QStringList& names, const QStringList& taken);
     void accountSheets();
     void accountEverySheet(const JoinTarget* target);
+    QString leftOutReason() const;
     void resultLostWithOffice();
     void reportWriting(int index, double share);
     void report(const JoinProgress& progress);

@@ -121,13 +121,8 @@ void JoinRun::noteSheets(int index, const QStringList& names, const QStringList&
     for (const QString& name : names)
         if (!taken.contains(name))
             left.append(name);
-    if (!left.isEmpty()) {
-        const bool workbookDefault = m_request.mode == JoinMode::Workbook &&
-                                     m_request.options.inputSheets.kind ==
-                                         InputSheets::Kind::ModeDefault;
-        m_leftOut.insert(index, SheetsLeftOut{m_request.paths[index - 1], left,
-                                              m_sheets.leftOutReason(workbookDefault)});
-    }
+    if (!left.isEmpty())
+        m_leftOut.insert(index, SheetsLeftOut{m_request.paths[index - 1], left, leftOutReason()});
     accountSheets();
 }
 
@@ -136,6 +131,13 @@ void JoinRun::accountSheets() {
     m_result.inputSheets = 0;
     for (const int sheets : std::as_const(m_sheetsOf))
         m_result.inputSheets += sheets;
+}
+
+// Why the sheets not taken were left out.
+QString JoinRun::leftOutReason() const {
+    return m_sheets.leftOutReason(m_request.mode == JoinMode::Workbook &&
+                                  m_request.options.inputSheets.kind ==
+                                      InputSheets::Kind::ModeDefault);
 }
 
 // What became of every sheet of every file: in the result, with where its rows went;
@@ -162,18 +164,19 @@ void JoinRun::accountEverySheet(const JoinTarget* target) {
             notJoined = m_state.stopped() ? QStringLiteral("the join was stopped before it")
                                           : QStringLiteral("the join ended before it");
         if (read.names.isEmpty()) {
-            fates.append(SheetFate{path, QString(), SheetFate::Fate::NotJoined, 0, {}, 0, 0,
-                                   notJoined});
+            fates.append(
+                SheetFate{path, QString(), SheetFate::Fate::NotJoined, 0, {}, 0, 0, notJoined});
             continue;
         }
-        const QString leftOut = m_leftOut.value(index).reason;
+        const QString leftOut = leftOutReason();
         const QList<PlacedSheet> file = placed.value(index);
         for (const QString& name : read.names) {
             SheetFate fate;
             fate.path = path;
             fate.sheet = name;
-            const auto where = std::find_if(file.cbegin(), file.cend(),
-                                            [&](const PlacedSheet& sheet) { return sheet.sheet == name; });
+            const auto where =
+                std::find_if(file.cbegin(), file.cend(),
+                             [&](const PlacedSheet& sheet) { return sheet.sheet == name; });
             if (!read.taken.contains(name)) {
                 fate.fate = SheetFate::Fate::NotAskedFor;
                 fate.reason = leftOut;

@@ -44,8 +44,8 @@ QString resultRows(const SheetFate& fate) {
 QString csvField(const QString& field) {
     static const QString special = QStringLiteral(",\"\r\n");
     const bool formulaLike = !field.isEmpty() && QStringLiteral("=+-@").contains(field[0]);
-    if (!formulaLike && std::none_of(field.cbegin(), field.cend(),
-                                     [](QChar c) { return special.contains(c); }))
+    if (!formulaLike &&
+        std::none_of(field.cbegin(), field.cend(), [](QChar c) { return special.contains(c); }))
         return field;
     QString quoted = field;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -56,12 +56,9 @@ QString csvField(const QString& field) {
 QByteArray SheetReportCsv(const QList<SheetFate>& fates) {
     QString text = QStringLiteral("file,sheet,status,rows,result_sheet,result_rows,reason\r\n");
     for (const SheetFate& fate : fates) {
-        const QStringList fields{csvField(fate.path),
-                                 csvField(fate.sheet),
-                                 FateName(fate.fate),
-                                 QString::number(fate.rows),
-                                 csvField(fate.resultSheet),
-                                 resultRows(fate),
+        const QStringList fields{csvField(fate.path),        csvField(fate.sheet),
+                                 FateName(fate.fate),        QString::number(fate.rows),
+                                 csvField(fate.resultSheet), resultRows(fate),
                                  csvField(fate.reason)};
         text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }

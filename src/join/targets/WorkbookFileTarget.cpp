@@ -48,7 +48,7 @@ JoinTarget::Written WorkbookFileTarget::write(int index, const QString& input,
                           {WorkbookWriteRows, KnownLimits, 0}, m_run.stopWriting(),
                           [&](double share) { m_run.progress(index, share); });
         writer.write(input,
-                     {SheetText{sheetName, std::move(taken.text), taken.separator, taken.input}});
+                     {SheetText{taken.name, std::move(taken.text), taken.separator, taken.input}});
         writer.finish();
         for (PlacedSheet placed : writer.placedSheets()) {
             placed.resultSheet = sheetName;

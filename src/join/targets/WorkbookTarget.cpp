@@ -66,9 +66,8 @@ void WorkbookTarget::abandon(int index) {
     for (qsizetype place = names.size() - 1; place >= 0; --place) {
         // A document keeps one sheet at least: the first file's first is emptied instead.
         if (m_fileSheets == 1)
-            m_run.steps.step(WorkbookInsertSheet, [&] {
-                m_document.need().getByName(names[place])->removeRowsFrom(0);
-            });
+            m_run.steps.step(WorkbookInsertSheet,
+                             [&] { m_document.need().getByName(names[place])->removeRowsFrom(0); });
         else if (m_run.steps.step(WorkbookInsertSheet,
                                   [&] { m_document.need().removeByName(names[place]); }))
             --m_fileSheets;
@@ -121,8 +120,7 @@ void WorkbookTarget::fill(int index, const QString& input, const std::shared_ptr
                       [&](double share) { m_run.progress(index, share); });
     outcome.sheets.clear(); // they share the taken sheets' texts, which go once written
     SheetText& text = outcome.chosen[taken];
-    writer.write(input,
-                 {SheetText{sheetName, std::move(text.text), text.separator, text.input}});
+    writer.write(input, {SheetText{text.name, std::move(text.text), text.separator, text.input}});
     writer.finish();
     notePlaced(writer.placedSheets(), sheetName);
 }

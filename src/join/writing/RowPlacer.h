@@ -38,12 +38,13 @@ void NoteCells(JoinExtent& extent, const QVariantList& cells);
 
 // Where the rows of one input sheet went in a sheet of the result.
 struct PlacedSheet {
-    QString input;       // the input file
-    QString sheet;       // its sheet
-    QString resultSheet; // the result's sheet; "" for a one-sheet result
-    qint64 firstRow = -1; // 0-based; -1: no row of it was placed
-    qint64 lastRow = -1;
-    qint64 rows = 0; // placed (empty ones between others too)
+    QString input;        // the input file
+    QString sheet;        // its sheet
+    QString resultSheet;  // the result's sheet; "" for a one-sheet result
+    qint64 firstRow = -1; // 0-based; -1: no row of it holding a cell was placed
+    qint64 lastRow = -1;  // its last row holding a cell
+    qint64 rows = 0;      // from the first to the last (empty ones between them too)
+    qint64 begunAt = 0;   // the row its first row went to
 };
 
 // Places rows one below another in a sheet of limited size, from a first row on, for
@@ -65,12 +66,12 @@ public:
             m_losses.noteRowBeyond(empty, where);
             return -1;
         }
-        if (!m_placed.isEmpty()) {
+        if (!m_placed.isEmpty() && !empty) {
             PlacedSheet& sheet = m_placed.last();
             if (sheet.firstRow < 0)
-                sheet.firstRow = at;
+                sheet.firstRow = sheet.begunAt;
             sheet.lastRow = at;
-            ++sheet.rows;
+            sheet.rows = sheet.lastRow - sheet.firstRow + 1;
         }
         if (cells.size() > m_limits.columns) {
             m_losses.noteRowCut(where);
@@ -89,7 +90,11 @@ public:
 
     // The rows placed from now on are the sheet's of input: see placedSheets().
     void beginSheet(const QString& input, const QString& sheet) {
-        m_placed.append(PlacedSheet{input, sheet, QString()});
+        PlacedSheet placed;
+        placed.input = input;
+        placed.sheet = sheet;
+        placed.begunAt = m_nextRow;
+        m_placed.append(placed);
     }
     // Every sheet begun, in order, with where its rows went.
     const QList<PlacedSheet>& placedSheets() const { return m_placed; }
