@@ -189,8 +189,10 @@ private slots:
         TestFiles::write(plain, values);
         TestFiles::write(marked, "\xef\xbb\xbf" + values);
         ScriptedPrompts prompts;
-        const TypedReadOutcome a = ReadCalcCells(TestOffice(), prompts, plain, InputSheets{}, false);
-        const TypedReadOutcome b = ReadCalcCells(TestOffice(), prompts, marked, InputSheets{}, false);
+        const TypedReadOutcome a =
+            ReadCalcCells(TestOffice(), prompts, plain, InputSheets{}, false);
+        const TypedReadOutcome b =
+            ReadCalcCells(TestOffice(), prompts, marked, InputSheets{}, false);
         QCOMPARE(prompts.reports, QStringList());
         QCOMPARE(a.sheets.size(), 1);
         QCOMPARE(b.sheets.size(), 1);
