@@ -43,8 +43,7 @@ private:
 JoinRun::JoinRun(Calc::Office& office, Prompts& prompts, JoinRequest request, const StopFlag& stop)
     : m_office(office), m_prompts(prompts), m_request(std::move(request)),
       m_sheets(m_request.options.inputSheets.resolved(m_request.mode == JoinMode::Workbook)),
-      m_state(&stop),
-      m_steps(m_prompts, Origin, &m_state),
+      m_state(&stop), m_steps(m_prompts, Origin, &m_state),
       m_layout(m_request.mode == JoinMode::OneSheet && m_request.options.headerOnce,
                m_request.mode == JoinMode::OneSheet && m_request.options.sourceColumns) {
     m_layout.nameSources(m_request.paths);

@@ -127,8 +127,7 @@ static ExportOutcome TextExport(const TextInput& input, const InputSheets& asked
 }
 
 ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const IntermediateFiles& files,
-                            const QString& path, const InputSheets& asked,
-                            const StopFlag* stop) {
+                            const QString& path, const InputSheets& asked, const StopFlag* stop) {
     using namespace Calc;
     using namespace ExportSteps;
     StepRunner steps(prompts, Origin);

@@ -31,7 +31,7 @@ struct ExportOutcome {
     QList<SheetText> sheets;
     // Every sheet asked for, empty or not, in order: those a workbook makes a sheet for.
     QList<SheetText> chosen;
-    QStringList sheetNames; // every sheet of the file, in order
+    QStringList sheetNames;  // every sheet of the file, in order
     bool incomplete = false; // a sheet could not be exported: no sheet of it is handed over
 };
 

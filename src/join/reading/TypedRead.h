@@ -46,8 +46,7 @@ using TypedBlockSink = std::function<void(const QString& sheetName, const Calc::
                                           qsizetype sheetRow, qsizetype width)>;
 TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QString& path,
                                const InputSheets& asked, bool counted,
-                               const StopFlag* stop = nullptr,
-                               const TypedBlockSink& sink = {});
+                               const StopFlag* stop = nullptr, const TypedBlockSink& sink = {});
 
 // The format ranges of rows firstRow..lastRow and of the columns before columnLimit,
 // moved up so that firstRow is row 0: the formats of one block of rows.

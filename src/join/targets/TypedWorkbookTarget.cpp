@@ -11,8 +11,7 @@ using namespace JoinSteps;
 // sheet was only counted when it was read, for the result's extent: its cells never
 // travel through the join (but a text input's, which no office holds).
 void TypedWorkbookTarget::fill(int, const QString& input, const std::shared_ptr<Sheet>& sheet,
-                               const QString& sheetName, ReadAhead::Outcome& outcome,
-                               int taken) {
+                               const QString& sheetName, ReadAhead::Outcome& outcome, int taken) {
     const TypedReadOutcome& read = std::get<TypedReadOutcome>(outcome);
     const TypedSheet& last = read.sheets[taken];
     if (read.textInput) {
