@@ -78,6 +78,16 @@ private slots:
             "--sheet", "--output", "x.ods", "--extension", "a", "--extension", "b", "x.ods"};
         QTest::newRow("output that is a folder")
             << QStringList{"--sheet", "--force", "--output", QDir::tempPath(), "x.ods"};
+        QTest::newRow("no sheet named")
+            << QStringList{"--sheet", "--input-sheets", "", "--output", "x.ods", "x.ods"};
+        QTest::newRow("a sheet name left out")
+            << QStringList{"--sheet", "--input-sheets", "Data,", "--output", "x.ods", "x.ods"};
+        QTest::newRow("sheets asked twice")
+            << QStringList{"--sheet", "--input-sheets", "last", "--input-sheets", "first", "x.ods"};
+        QTest::newRow("report that is a folder")
+            << QStringList{"--sheet", "--report", QDir::tempPath(), "--output", "x.ods", "x.ods"};
+        QTest::newRow("report that is the output")
+            << QStringList{"--sheet", "--report", "x.ods", "--output", "x.ods", "y.ods"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);
@@ -275,6 +285,47 @@ private slots:
         QVERIFY2(r.err.contains(said), qPrintable(r.err));
         QVERIFY(QFileInfo(out("dangling.ods")).isSymLink());
         QVERIFY(!QFileInfo::exists(out("missing")));
+    }
+
+    void reportAccountsForEverySheet_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("workbook's last sheets, stored")
+            << QStringList{"--workbook", "--output", out("r1.ods")}
+            << "file,sheet,status,rows,result_sheet,result_rows,reason\r\n"
+               "%a,Jan,not asked for,0,,,a workbook join takes each file's last sheet\r\n"
+               "%a,Mar,joined,1,Acsv,1,\r\n"
+               "%g,,not joined,0,,,No such file or directory\r\n";
+        QTest::newRow("named sheets into one sheet")
+            << QStringList{"--sheet", "--input-sheets", "jan", "--output", out("r2.csv")}
+            << "file,sheet,status,rows,result_sheet,result_rows,reason\r\n"
+               "%a,Jan,joined,2,,1-2,\r\n"
+               "%a,Mar,not asked for,0,,,only sheets named jan were asked for\r\n"
+               "%g,,not joined,0,,,No such file or directory\r\n";
+        QTest::newRow("nothing stored")
+            << QStringList{"--sheet", "--input-sheets", "Data", "--output", out("r3.ods")}
+            << "file,sheet,status,rows,result_sheet,result_rows,reason\r\n"
+               "%a,Jan,not asked for,0,,,only sheets named Data were asked for\r\n"
+               "%a,Mar,not asked for,0,,,only sheets named Data were asked for\r\n"
+               "%g,,not joined,0,,,No such file or directory\r\n";
+    }
+    void reportAccountsForEverySheet() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, report);
+        FakeOffice office;
+        const QString a =
+            input(office, "report/A.ods", {Sheet{"Jan", {{"j1"}, {"j2"}}}, Sheet{"Mar", {{"m"}}}});
+        const QString gone = in("report/gone.ods");
+        const QString written = out("report.csv");
+        TestFiles::write(written, "the user's own file");
+        // An existing report is replaced only with --force.
+        const Run refused = run(office, options + QStringList{"--report", written, a, gone});
+        QCOMPARE(refused.status, 2);
+        QCOMPARE(TestFiles::read(written), QByteArray("the user's own file"));
+        const Run r = run(office, options + QStringList{"--force", "--report", written, a, gone});
+        QCOMPARE(r.status, 1); // the file that is gone
+        report.replace("%a", a).replace("%g", gone);
+        QCOMPARE(QString::fromUtf8(TestFiles::read(written)), report);
     }
 
     void signalDuringTheStoreKeepsTheOutput() {

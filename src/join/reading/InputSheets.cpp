@@ -64,7 +64,7 @@ QList<int> InputSheets::chosen(const QStringList& sheetNames) const {
         for (int place = 0; place < count; ++place) {
             const QString name = sheetNames[place].trimmed();
             if (std::any_of(names.cbegin(), names.cend(), [&](const QString& asked) {
-                    return asked.compare(name, Qt::CaseInsensitive) == 0;
+                    return asked.trimmed().compare(name, Qt::CaseInsensitive) == 0;
                 }))
                 places.append(place);
         }
