@@ -17,7 +17,7 @@ struct TypedSheet {
 
 struct TypedReadOutcome {
     int failedSteps = 0;
-    bool officeLost = false;
+    bool officeAway = false; // the office went away; later steps were not tried
     bool stopped = false;
     QList<TypedSheet> sheets; // every sheet that is not empty, in sheet order
     QStringList sheetNames;   // every sheet of the file, in order

@@ -14,7 +14,7 @@ bool TypedSheetTarget::begin() {
     m_writer = std::make_unique<TypedWriter>(
         m_run.steps, m_run.layout, m_run.extent, m_document.firstSheet(),
         m_run.layout.headerOnce() ? 1 : 0,
-        TypedWriter::Lines{OneSheetWriteRows, OneSheetColumnWidths}, m_run.stopWriting());
+        TypedWriter::Steps{OneSheetWriteRows, OneSheetColumnWidths}, m_run.stopWriting());
     return true;
 }
 

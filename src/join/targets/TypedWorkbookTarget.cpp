@@ -16,7 +16,7 @@ void TypedWorkbookTarget::fill(int, const QString& input, const std::shared_ptr<
     if (read.textInput) {
         // No office holds a text input's cells to copy from: they are written here.
         TypedWriter writer(m_run.steps, m_run.layout, m_run.extent, sheet, 0,
-                           TypedWriter::Lines{WorkbookWriteRows, WorkbookCopySheet},
+                           TypedWriter::Steps{WorkbookWriteRows, WorkbookCopySheet},
                            m_run.stopWriting());
         for (const TypedSheet& last : read.sheets)
             writer.write(input, last);

@@ -176,13 +176,13 @@ private slots:
         const QString sheetRow2 =
             QStringLiteral("the first (U+0000) in row 2 of the sheet \"Sheet1\".");
         QTest::newRow("ods sheet")
-            << "ods" << false << false << int(JoinSteps::OneSheetWriteRows)
+            << "ods" << false << false << JoinSteps::OneSheetWriteRows.number
             << "3 characters that an .ods file cannot hold were left out, " + sheetRow2;
         QTest::newRow("xlsx sheet below one header")
-            << "xlsx" << false << true << int(JoinSteps::OneSheetWriteRows)
+            << "xlsx" << false << true << JoinSteps::OneSheetWriteRows.number
             << "3 characters that an .xlsx file cannot hold were left out, " + sheetRow2;
         QTest::newRow("xlsx workbook")
-            << "xlsx" << true << false << int(JoinSteps::WorkbookWriteRows)
+            << "xlsx" << true << false << JoinSteps::WorkbookWriteRows.number
             << "3 characters that an .xlsx file cannot hold were left out, the first (U+0000) in "
                "row 2 of the sheet \"file1csv\".";
     }
@@ -252,7 +252,7 @@ private slots:
         const QList<Written> written = feed(target, {{{"a"}}, {{"b"}}, {{"c"}}, {{"d"}}});
         QCOMPARE(written, (QList<Written>{Written::Cells, Written::Cells, Written::PastLastSheet,
                                           Written::PastLastSheet}));
-        QCOMPARE(run.prompts.reportLines(), QList<int>{JoinSteps::WorkbookInsertSheet});
+        QCOMPARE(run.prompts.reportLines(), QList<int>{JoinSteps::WorkbookInsertSheet.number});
         QVERIFY(run.prompts.reports.first().contains("the 2 files from /in/file3.ods on"));
     }
 
