@@ -42,6 +42,18 @@ public:
     // Neither stopped nor without its office.
     bool running() { return !stopped() && m_office == Office::Here; }
 
+    // How far what the work made may be finished once its loop has ended.
+    enum class Finish {
+        Nothing,    // the office went away or was lost, and what it held went with it
+        AsItStands, // asked to stop: what was made is left whole, and nothing added
+        Whole,      // the work ran to its end
+    };
+    Finish mayFinish() {
+        if (m_office != Office::Here)
+            return Finish::Nothing;
+        return stopped() ? Finish::AsItStands : Finish::Whole;
+    }
+
 private:
     enum class Office { Here, Away, Lost };
     const StopFlag* m_asked;

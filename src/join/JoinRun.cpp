@@ -52,28 +52,23 @@ JoinRun::~JoinRun() = default;
 
 // The kind of result the request asks for.
 std::unique_ptr<JoinTarget> JoinRun::makeTarget() {
-    const TargetContext run{m_office,
-                            m_steps,
-                            m_state,
-                            m_layout,
-                            m_result.extent,
-                            *m_files,
+    const TargetContext run{m_steps, m_state, m_layout, m_result.extent,
                             [this](int index, double share) { reportWriting(index, share); }};
     const JoinOptions& options = m_request.options;
     const bool intoFile = !options.keepTypes && !m_request.resultFile.isEmpty();
     if (m_request.mode == JoinMode::Workbook) {
         if (intoFile)
-            return std::make_unique<WorkbookFileTarget>(run, m_request.resultFile,
+            return std::make_unique<WorkbookFileTarget>(run, *m_files, m_request.resultFile,
                                                         options.sheetNameLimit);
         if (options.keepTypes)
-            return std::make_unique<TypedWorkbookTarget>(run, options.sheetNameLimit);
-        return std::make_unique<WorkbookTarget>(run, options.sheetNameLimit);
+            return std::make_unique<TypedWorkbookTarget>(run, m_office, options.sheetNameLimit);
+        return std::make_unique<WorkbookTarget>(run, m_office, options.sheetNameLimit);
     }
     if (options.keepTypes)
-        return std::make_unique<TypedSheetTarget>(run);
+        return std::make_unique<TypedSheetTarget>(run, m_office);
     if (intoFile)
-        return std::make_unique<SheetFileTarget>(run, m_request.resultFile);
-    return std::make_unique<OfficeSheetTarget>(run);
+        return std::make_unique<SheetFileTarget>(run, *m_files, m_request.resultFile);
+    return std::make_unique<OfficeSheetTarget>(run, m_office);
 }
 
 JoinResult JoinRun::execute(const ProgressSink& progress) {

@@ -14,8 +14,8 @@ class Sheet;
 // named after the file and holding its last sheet's rows as text.
 class WorkbookTarget : public DocumentTarget {
 public:
-    WorkbookTarget(const TargetContext& run, int sheetNameLimit)
-        : WorkbookTarget(run, sheetNameLimit, false) {}
+    WorkbookTarget(const TargetContext& run, Calc::Office& office, int sheetNameLimit)
+        : WorkbookTarget(run, office, sheetNameLimit, false) {}
 
     InputReading reading() const override { return {false, SheetChoice::LastCounted}; }
     bool begin() override;
@@ -28,7 +28,8 @@ public:
 
 protected:
     // withoutUndo: see ResultDocument.
-    WorkbookTarget(const TargetContext& run, int sheetNameLimit, bool withoutUndo);
+    WorkbookTarget(const TargetContext& run, Calc::Office& office, int sheetNameLimit,
+                   bool withoutUndo);
     // Fills the sheet made for file `index` with what was read of it.
     virtual void fill(int index, const QString& input, const std::shared_ptr<Calc::Sheet>& sheet,
                       const QString& sheetName, ReadAhead::Outcome& read);
