@@ -9,12 +9,12 @@ namespace {
 const QString LocationPrefix = QStringLiteral("in Tolvane11/7/2013.");
 } // namespace
 
-QString ErrorReportText(const QString& object, const QString& procedure, int line,
+QString ErrorReportText(const QString& object, const QString& procedure, ReportStep step,
                         const QString& description, const std::optional<QString>& outfile) {
     QString text = description;
     text += QStringLiteral("\r\n");
     text += LocationPrefix + object + QLatin1Char('.') + procedure + QLatin1Char(' ');
-    text += QStringLiteral("at line ") + QString::number(line);
+    text += QStringLiteral("at line ") + QString::number(step.number);
     text += QStringLiteral("\r\r");
     text += QStringLiteral("Please email screenshot of this message to ") +
             QString::fromUtf16(SupportAddress);
@@ -25,9 +25,10 @@ QString ErrorReportText(const QString& object, const QString& procedure, int lin
     return text;
 }
 
-void ShowErrorReport(Prompts& prompts, const QString& object, const QString& procedure, int line,
-                     const QString& description, const std::optional<QString>& outfile) {
-    prompts.showErrorReport(ErrorReportText(object, procedure, line, description, outfile));
+void ShowErrorReport(Prompts& prompts, const QString& object, const QString& procedure,
+                     ReportStep step, const QString& description,
+                     const std::optional<QString>& outfile) {
+    prompts.showErrorReport(ErrorReportText(object, procedure, step, description, outfile));
 }
 
 StepRunner::StepRunner(Prompts& prompts, QString object, QString procedure)
@@ -38,13 +39,13 @@ StepRunner::StepRunner(Prompts& prompts, const ReportOrigin& origin, RunState* s
     : m_prompts(prompts), m_object(QString::fromUtf16(origin.object)),
       m_procedure(QString::fromUtf16(origin.routine)), m_state(state ? *state : m_ownState) {}
 
-bool StepRunner::step(int line, const std::function<void()>& body) {
+bool StepRunner::step(ReportStep step, const std::function<void()>& body) {
     if (m_state.isOfficeAway() || m_state.hasGivenUpWaiting())
         return false;
     StepFailure failure;
     failure.object = m_object;
     failure.procedure = m_procedure;
-    failure.line = line;
+    failure.step = step;
     failure.outfile = m_outfile;
     failure.subject = m_subject;
     try {
@@ -53,9 +54,9 @@ bool StepRunner::step(int line, const std::function<void()>& body) {
     } catch (const StopRequestedError&) {
         m_state.waitGivenUp();
         return false;
-    } catch (const OfficeLostError& e) {
+    } catch (const OfficeAwayError& e) {
         failure.description = e.description();
-        failure.officeLost = true;
+        failure.officeAway = true;
         m_state.officeAway();
     } catch (const GoingOnNotice& e) {
         failure.description = e.description();

@@ -14,7 +14,7 @@ inline constexpr char16_t SupportAddress[] = u"support@velmora.example";
 
 // The text of the "Application Error" box. outfile is given only by the sheet
 // export, whose reports carry the file it was writing.
-QString ErrorReportText(const QString& object, const QString& procedure, int line,
+QString ErrorReportText(const QString& object, const QString& procedure, ReportStep step,
                         const QString& description,
                         const std::optional<QString>& outfile = std::nullopt);
 
@@ -22,21 +22,21 @@ QString ErrorReportText(const QString& object, const QString& procedure, int lin
 struct StepFailure {
     QString object;
     QString procedure;
-    int line = 0;
+    ReportStep step;
     QString description;
     std::optional<QString> outfile;
-    QString subject;     // the input file the step worked on, when there is one
-    QString plainReason; // a few plain words when the input itself cannot be joined
-    bool officeLost = false;
-    bool goingOn = false; // a notice the work goes on after (see GoingOnNotice)
+    QString subject;         // the input file the step worked on, when there is one
+    QString plainReason;     // a few plain words when the input itself cannot be joined
+    bool officeAway = false; // the office went away in the step (see RunState)
+    bool goingOn = false;    // a notice the work goes on after (see GoingOnNotice)
 
     QString reportText() const {
-        return ErrorReportText(object, procedure, line, description, outfile);
+        return ErrorReportText(object, procedure, step, description, outfile);
     }
 };
 
-void ShowErrorReport(Prompts& prompts, const QString& object, const QString& procedure, int line,
-                     const QString& description,
+void ShowErrorReport(Prompts& prompts, const QString& object, const QString& procedure,
+                     ReportStep step, const QString& description,
                      const std::optional<QString>& outfile = std::nullopt);
 
 // Runs an operation's numbered steps under one error trap: a step that throws is
@@ -57,16 +57,16 @@ public:
     // The input file the following steps work on; "" for none.
     void setSubject(const QString& path) { m_subject = path; }
 
-    // Once a step has lost the office, it is reported once and the later steps are
+    // Once the office went away in a step, it is reported once and the later steps are
     // not tried (each would only fail the same way) until the office is reached again.
-    bool officeLost() const { return m_state.isOfficeAway(); }
+    bool officeAway() const { return m_state.isOfficeAway(); }
     void officeReached() { m_state.officeBack(); }
     // Once a step gave up a wait because the work was asked to stop, the later steps
     // are not tried either; nothing of it is reported.
     bool stopped() const { return m_state.hasGivenUpWaiting(); }
 
     // Runs one step; true when it finished without throwing.
-    bool step(int line, const std::function<void()>& body);
+    bool step(ReportStep step, const std::function<void()>& body);
 
     int failureCount() const { return m_failures; }
 

@@ -17,7 +17,7 @@ private:
 };
 
 // The office went away (it crashed or was ended) while it was being used.
-class OfficeLostError : public OrrindaleError {
+class OfficeAwayError : public OrrindaleError {
 public:
     using OrrindaleError::OrrindaleError;
 };

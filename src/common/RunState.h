@@ -4,7 +4,9 @@
 
 // How a piece of work that drives the office stands, one state shared by its loop and
 // the runner of its steps: it runs until it is asked to stop or its office goes away.
-// An office that went away may be reached again (officeBack) or be lost for good.
+// Two words for the office's end: "away", it went (crashed or was ended) and may be
+// reached again (officeBack); "lost", it could not be reached again and is gone for
+// this work.
 class RunState {
 public:
     // asked: set from any thread to ask the work to stop; none, only a step's given-up
@@ -25,7 +27,7 @@ public:
     void waitGivenUp() { m_stopped = m_waitGivenUp = true; }
     bool hasGivenUpWaiting() const { return m_waitGivenUp; }
 
-    // The office went away: the loss is reported once, where it happened, and the later
+    // The office went away: that is reported once, where it happened, and the later
     // steps are not tried until it is back.
     void officeAway() {
         if (m_office == Office::Here)
@@ -39,6 +41,18 @@ public:
 
     // Neither stopped nor without its office.
     bool running() { return !stopped() && m_office == Office::Here; }
+
+    // How far what the work made may be finished once its loop has ended.
+    enum class Finish {
+        Nothing,    // the office went away or was lost, and what it held went with it
+        AsItStands, // asked to stop: what was made is left whole, and nothing added
+        Whole,      // the work ran to its end
+    };
+    Finish mayFinish() {
+        if (m_office != Office::Here)
+            return Finish::Nothing;
+        return stopped() ? Finish::AsItStands : Finish::Whole;
+    }
 
 private:
     enum class Office { Here, Away, Lost };

@@ -11,9 +11,9 @@
 #include <QFileInfo>
 
 namespace {
-void reportUnreadable(StepRunner& steps, int line, const QStringList& unreadable) {
+void reportUnreadable(StepRunner& steps, ReportStep step, const QStringList& unreadable) {
     for (const QString& folder : unreadable) {
-        steps.step(line, [&] {
+        steps.step(step, [&] {
             throw OrrindaleError(
                 QStringLiteral("The folder %1 cannot be read; its files were left out.")
                     .arg(folder));

@@ -8,7 +8,7 @@
 void FailureRecorder::reportStepFailure(const StepFailure& failure) {
     if (!failure.subject.isEmpty() && !m_first.contains(failure.subject)) {
         QString reason =
-            failure.officeLost ? QString::fromUtf16(OfficeEndedReason) : failure.plainReason;
+            failure.officeAway ? QString::fromUtf16(OfficeEndedReason) : failure.plainReason;
         if (reason.isEmpty()) {
             // A description is a sentence; in a list it reads as a reason.
             reason = failure.description.trimmed();
@@ -17,7 +17,7 @@ void FailureRecorder::reportStepFailure(const StepFailure& failure) {
         }
         m_first.insert(failure.subject, reason);
     }
-    if (!failure.officeLost)
+    if (!failure.officeAway)
         ForwardingPrompts::reportStepFailure(failure);
 }
 

@@ -53,29 +53,27 @@ JoinRun::~JoinRun() = default;
 
 // The kind of result the request asks for.
 std::unique_ptr<JoinTarget> JoinRun::makeTarget() {
-    const TargetContext run{m_office,
-                            m_steps,
+    const TargetContext run{m_steps,
                             m_state,
                             m_layout,
                             m_result.extent,
-                            *m_files,
                             [this](int index, double share) { reportWriting(index, share); },
                             m_sheets};
     const JoinOptions& options = m_request.options;
     const bool intoFile = !options.keepTypes && !m_request.resultFile.isEmpty();
     if (m_request.mode == JoinMode::Workbook) {
         if (intoFile)
-            return std::make_unique<WorkbookFileTarget>(run, m_request.resultFile,
+            return std::make_unique<WorkbookFileTarget>(run, *m_files, m_request.resultFile,
                                                         options.sheetNameLimit);
         if (options.keepTypes)
-            return std::make_unique<TypedWorkbookTarget>(run, options.sheetNameLimit);
-        return std::make_unique<WorkbookTarget>(run, options.sheetNameLimit);
+            return std::make_unique<TypedWorkbookTarget>(run, m_office, options.sheetNameLimit);
+        return std::make_unique<WorkbookTarget>(run, m_office, options.sheetNameLimit);
     }
     if (options.keepTypes)
-        return std::make_unique<TypedSheetTarget>(run);
+        return std::make_unique<TypedSheetTarget>(run, m_office);
     if (intoFile)
-        return std::make_unique<SheetFileTarget>(run, m_request.resultFile);
-    return std::make_unique<OfficeSheetTarget>(run);
+        return std::make_unique<SheetFileTarget>(run, *m_files, m_request.resultFile);
+    return std::make_unique<OfficeSheetTarget>(run, m_office);
 }
 
 JoinResult JoinRun::execute(const ProgressSink& progress) {
@@ -107,7 +105,7 @@ JoinResult JoinRun::execute(const ProgressSink& progress) {
 }
 
 // The step a file is read under, and the office reached again when it went away.
-int JoinRun::readLine() const {
+ReportStep JoinRun::readStep() const {
     return m_request.mode == JoinMode::OneSheet ? OneSheetExport : WorkbookExport;
 }
 
@@ -126,7 +124,7 @@ static QStringList TakenSheets(const ReadAhead::Outcome& read) {
 // its name checked, handed to the target and counted; the office, when it went away,
 // reached again.
 void JoinRun::joinInto(JoinTarget& target) {
-    const int nameLine =
+    const ReportStep nameStep =
         m_request.mode == JoinMode::OneSheet ? OneSheetCheckName : WorkbookCheckName;
     if (!target.begin())
         return;
@@ -134,7 +132,7 @@ void JoinRun::joinInto(JoinTarget& target) {
         const QString input = m_request.paths[index - 1];
         m_steps.setSubject(input);
         ReadAhead::Outcome read =
-            m_reader->read(readLine(), index, target.reading(), target.blockSink(index, input));
+            m_reader->read(readStep(), index, target.reading(), target.blockSink(index, input));
         if (m_state.stopped()) {
             stoppedInside(target, index);
             break;
@@ -143,10 +141,10 @@ void JoinRun::joinInto(JoinTarget& target) {
             std::visit([](const auto& outcome) { return outcome.sheetNames; }, read);
         const QStringList taken = TakenSheets(read);
         JoinTarget::Written written = JoinTarget::Written::Nothing;
-        // A file whose reading lost the office is not joined: what was read of it is not
-        // all of it.
+        // A file whose reading the office went away in is not joined: what was read of
+        // it is not all of it.
         if (!m_state.isOfficeAway())
-            written = target.write(index, input, checkName(nameLine, input), std::move(read));
+            written = target.write(index, input, checkName(nameStep, input), std::move(read));
         if (m_request.accountEverySheet) {
             m_sheetsRead.insert(index, SheetsRead{sheetNames, taken});
             m_placedFile.resize(target.placedSheets().size(), index);
@@ -178,13 +176,13 @@ void JoinRun::joinInto(JoinTarget& target) {
 // user is told at once, before the office is reached again (which may take a while);
 // the join goes on in a new result, or into its file, once the office is back.
 bool JoinRun::carryOnAfterOfficeWent(JoinTarget& target, int index) {
-    const int line = readLine(); // the office is reached again under the read's step
+    const ReportStep step = readStep(); // the office is reached again under the read's step
     ResultDocument* document = target.document();
     if (document) {
         document->forget();
         resultLostWithOffice();
         m_steps.officeReached();
-        m_steps.step(line, [&] {
+        m_steps.step(step, [&] {
             throw GoingOnNotice(
                 QStringLiteral("LibreOffice ended during the join: the %1 of %2 went with it. "
                                "The join goes on in a new document as soon as LibreOffice "
@@ -197,23 +195,23 @@ bool JoinRun::carryOnAfterOfficeWent(JoinTarget& target, int index) {
         // The step that failed as the office went is not shown (see FailureRecorder):
         // this is the one word of it.
         m_steps.officeReached();
-        m_steps.step(line, [&] {
+        m_steps.step(step, [&] {
             throw GoingOnNotice(QStringLiteral("LibreOffice ended during the join, while %1 was "
                                                "joined: it is not joined. The join goes on as "
                                                "soon as LibreOffice answers again.")
                                     .arg(m_request.paths[index - 1]));
         });
     }
-    if (!officeBack(line))
+    if (!officeBack(step))
         return false;
     return !document || target.begin();
 }
 
 // The office is reached or started again once; when it cannot be, the join ends with
 // what was done.
-bool JoinRun::officeBack(int line) {
+bool JoinRun::officeBack(ReportStep step) {
     m_state.officeBack();
-    const bool back = m_steps.step(line, [&] {
+    const bool back = m_steps.step(step, [&] {
         try {
             m_office.connect(OfficeReturnMs);
         } catch (const StopRequestedError&) {
@@ -233,8 +231,8 @@ bool JoinRun::officeBack(int line) {
 // Checks the input's name as the join always has (a name without extension is
 // reported) and gives the name its sheet is made from: the intermediate file's name,
 // base and ".csv", or the input's own name when it has no extension.
-QString JoinRun::checkName(int line, const QString& input) {
+QString JoinRun::checkName(ReportStep step, const QString& input) {
     QString source = input;
-    m_steps.step(line, [&] { source = StripExtension(input) + QStringLiteral(".csv"); });
+    m_steps.step(step, [&] { source = StripExtension(input) + QStringLiteral(".csv"); });
     return source;
 }

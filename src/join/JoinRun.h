@@ -36,12 +36,12 @@ public:
 
 private:
     int fileCount() const { return static_cast<int>(m_request.paths.size()); }
-    int readLine() const;
+    ReportStep readStep() const;
     std::unique_ptr<JoinTarget> makeTarget();
     void joinInto(JoinTarget& target);
     bool carryOnAfterOfficeWent(JoinTarget& target, int index);
-    bool officeBack(int line);
-    QString checkName(int line, const QString& input);
+    bool officeBack(ReportStep step);
+    QString checkName(ReportStep step, const QString& input);
 
     void fileDone(int index, bool contributed);
     void notJoinedBecause(int index, const QString& reason);

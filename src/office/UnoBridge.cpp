@@ -99,6 +99,6 @@ bool UnoBridge::alive() {
 
 std::shared_ptr<Calc::ServiceManager> UnoBridge::serviceManager() const {
     if (!m_contexts->remote.is())
-        throw OfficeLostError(QStringLiteral("LibreOffice has ended or stopped answering."));
+        throw OfficeAwayError(QStringLiteral("LibreOffice has ended or stopped answering."));
     return MakeUnoServiceManager(m_contexts->remote);
 }

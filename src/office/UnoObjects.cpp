@@ -59,7 +59,7 @@ public:
                 return m_desktop->loadComponentFromURL(toOUString(url), toOUString(target),
                                                        searchFlags, toUno(arguments));
             });
-        } catch (const OfficeLostError&) {
+        } catch (const OfficeAwayError&) {
             throw;
         } catch (const OrrindaleError&) {
             if (askedForPassword(url, target, searchFlags, arguments))

@@ -38,12 +38,12 @@ inline QString officeMessage(const css::uno::Exception& e) {
 
 // Runs one office call; an office exception leaves as an OrrindaleError whose
 // description says what failed, followed by the office's own (often terse) message.
-// A bridge to an office that has gone away gives an OfficeLostError.
+// A bridge to an office that has gone away gives an OfficeAwayError.
 template <typename Call> auto officeCall(const QString& what, Call&& call) -> decltype(call()) {
     try {
         return call();
     } catch (const css::lang::DisposedException&) {
-        throw OfficeLostError(what +
+        throw OfficeAwayError(what +
                               QStringLiteral(": LibreOffice has ended or stopped answering."));
     } catch (const css::uno::Exception& e) {
         const QString message = officeMessage(e);

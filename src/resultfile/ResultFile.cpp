@@ -24,7 +24,7 @@ std::optional<ResultFileFormat> ResultFileFormatFor(const QString& path) {
     return std::nullopt;
 }
 
-void ReportLeftOutCharacters(StepRunner& steps, int line, ResultFileFormat format,
+void ReportLeftOutCharacters(StepRunner& steps, ReportStep step, ResultFileFormat format,
                              const ResultFile& file) {
     const LeftOutCharacters& leftOut = file.leftOut();
     if (leftOut.count == 0)
@@ -47,7 +47,7 @@ void ReportLeftOutCharacters(StepRunner& steps, int line, ResultFileFormat forma
                   .arg(kind, character, where);
     // Not about the file read last: about the file written.
     steps.setSubject(QString());
-    steps.step(line, [&] { throw OrrindaleError(sentence); });
+    steps.step(step, [&] { throw OrrindaleError(sentence); });
 }
 
 std::unique_ptr<ResultFile> MakeResultFile(ResultFileFormat format, const QString& path,

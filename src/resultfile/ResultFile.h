@@ -8,6 +8,7 @@
 #include <optional>
 
 class StepRunner;
+struct ReportStep;
 
 // The characters left out of a result file since its format cannot hold them (see
 // XmlCharacters.h), and where the first of them was.
@@ -57,7 +58,7 @@ std::optional<ResultFileFormat> ResultFileFormatFor(const QString& path);
 
 // Tells the characters left out of a file of format, once the file is written, as a
 // report of the step at line: one sentence for the whole file, nothing when none were.
-void ReportLeftOutCharacters(StepRunner& steps, int line, ResultFileFormat format,
+void ReportLeftOutCharacters(StepRunner& steps, ReportStep step, ResultFileFormat format,
                              const ResultFile& file);
 
 // A result file that is written to path on commit(); its parts wait in workFolder,

@@ -139,58 +139,64 @@ void Form1::buildControls() {
     m_listView->setRemoveHandler([this] { m_undo->removeSelected(); });
 
     struct ButtonLayout {
-        const char* name;
+        QPushButton* Form1::*button;
+        const char* reportName; // its name in the reports
         const char* caption;
         QRect place;
         void (Form1::*handler)();
     };
     const ButtonLayout layouts[] = {
         // "&" marks each caption's Alt shortcut letter; no two share one.
-        {"PushButton3", "Move &Up", TwipsRect(7065, 120, 855, 1200), &Form1::moveUp},
-        {"PushButton5", "Move &Down", TwipsRect(7065, 1440, 855, 1200), &Form1::moveDown},
-        {"PushButton1", "&Add Calc File(s)", TwipsRect(120, 2760, 3840, 405), &Form1::addFiles},
-        {"PushButton4", "Add All File(s) In &Folder", TwipsRect(4080, 2760, 3840, 405),
-         &Form1::addFolder},
-        {"PushButton6", "&Clear List", TwipsRect(120, 3270, 3840, 405), &Form1::clearList},
-        {"PushButton7", "Load &Sample/Example Files", TwipsRect(4080, 3270, 3840, 405),
-         &Form1::loadSamples},
-        {"PushButton2", "Start &Joining", TwipsRect(120, 4905, 7800, 405), &Form1::startJoin},
+        {&Form1::m_moveUpButton, "PushButton3", "Move &Up", TwipsRect(7065, 120, 855, 1200),
+         &Form1::moveUp},
+        {&Form1::m_moveDownButton, "PushButton5", "Move &Down", TwipsRect(7065, 1440, 855, 1200),
+         &Form1::moveDown},
+        {&Form1::m_addFilesButton, "PushButton1", "&Add Calc File(s)",
+         TwipsRect(120, 2760, 3840, 405), &Form1::addFiles},
+        {&Form1::m_addFolderButton, "PushButton4", "Add All File(s) In &Folder",
+         TwipsRect(4080, 2760, 3840, 405), &Form1::addFolder},
+        {&Form1::m_clearButton, "PushButton6", "&Clear List", TwipsRect(120, 3270, 3840, 405),
+         &Form1::clearList},
+        {&Form1::m_samplesButton, "PushButton7", "Load &Sample/Example Files",
+         TwipsRect(4080, 3270, 3840, 405), &Form1::loadSamples},
+        {&Form1::m_joinButton, "PushButton2", "Start &Joining", TwipsRect(120, 4905, 7800, 405),
+         &Form1::startJoin},
     };
     for (const ButtonLayout& layout : layouts) {
         const bool withIcon = layout.place.height() > Px(405);
         QPushButton* button = withIcon
                                   ? new IconCaptionButton(QString::fromUtf8(layout.caption), this)
                                   : new QPushButton(QString::fromUtf8(layout.caption), this);
-        button->setObjectName(QString::fromUtf8(layout.name));
+        button->setObjectName(QString::fromUtf8(layout.reportName));
         button->setGeometry(layout.place);
         button->setFont(arialBold(11.25));
-        if (withIcon) {
-            const bool up = QByteArray(layout.name) == "PushButton3";
-            button->setIcon(QIcon(up ? QStringLiteral(":/icons/move-up.png")
-                                     : QStringLiteral(":/icons/move-down.png")));
-            button->setIconSize(QSize(32, 32));
-        }
         connect(button, &QPushButton::clicked, this, layout.handler);
-        if (button->objectName() == QStringLiteral("PushButton6"))
-            button->setToolTip(QStringLiteral("Empties the list; Ctrl+Z puts the entries back."));
         button->installEventFilter(this); // Enter presses it, as Space does
         m_hover->watchButton(button);
         m_buttons.append(button);
+        this->*layout.button = button;
     }
+    for (QPushButton* arrow : {m_moveUpButton, m_moveDownButton}) {
+        arrow->setIcon(QIcon(arrow == m_moveUpButton ? QStringLiteral(":/icons/move-up.png")
+                                                     : QStringLiteral(":/icons/move-down.png")));
+        arrow->setIconSize(QSize(32, 32));
+    }
+    m_clearButton->setToolTip(QStringLiteral("Empties the list; Ctrl+Z puts the entries back."));
 
-    m_frame = new QGroupBox(QStringLiteral("Join Options"), this);
-    m_frame->setObjectName(QStringLiteral("Frame2"));
-    m_frame->setGeometry(TwipsRect(120, 3735, 7800, 1035));
-    setBackground(m_frame, Qt::white);
-    m_option5 = new QRadioButton(QStringLiteral("Combine all files to one new s&heet"), m_frame);
-    m_option5->setObjectName(QStringLiteral("Option5"));
-    m_option5->setGeometry(TwipsRect(240, 300, 5655, 255));
-    m_option6 = new QRadioButton(
-        QStringLiteral("Combine all files to one new &workbook (multiple sheets)"), m_frame);
-    m_option6->setObjectName(QStringLiteral("Option6"));
-    m_option6->setGeometry(TwipsRect(240, 650, 5775, 255));
-    m_option5->setChecked(true);
-    m_joinOptions = new JoinOptionBoxes(m_frame, m_option5);
+    m_optionsFrame = new QGroupBox(QStringLiteral("Join Options"), this);
+    m_optionsFrame->setObjectName(QStringLiteral("Frame2"));
+    m_optionsFrame->setGeometry(TwipsRect(120, 3735, 7800, 1035));
+    setBackground(m_optionsFrame, Qt::white);
+    m_oneSheetMode =
+        new QRadioButton(QStringLiteral("Combine all files to one new s&heet"), m_optionsFrame);
+    m_oneSheetMode->setObjectName(QStringLiteral("Option5"));
+    m_oneSheetMode->setGeometry(TwipsRect(240, 300, 5655, 255));
+    m_workbookMode = new QRadioButton(
+        QStringLiteral("Combine all files to one new &workbook (multiple sheets)"), m_optionsFrame);
+    m_workbookMode->setObjectName(QStringLiteral("Option6"));
+    m_workbookMode->setGeometry(TwipsRect(240, 650, 5775, 255));
+    m_oneSheetMode->setChecked(true);
+    m_joinOptions = new JoinOptionBoxes(m_optionsFrame, m_oneSheetMode);
     for (QWidget* surface : frameSurfaces()) {
         setBackground(surface, Qt::white);
         m_hover->watchSurface(surface);
@@ -215,23 +221,12 @@ void Form1::buildControls() {
     m_status->setFont(arialBold(9));
     anchorControls(base);
 
-    auto button = [this](const char* name) {
-        return findChild<QPushButton*>(QString::fromUtf8(name));
-    };
     const QList<QCheckBox*> boxes = m_joinOptions->boxes();
-    QWidget* order[] = {m_listView,
-                        m_option5,
-                        m_option6,
-                        boxes[0],
-                        boxes[1],
-                        boxes[2],
-                        button("PushButton3"),
-                        button("PushButton5"),
-                        button("PushButton1"),
-                        button("PushButton4"),
-                        button("PushButton2"),
-                        button("PushButton6"),
-                        button("PushButton7")};
+    QWidget* order[] = {
+        m_listView,   m_oneSheetMode, m_workbookMode,   boxes[0],         boxes[1],
+        boxes[2],     m_moveUpButton, m_moveDownButton, m_addFilesButton, m_addFolderButton,
+        m_joinButton, m_clearButton,  m_samplesButton,
+    };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -281,7 +276,7 @@ void Form1::updateUndo() {
 }
 
 QList<QWidget*> Form1::frameSurfaces() const {
-    QList<QWidget*> surfaces{m_frame, m_option5, m_option6};
+    QList<QWidget*> surfaces{m_optionsFrame, m_oneSheetMode, m_workbookMode};
     for (QCheckBox* box : m_joinOptions->boxes())
         surfaces.append(box);
     return surfaces;
@@ -293,22 +288,18 @@ void Form1::anchorControls(QSize base) {
     m_anchors = std::make_unique<EdgeAnchors>(base);
     using A = EdgeAnchors;
     m_anchors->add(m_listView, A::GrowWidth | A::GrowHeight);
-    const auto button = [this](const char* name) {
-        return findChild<QPushButton*>(QString::fromUtf8(name));
-    };
-    m_anchors->add(button("PushButton3"), A::FollowRight);
-    m_anchors->add(button("PushButton5"), A::FollowRight);
-    m_anchors->add(button("PushButton1"), A::FollowBottom | A::LeftHalf);
-    m_anchors->add(button("PushButton6"), A::FollowBottom | A::LeftHalf);
-    m_anchors->add(button("PushButton4"), A::FollowBottom | A::RightHalf);
-    m_anchors->add(button("PushButton7"), A::FollowBottom | A::RightHalf);
-    for (QWidget* row :
-         {static_cast<QWidget*>(m_frame), static_cast<QWidget*>(button("PushButton2")),
-          static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_status)})
+    m_anchors->add(m_moveUpButton, A::FollowRight);
+    m_anchors->add(m_moveDownButton, A::FollowRight);
+    m_anchors->add(m_addFilesButton, A::FollowBottom | A::LeftHalf);
+    m_anchors->add(m_clearButton, A::FollowBottom | A::LeftHalf);
+    m_anchors->add(m_addFolderButton, A::FollowBottom | A::RightHalf);
+    m_anchors->add(m_samplesButton, A::FollowBottom | A::RightHalf);
+    for (QWidget* row : {static_cast<QWidget*>(m_optionsFrame), static_cast<QWidget*>(m_joinButton),
+                         static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_status)})
         m_anchors->add(row, A::FollowBottom | A::GrowWidth);
     // In the frame, the mode buttons keep to its left edge and the option boxes to its
     // right one, beside the captions they complete.
-    m_frameAnchors = std::make_unique<EdgeAnchors>(m_frame->size());
+    m_frameAnchors = std::make_unique<EdgeAnchors>(m_optionsFrame->size());
     for (QCheckBox* box : m_joinOptions->boxes())
         m_frameAnchors->add(box, A::FollowRight);
 }
@@ -318,7 +309,7 @@ void Form1::resizeEvent(QResizeEvent* event) {
     if (m_anchors)
         m_anchors->apply(size());
     if (m_frameAnchors)
-        m_frameAnchors->apply(m_frame->size());
+        m_frameAnchors->apply(m_optionsFrame->size());
 }
 
 // Enter and Return press the focused button, as Space does.

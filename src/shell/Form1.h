@@ -130,9 +130,18 @@ private:
     QAction* m_undoAction = nullptr;
     QMenu* m_listMenu = nullptr;
     bool m_joinLocked = false;
-    QGroupBox* m_frame = nullptr;
-    QRadioButton* m_option5 = nullptr;
-    QRadioButton* m_option6 = nullptr;
+    // The controls by what they do; each keeps the name the reports give it as its
+    // object name (see ReportOrigins.h), as "Form1" is the window's.
+    QPushButton* m_moveUpButton = nullptr;    // PushButton3
+    QPushButton* m_moveDownButton = nullptr;  // PushButton5
+    QPushButton* m_addFilesButton = nullptr;  // PushButton1
+    QPushButton* m_addFolderButton = nullptr; // PushButton4
+    QPushButton* m_clearButton = nullptr;     // PushButton6
+    QPushButton* m_samplesButton = nullptr;   // PushButton7
+    QPushButton* m_joinButton = nullptr;      // PushButton2
+    QGroupBox* m_optionsFrame = nullptr;      // Frame2
+    QRadioButton* m_oneSheetMode = nullptr;   // Option5
+    QRadioButton* m_workbookMode = nullptr;   // Option6
     JoinOptionBoxes* m_joinOptions = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;

@@ -14,7 +14,6 @@
 #include <algorithm>
 
 void Form1::startJoin() {
-    QPushButton* button = findChild<QPushButton*>(QStringLiteral("PushButton2"));
     if (m_join.isRunning()) {
         m_join.requestStop();
         return;
@@ -25,7 +24,7 @@ void Form1::startJoin() {
         return;
     }
     const JoinRequest request{paths,
-                              m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook,
+                              m_oneSheetMode->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook,
                               m_joinOptions->options(),
                               {},
                               false,
@@ -35,7 +34,7 @@ void Form1::startJoin() {
     showStatus(QString());
     if (m_join.start(request)) {
         setMousePointer(PointerBusy);
-        button->setText(QStringLiteral("Stop &Joining"));
+        m_joinButton->setText(QStringLiteral("Stop &Joining"));
         setJoinLocked(true);
         showJoinAt(1); // the first file may take long to read: it is named at once
     }
@@ -46,12 +45,12 @@ void Form1::startJoin() {
 // join, but the window would show it as the join's when it ended). Stop Joining stays.
 void Form1::setJoinLocked(bool locked) {
     for (QPushButton* button : std::as_const(m_buttons)) {
-        if (button->objectName() != QStringLiteral("PushButton2"))
+        if (button != m_joinButton)
             button->setEnabled(!locked);
     }
     m_listView->setLocked(locked);
-    m_option5->setEnabled(!locked);
-    m_option6->setEnabled(!locked);
+    m_oneSheetMode->setEnabled(!locked);
+    m_workbookMode->setEnabled(!locked);
     m_joinOptions->setJoinRunning(locked);
     m_joinLocked = locked;
     updateUndo(); // Ctrl+Z would change the list too
@@ -102,8 +101,7 @@ void Form1::showJoinDone() {
 
 // The window as it is between joins: what a join changed of it is back.
 void Form1::showJoinIdle() {
-    findChild<QPushButton*>(QStringLiteral("PushButton2"))
-        ->setText(QStringLiteral("Start &Joining"));
+    m_joinButton->setText(QStringLiteral("Start &Joining"));
     setJoinLocked(false);
     m_progress->setTextVisible(false);
     setWindowTitle(Title);

@@ -34,8 +34,9 @@ private slots:
         QFETCH(QString, expected);
         const auto outfile =
             withOutfile ? std::optional<QString>("file:///tmp/x.csv") : std::nullopt;
-        QCOMPARE(ErrorReportText("Form1", "PushButton7_Click", 104, description, outfile),
-                 expected);
+        QCOMPARE(
+            ErrorReportText("Form1", "PushButton7_Click", ReportStep{104}, description, outfile),
+            expected);
     }
 
     void stepsGoOnAfterFailures() {
@@ -46,10 +47,10 @@ private slots:
             ran << what;
             throw OrrindaleError(what);
         };
-        QVERIFY(!steps.step(100, [&] { fail("first"); }));
-        QVERIFY(!steps.step(102, [&] { fail("second"); }));
-        QVERIFY(!steps.step(104, [&] { throw std::runtime_error("third"); }));
-        QVERIFY(steps.step(106, [&] { ran << "fourth"; }));
+        QVERIFY(!steps.step(ReportStep{100}, [&] { fail("first"); }));
+        QVERIFY(!steps.step(ReportStep{102}, [&] { fail("second"); }));
+        QVERIFY(!steps.step(ReportStep{104}, [&] { throw std::runtime_error("third"); }));
+        QVERIFY(steps.step(ReportStep{106}, [&] { ran << "fourth"; }));
         QCOMPARE(ran, (QStringList{"first", "second", "fourth"}));
         QCOMPARE(prompts.reportLines(), (QList<int>{100, 102, 104}));
         QVERIFY(prompts.reports[2].startsWith("third\r\n"));
@@ -62,9 +63,9 @@ private slots:
         ScriptedPrompts prompts;
         StepRunner steps(prompts, "Calc", "SaveCalcToCSV");
         steps.setOutfile(QString());
-        steps.step(100, [] { throw OrrindaleError("a"); });
+        steps.step(ReportStep{100}, [] { throw OrrindaleError("a"); });
         steps.setOutfile("file:///tmp/b.csv");
-        steps.step(130, [] { throw OrrindaleError("b"); });
+        steps.step(ReportStep{130}, [] { throw OrrindaleError("b"); });
         // Before the file written is known, no empty field ends the report.
         QVERIFY(!prompts.reports[0].contains("outfile"));
         QVERIFY(prompts.reports[0].endsWith(QString::fromUtf16(SupportAddress)));

@@ -578,7 +578,7 @@ private slots:
                  QStringLiteral("past the workbook's last sheet"));
     }
 
-    void officeLostInTheMiddle_data() {
+    void officeAwayInTheMiddle_data() {
         QTest::addColumn<bool>("comesBack");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("keepTypes");
@@ -588,7 +588,7 @@ private slots:
         QTest::newRow("comes back, typed workbook") << true << int(JoinMode::Workbook) << true;
         QTest::newRow("stays away, one typed sheet") << false << int(JoinMode::OneSheet) << true;
     }
-    void officeLostInTheMiddle() {
+    void officeAwayInTheMiddle() {
         QFETCH(bool, comesBack);
         QFETCH(int, mode);
         QFETCH(bool, keepTypes);
@@ -598,7 +598,7 @@ private slots:
         int loads = 0;
         office.onLoad = [&] {
             if (++loads == 3) { // the result, a.ods, then b.ods: the office dies
-                office.lost = true;
+                office.away = true;
                 office.staysAway = !comesBack;
             }
         };
@@ -638,7 +638,7 @@ private slots:
         }
     }
 
-    void officeLostWritingAFileIsSaidOnce() {
+    void officeAwayWritingAFileIsSaidOnce() {
         // Into a file the join writes itself, nothing went with the office but the file
         // being read: that is said once, and the join goes on.
         FakeOffice office;
@@ -647,7 +647,7 @@ private slots:
         int loads = 0;
         office.onLoad = [&] {
             if (++loads == 2) // a.ods, then b.ods: the office dies
-                office.lost = true;
+                office.away = true;
         };
         ScriptedPrompts prompts;
         JoinHere driver(office, prompts);
@@ -786,10 +786,10 @@ private slots:
             // The office dies while a.ods is read and is waited for: the stop ends the wait.
             office.onLoad = [&] {
                 if (office.documents.last()->url == Calc::FileUrl("/in/a.ods"))
-                    office.lost = true;
+                    office.away = true;
             };
             office.onConnect = [&] {
-                if (office.lost)
+                if (office.away)
                     driver.requestStop();
             };
         }
@@ -806,7 +806,7 @@ private slots:
             if (doc->url == "private:factory/scalc")
                 continue;
             ++opened;
-            QVERIFY(doc->closed || office.lost);
+            QVERIFY(doc->closed || office.away);
         }
         QCOMPARE(opened, inputsOpened);
         if (phase == "writing")

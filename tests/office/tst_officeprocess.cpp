@@ -94,7 +94,7 @@ private slots:
         QVERIFY(!bridge.resolve());
         QVERIFY(!bridge.lastError().isEmpty());
         QVERIFY(!bridge.alive());
-        QVERIFY_THROWS_EXCEPTION(OfficeLostError, bridge.serviceManager());
+        QVERIFY_THROWS_EXCEPTION(OfficeAwayError, bridge.serviceManager());
         int tries = 0;
         QVERIFY(!bridge.resolveWithin(QDeadlineTimer(400), [&] { ++tries; }));
         QVERIFY(tries >= 2);

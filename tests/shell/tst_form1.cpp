@@ -674,7 +674,7 @@ private slots:
         int loads = 0;
         m_office->onLoad = [&] {
             if (++loads == 3) // the result, a.ods, then b.ods: LibreOffice quits
-                m_office->lost = true;
+                m_office->away = true;
         };
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
         settle(*form);
@@ -736,7 +736,7 @@ private slots:
         m_office->onLoad = [&] {
             const QString url = m_office->documents.last()->url;
             if (url.endsWith("b.ods")) {
-                m_office->lost = true;
+                m_office->away = true;
             } else if (url.endsWith("c.ods")) {
                 atNextFile = true;
                 QDeadlineTimer deadline(20000);

@@ -15,13 +15,13 @@ QString csvOf(const CsvRows& rows) {
     return rows.isEmpty() ? QStringLiteral("\n") : CsvText(rows);
 }
 
-// Objects remember the office they were made in; after it is lost they fail.
+// Objects remember the office they were made in; after it went away they fail.
 class Alive {
 public:
     explicit Alive(FakeOffice& office) : m_office(office), m_generation(office.generation) {}
     void check() const {
-        if (m_office.lost || m_office.generation != m_generation)
-            throw OfficeLostError("LibreOffice has ended or stopped answering.");
+        if (m_office.away || m_office.generation != m_generation)
+            throw OfficeAwayError("LibreOffice has ended or stopped answering.");
     }
 
 protected:
@@ -317,13 +317,13 @@ void FakeOffice::connect(int) {
     if (onConnect)
         onConnect();
     // A real office is waited for only when it does not answer; a stop ends that wait.
-    if ((lost || !reachable) && stopRequested())
+    if ((away || !reachable) && stopRequested())
         throw StopRequestedError();
-    if (lost && !staysAway) {
-        lost = false;
+    if (away && !staysAway) {
+        away = false;
         ++generation;
     }
-    if (!reachable || lost)
+    if (!reachable || away)
         throw OrrindaleError("LibreOffice did not answer within 60 seconds.");
 }
 

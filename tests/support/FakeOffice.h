@@ -17,10 +17,10 @@ public:
     struct FakeDocument;
 
     bool reachable = true;
-    // A lost office: every call on its objects fails as over a dead bridge. Reaching
-    // it again (connect, serviceManager) gives a new office, unless it stays away;
-    // objects of the lost one stay dead.
-    bool lost = false;
+    // An office that went away: every call on its objects fails as over a dead bridge.
+    // Reaching it again (connect, serviceManager) gives a new office, unless it stays
+    // away; objects of the one that went stay dead.
+    bool away = false;
     bool staysAway = false;
     int generation = 0;
     Calc::Sheet::Limits sheetLimits{1048576, 1024, 10000};

@@ -31,23 +31,24 @@ void InputReader::startReaders(const ReadAhead::OfficeFactory& makeReader, Input
     m_readAhead.emplace(m_paths, readers, makeReader, m_files.folder(), *m_state.stopFlag(), ahead);
 }
 
-ReadAhead::Outcome InputReader::read(int line, int index, InputReading reading,
+ReadAhead::Outcome InputReader::read(ReportStep step, int index, InputReading reading,
                                      const TypedBlockSink& sink) {
     const QString path = m_paths[index - 1];
     const StopFlag* stop = m_state.stopFlag();
     if (reading.typed)
-        return readInput<TypedReadOutcome>(line, index, [&] {
+        return readInput<TypedReadOutcome>(step, index, [&] {
             return ReadCalcCells(m_office, m_prompts, path, reading.sheets, reading.counted, stop,
                                  sink);
         });
-    return readInput<ExportOutcome>(line, index, [&] {
+    return readInput<ExportOutcome>(step, index, [&] {
         return SaveCalcToCSV(m_office, m_prompts, m_files, path, reading.sheets, stop);
     });
 }
 
 // A reader's reports are shown in their place, and what it read is handed over.
 template <typename Outcome>
-Outcome InputReader::readInput(int line, int index, const std::function<Outcome()>& readHere) {
+Outcome InputReader::readInput(ReportStep step, int index,
+                               const std::function<Outcome()>& readHere) {
     if (m_readAhead) {
         if (std::optional<ReadAhead::ReadFile> ahead = m_readAhead->take(index - 1)) {
             for (const StepFailure& failure : std::as_const(ahead->failures))
@@ -62,11 +63,11 @@ Outcome InputReader::readInput(int line, int index, const std::function<Outcome(
         outcome.stopped = true;
         return outcome;
     }
-    m_steps.step(line, [&] { outcome = readHere(); });
+    m_steps.step(step, [&] { outcome = readHere(); });
     if (outcome.stopped)
         m_state.stop();
     m_failedSteps += outcome.failedSteps;
-    if (outcome.officeLost)
+    if (outcome.officeAway)
         m_state.officeAway();
     return outcome;
 }

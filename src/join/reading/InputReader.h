@@ -22,7 +22,7 @@ struct InputReading {
 
 // The inputs of a join, each read once, in list order: taken from a reader office that
 // read it ahead, or read here by the join's own office under the join's step. The
-// failures of either are reported in their place; a stop and a lost office count for
+// failures of either are reported in their place; a stop and an office that went away count for
 // the join's state.
 class InputReader {
 public:
@@ -40,7 +40,7 @@ public:
 
     // File `index` (1-based) read under step `line`; sink (typed, every sheet, read here):
     // a sheet's blocks as they are read, which the outcome then does not hold.
-    ReadAhead::Outcome read(int line, int index, InputReading reading,
+    ReadAhead::Outcome read(ReportStep step, int index, InputReading reading,
                             const TypedBlockSink& sink = {});
 
     // The failed steps of the reading done here, and of the readers, so far.
@@ -48,7 +48,7 @@ public:
 
 private:
     template <typename Outcome>
-    Outcome readInput(int line, int index, const std::function<Outcome()>& readHere);
+    Outcome readInput(ReportStep step, int index, const std::function<Outcome()>& readHere);
 
     Calc::Office& m_office;
     Prompts& m_prompts;

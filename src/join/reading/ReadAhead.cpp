@@ -122,14 +122,15 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
         else
             read.outcome =
                 SaveCalcToCSV(*office, recorded, files, m_paths[index], m_reading.sheets, &m_stop);
-        const bool lost = std::visit([](const auto& got) { return got.officeLost; }, read.outcome);
+        const bool away = std::visit([](const auto& got) { return got.officeAway; }, read.outcome);
         const bool stopped = std::visit([](const auto& got) { return got.stopped; }, read.outcome);
         const QMutexLocker lock(&m_mutex);
-        if (lost || stopped) {
+        if (away || stopped) {
             // The file goes back to the join, which reads it itself; this reader is done.
             m_states[index] = State::HandedBack;
-            if (lost)
-                qCInfo(lcJoin) << "reader" << reader << "lost its office at" << m_paths[index];
+            if (away)
+                qCInfo(lcJoin) << "reader" << reader << "saw its office go away at"
+                               << m_paths[index];
             m_changed.wakeAll();
             office->watchStopFlag(nullptr);
             return;

@@ -74,7 +74,7 @@ std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString
             desktop.loadComponentFromURL(FileUrl(path), QStringLiteral("_blank"), 0, arguments);
     } catch (const UnusableInputError&) {
         throw; // its reason is plain already
-    } catch (const OfficeLostError&) {
+    } catch (const OfficeAwayError&) {
         throw;
     } catch (const StopRequestedError&) {
         throw;
@@ -94,8 +94,9 @@ std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString
 }
 
 // The office reads a damaged package as far as it can, without a word.
-void reportDamage(StepRunner& steps, int line, Calc::Document& document, const QString& path) {
-    steps.step(line, [&] {
+void reportDamage(StepRunner& steps, ReportStep step, Calc::Document& document,
+                  const QString& path) {
+    steps.step(step, [&] {
         if (!document.readWhole())
             throw OrrindaleError(
                 QStringLiteral("%1 is damaged; the office recovered what it could.").arg(path));
@@ -103,13 +104,14 @@ void reportDamage(StepRunner& steps, int line, Calc::Document& document, const Q
 }
 } // namespace
 
-std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, int loadLine, int checkLine,
+std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, ReportStep loadStep,
+                                          ReportStep checkStep,
                                           const std::shared_ptr<Calc::Desktop>& desktop,
                                           const QString& path) {
     std::shared_ptr<Calc::Document> document;
-    steps.step(loadLine, [&] { document = loadHidden(Calc::Need(desktop, Calc::NoOffice), path); });
+    steps.step(loadStep, [&] { document = loadHidden(Calc::Need(desktop, Calc::NoOffice), path); });
     if (document)
-        reportDamage(steps, checkLine, *document, path);
+        reportDamage(steps, checkStep, *document, path);
     return document;
 }
 
@@ -141,7 +143,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
             outcome.chosen.clear();
         }
         outcome.failedSteps = steps.failureCount();
-        outcome.officeLost = steps.officeLost();
+        outcome.officeAway = steps.officeAway();
         outcome.stopped = outcome.stopped || steps.stopped();
         return outcome;
     };
@@ -231,7 +233,7 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
             } catch (const DiskFullError& e) {
                 // The file cannot be joined: its plain reason is the system's.
                 throw UnusableInputError(said(e), NoSpaceReason());
-            } catch (const OfficeLostError&) {
+            } catch (const OfficeAwayError&) {
                 throw;
             } catch (const StopRequestedError&) {
                 throw;

@@ -25,7 +25,7 @@ struct SheetText {
 
 struct ExportOutcome {
     int failedSteps = 0;
-    bool officeLost = false; // the office went away; later steps were not tried
+    bool officeAway = false; // the office went away; later steps were not tried
     bool stopped = false;    // asked to stop: the sheets after it were not exported
     // The sheets asked for that are not empty (a text input's all the same), in order.
     QList<SheetText> sheets;
@@ -47,10 +47,11 @@ ExportOutcome SaveCalcToCSV(Calc::Office& office, Prompts& prompts, const Interm
                             const QString& path, const InputSheets& asked,
                             const StopFlag* stop = nullptr);
 
-// Opens an input file hidden and read-only as the step at loadLine; an input the office
+// Opens an input file hidden and read-only as the step loadStep; an input the office
 // cannot open as a spreadsheet fails it with a plain reason. Then reports, at
-// checkLine, a damaged file that the office read only as far as it could. nullptr when
+// checkStep, a damaged file that the office read only as far as it could. nullptr when
 // nothing was opened; the caller closes what was.
-std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, int loadLine, int checkLine,
+std::shared_ptr<Calc::Document> OpenInput(StepRunner& steps, ReportStep loadStep,
+                                          ReportStep checkStep,
                                           const std::shared_ptr<Calc::Desktop>& desktop,
                                           const QString& path);

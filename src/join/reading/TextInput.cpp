@@ -394,7 +394,7 @@ QStringList TextInputRows::notes() const {
     return notes;
 }
 
-void ReportTextNotes(StepRunner& steps, int line, const QStringList& notes) {
+void ReportTextNotes(StepRunner& steps, ReportStep step, const QStringList& notes) {
     for (const QString& note : notes)
-        steps.step(line, [&] { throw OrrindaleError(note); });
+        steps.step(step, [&] { throw OrrindaleError(note); });
 }

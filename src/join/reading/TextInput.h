@@ -11,6 +11,7 @@
 #include <optional>
 
 class StepRunner;
+struct ReportStep;
 
 // A text input: a .csv, .tsv or .txt file whose bytes are text. Its text is the data,
 // so the join reads it itself, field by field as its maker wrote it, instead of having
@@ -79,7 +80,7 @@ private:
 };
 
 // Says each note as a failed step at line; the input is joined all the same.
-void ReportTextNotes(StepRunner& steps, int line, const QStringList& notes);
+void ReportTextNotes(StepRunner& steps, ReportStep step, const QStringList& notes);
 
 // The separator of a text input's fields, found from its own lines:
 // - a first line "sep=X" (as spreadsheet programs write it) chooses X;

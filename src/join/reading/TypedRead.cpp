@@ -144,7 +144,7 @@ TypedReadOutcome ReadCalcCells(Calc::Office& office, Prompts& prompts, const QSt
     if (document)
         steps.step(CloseInput, [&] { document->close(); });
     outcome.failedSteps = steps.failureCount();
-    outcome.officeLost = steps.officeLost();
+    outcome.officeAway = steps.officeAway();
     outcome.stopped = outcome.stopped || steps.stopped();
     return outcome;
 }

@@ -18,7 +18,7 @@ struct TypedSheet {
 
 struct TypedReadOutcome {
     int failedSteps = 0;
-    bool officeLost = false;
+    bool officeAway = false; // the office went away; later steps were not tried
     bool stopped = false;
     // The sheets asked for, in sheet order: read for their cells, those that are not
     // empty; counted, every one.

@@ -11,8 +11,8 @@ public:
 
 protected:
     // withoutUndo: see ResultDocument.
-    DocumentTarget(const TargetContext& run, bool withoutUndo)
-        : m_run(run), m_document(run.office, run.steps, withoutUndo) {}
+    DocumentTarget(const TargetContext& run, Calc::Office& office, bool withoutUndo)
+        : m_run(run), m_document(office, run.steps, withoutUndo) {}
 
     TargetContext m_run;
     ResultDocument m_document;

@@ -8,24 +8,19 @@
 #include <QString>
 #include <functional>
 
-namespace Calc {
-class Office;
-}
-class IntermediateFiles;
 class ResultDocument;
 class SheetLayout;
 class StepRunner;
 struct JoinExtent;
 
-// What a target may use of the run it writes for: the run's steps and state, the
-// layout of the rows, the extent of what was written and the bar's progress.
+// What every target uses of the run it writes for: the run's steps and state, the
+// layout of the rows, the extent of what was written and the bar's progress. (A
+// result in the office is given the office, a result file the run's folder.)
 struct TargetContext {
-    Calc::Office& office;
     StepRunner& steps;
     RunState& state;
     SheetLayout& layout;
     JoinExtent& extent;
-    const IntermediateFiles& files;
     // The share (0..1) of file `index` (1-based) written so far.
     std::function<void(int index, double share)> progress;
     // The sheets of each file the join takes (resolved for the mode).
@@ -72,7 +67,7 @@ public:
     // join writes itself is not kept after a stop, and has nothing to take back.
     virtual void abandon(int index) { Q_UNUSED(index); }
     // Stopped or not, after the last file the join reached: the result made whole as far
-    // as it goes.
+    // as the run says it may be (RunState::mayFinish(), asked first by every target).
     virtual void finish() = 0;
 
     // The result document in the office, for a result held there; it goes with the

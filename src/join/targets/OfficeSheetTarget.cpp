@@ -17,7 +17,8 @@ struct OfficeSheetTarget::SheetWriter {
     TextWriter writer;
 };
 
-OfficeSheetTarget::OfficeSheetTarget(const TargetContext& run) : DocumentTarget(run, false) {}
+OfficeSheetTarget::OfficeSheetTarget(const TargetContext& run, Calc::Office& office)
+    : DocumentTarget(run, office, false) {}
 
 OfficeSheetTarget::~OfficeSheetTarget() = default;
 
@@ -55,13 +56,14 @@ void OfficeSheetTarget::abandon(int index) {
 }
 
 void OfficeSheetTarget::finish() {
-    if (!m_writer || !m_document.get() || m_run.state.isOfficeAway() || m_run.state.isOfficeLost())
+    const RunState::Finish finish = m_run.state.mayFinish();
+    if (finish == RunState::Finish::Nothing || !m_writer || !m_document.get())
         return;
     // Stopped or not, the rows read so far are written whole, under their header.
     m_writer->writer.flush();
     if (m_run.layout.headerOnce())
         m_writer->writer.writeHeader(OneSheetWriteHeader, m_run.layout.header());
-    if (m_run.state.stopped())
+    if (finish != RunState::Finish::Whole)
         return;
     m_writer->writer.finish();
     m_document.removeOtherDefaultSheets();

@@ -8,7 +8,7 @@
 // previous file's, written by the office as soon as the file is read.
 class OfficeSheetTarget : public DocumentTarget {
 public:
-    explicit OfficeSheetTarget(const TargetContext& run);
+    OfficeSheetTarget(const TargetContext& run, Calc::Office& office);
     ~OfficeSheetTarget() override;
 
     QList<PlacedSheet> placedSheets() const override;

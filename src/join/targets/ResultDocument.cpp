@@ -14,14 +14,14 @@ namespace {
 constexpr const char* NoResult = "The new document could not be created.";
 } // namespace
 
-void ResultDocument::create(const ResultDocumentSteps& lines) {
+void ResultDocument::create(const ResultDocumentSteps& at) {
     m_unhanded.reset();
     m_document.reset();
     std::shared_ptr<ServiceManager> manager;
     std::shared_ptr<Desktop> desktop;
-    m_steps.step(lines.reachOffice, [&] { manager = m_office.serviceManager(); });
-    m_steps.step(lines.createDesktop, [&] { desktop = Need(manager, NoOffice).createDesktop(); });
-    m_steps.step(lines.createDocument, [&] {
+    m_steps.step(at.reachOffice, [&] { manager = m_office.serviceManager(); });
+    m_steps.step(at.createDesktop, [&] { desktop = Need(manager, NoOffice).createDesktop(); });
+    m_steps.step(at.createDocument, [&] {
         // Made hidden, so the office's window does not cover ours while the join runs;
         // shown when the join ends (see handOver).
         const PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true)};
@@ -68,10 +68,10 @@ std::shared_ptr<Sheet> ResultDocument::firstSheet() {
     return sheet;
 }
 
-void ResultDocument::removeDefaultSheet(int line, int index) {
+void ResultDocument::removeDefaultSheet(ReportStep step, int index) {
     if (index >= m_defaultSheets.size())
         return;
-    m_steps.step(line, [&] { need().removeByName(m_defaultSheets[index]); });
+    m_steps.step(step, [&] { need().removeByName(m_defaultSheets[index]); });
 }
 
 void ResultDocument::removeOtherDefaultSheets() {

@@ -27,7 +27,7 @@ public:
         : m_office(office), m_steps(steps), m_withoutUndo(withoutUndo) {}
 
     // A new document, under these steps; the one before is forgotten.
-    void create(const JoinSteps::ResultDocumentSteps& lines);
+    void create(const JoinSteps::ResultDocumentSteps& at);
     const std::shared_ptr<Calc::Document>& get() const { return m_document; }
     // The document, for a step that needs it; throws when it could not be made.
     Calc::Document& need() const;
@@ -53,7 +53,7 @@ public:
 
 private:
     void holdUntilHandedOver();
-    void removeDefaultSheet(int line, int index);
+    void removeDefaultSheet(ReportStep step, int index);
 
     Calc::Office& m_office;
     StepRunner& m_steps;

@@ -11,9 +11,10 @@ namespace {
 const QString OneSheetName = QStringLiteral("Sheet1");
 } // namespace
 
-SheetFileTarget::SheetFileTarget(const TargetContext& run, const QString& path)
-    : m_run(run), m_path(path), m_format(ResultFileFormatFor(path)),
-      m_csv(run.files.csvRowsPath()) {}
+SheetFileTarget::SheetFileTarget(const TargetContext& run, const IntermediateFiles& files,
+                                 const QString& path)
+    : m_run(run), m_files(files), m_path(path), m_format(ResultFileFormatFor(path)),
+      m_csv(files.csvRowsPath()) {}
 
 SheetFileTarget::~SheetFileTarget() = default;
 
@@ -23,7 +24,7 @@ bool SheetFileTarget::begin() {
     if (!m_format || m_run.layout.headerOnce())
         return true;
     if (!m_run.steps.step(OneSheetWriteRows, [&] {
-            m_file = MakeResultFile(*m_format, m_path, m_run.files.folder());
+            m_file = MakeResultFile(*m_format, m_path, m_files.folder());
             m_file->addSheet(OneSheetName);
         }))
         return false; // reported: nothing can be stored
@@ -61,7 +62,7 @@ bool SheetFileTarget::failed() const {
 }
 
 void SheetFileTarget::finish() {
-    if (m_run.state.stopped() || failed() || m_run.state.isOfficeLost())
+    if (m_run.state.mayFinish() != RunState::Finish::Whole || failed())
         return;
     if (!m_writer) {
         m_written = true; // as whole as it can be: no input gave a cell
@@ -79,7 +80,7 @@ void SheetFileTarget::finish() {
             return;
         }
         if (m_format) {
-            m_file = MakeResultFile(*m_format, m_path, m_run.files.folder());
+            m_file = MakeResultFile(*m_format, m_path, m_files.folder());
             m_csv.finishInto(*m_file, OneSheetName);
         } else {
             m_csv.finish(m_path);

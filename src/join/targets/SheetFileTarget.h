@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class IntermediateFiles;
 class ResultFile;
 enum class ResultFileFormat;
 
@@ -15,7 +16,8 @@ enum class ResultFileFormat;
 // format cannot hold, left out, are told once the file is written.
 class SheetFileTarget : public JoinTarget {
 public:
-    SheetFileTarget(const TargetContext& run, const QString& path);
+    // files: the run's, where the rows wait and the file is made.
+    SheetFileTarget(const TargetContext& run, const IntermediateFiles& files, const QString& path);
     ~SheetFileTarget() override;
 
     QList<PlacedSheet> placedSheets() const override {
@@ -31,6 +33,7 @@ public:
 
 private:
     TargetContext m_run;
+    const IntermediateFiles& m_files;
     const QString m_path;
     const std::optional<ResultFileFormat> m_format; // none: CSV
     int m_current = 1;

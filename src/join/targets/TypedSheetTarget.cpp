@@ -4,7 +4,8 @@
 
 using namespace JoinSteps;
 
-TypedSheetTarget::TypedSheetTarget(const TargetContext& run) : DocumentTarget(run, true) {}
+TypedSheetTarget::TypedSheetTarget(const TargetContext& run, Calc::Office& office)
+    : DocumentTarget(run, office, true) {}
 
 TypedSheetTarget::~TypedSheetTarget() = default;
 
@@ -14,7 +15,7 @@ bool TypedSheetTarget::begin() {
     m_writer = std::make_unique<TypedWriter>(
         m_run.steps, m_run.layout, m_run.extent, m_document.firstSheet(),
         m_run.layout.headerOnce() ? 1 : 0,
-        TypedWriter::Lines{OneSheetWriteRows, OneSheetColumnWidths}, m_run.stopWriting());
+        TypedWriter::Steps{OneSheetWriteRows, OneSheetColumnWidths}, m_run.stopWriting());
     return true;
 }
 
@@ -53,12 +54,13 @@ void TypedSheetTarget::abandon(int) {
 }
 
 void TypedSheetTarget::finish() {
-    if (m_run.state.isOfficeLost() || m_run.state.isOfficeAway())
+    const RunState::Finish finish = m_run.state.mayFinish();
+    if (finish == RunState::Finish::Nothing)
         return;
     // Stopped or not, the rows written so far stand under their header.
     if (m_run.layout.headerOnce())
         m_writer->writeHeader(OneSheetWriteHeader, m_run.layout.header());
-    if (m_run.state.stopped())
+    if (finish != RunState::Finish::Whole)
         return;
     m_writer->finish();
     m_document.removeOtherDefaultSheets();

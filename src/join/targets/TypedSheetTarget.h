@@ -11,7 +11,7 @@ class TypedWriter;
 // formats.
 class TypedSheetTarget : public DocumentTarget {
 public:
-    explicit TypedSheetTarget(const TargetContext& run);
+    TypedSheetTarget(const TargetContext& run, Calc::Office& office);
     ~TypedSheetTarget() override;
 
     QList<PlacedSheet> placedSheets() const override;

@@ -17,7 +17,7 @@ void TypedWorkbookTarget::fill(int, const QString& input, const std::shared_ptr<
     if (read.textInput) {
         // No office holds a text input's cells to copy from: they are written here.
         TypedWriter writer(m_run.steps, m_run.layout, m_run.extent, sheet, 0,
-                           TypedWriter::Lines{WorkbookWriteRows, WorkbookCopySheet},
+                           TypedWriter::Steps{WorkbookWriteRows, WorkbookCopySheet},
                            m_run.stopWriting());
         writer.write(input, last);
         writer.finish();

@@ -6,8 +6,8 @@
 // into which the office copies each sheet taken whole.
 class TypedWorkbookTarget : public WorkbookTarget {
 public:
-    TypedWorkbookTarget(const TargetContext& run, int sheetNameLimit)
-        : WorkbookTarget(run, sheetNameLimit, true) {}
+    TypedWorkbookTarget(const TargetContext& run, Calc::Office& office, int sheetNameLimit)
+        : WorkbookTarget(run, office, sheetNameLimit, true) {}
 
     InputReading reading() const override { return {true, m_run.sheets, true}; }
 

@@ -9,16 +9,16 @@
 
 using namespace JoinSteps;
 
-WorkbookFileTarget::WorkbookFileTarget(const TargetContext& run, const QString& path,
-                                       int sheetNameLimit)
-    : m_run(run), m_path(path), m_sheets(run.steps, sheetNameLimit) {}
+WorkbookFileTarget::WorkbookFileTarget(const TargetContext& run, const IntermediateFiles& files,
+                                       const QString& path, int sheetNameLimit)
+    : m_run(run), m_files(files), m_path(path), m_sheets(run.steps, sheetNameLimit) {}
 
 WorkbookFileTarget::~WorkbookFileTarget() = default;
 
 bool WorkbookFileTarget::begin() {
     m_sheets.setLimit(KnownLimits.sheets);
     return m_run.steps.step(WorkbookResult.createDocument, [&] {
-        m_file = MakeResultFile(*ResultFileFormatFor(m_path), m_path, m_run.files.folder());
+        m_file = MakeResultFile(*ResultFileFormatFor(m_path), m_path, m_files.folder());
     });
 }
 
@@ -62,7 +62,7 @@ JoinTarget::Written WorkbookFileTarget::write(int index, const QString& input,
 }
 
 void WorkbookFileTarget::finish() {
-    if (m_run.state.stopped() || m_failed || m_run.state.isOfficeLost())
+    if (m_run.state.mayFinish() != RunState::Finish::Whole || m_failed)
         return;
     m_sheets.reportPastLastSheet();
     m_run.steps.step(WorkbookWriteRows, [&] {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class IntermediateFiles;
 class ResultFile;
 
 // A workbook in a file the join writes itself, without a result document: a sheet per
@@ -13,7 +14,9 @@ class ResultFile;
 // are told once the file is written, for the whole workbook.
 class WorkbookFileTarget : public JoinTarget {
 public:
-    WorkbookFileTarget(const TargetContext& run, const QString& path, int sheetNameLimit);
+    // files: the run's, where the file is made.
+    WorkbookFileTarget(const TargetContext& run, const IntermediateFiles& files,
+                       const QString& path, int sheetNameLimit);
     ~WorkbookFileTarget() override;
 
     InputReading reading() const override { return {false, m_run.sheets}; }
@@ -28,6 +31,7 @@ public:
 
 private:
     TargetContext m_run;
+    const IntermediateFiles& m_files;
     const QString m_path;
     std::unique_ptr<ResultFile> m_file;
     WorkbookSheets m_sheets;

@@ -6,8 +6,9 @@
 using namespace Calc;
 using namespace JoinSteps;
 
-WorkbookTarget::WorkbookTarget(const TargetContext& run, int sheetNameLimit, bool withoutUndo)
-    : DocumentTarget(run, withoutUndo), m_sheets(run.steps, sheetNameLimit) {}
+WorkbookTarget::WorkbookTarget(const TargetContext& run, Calc::Office& office, int sheetNameLimit,
+                               bool withoutUndo)
+    : DocumentTarget(run, office, withoutUndo), m_sheets(run.steps, sheetNameLimit) {}
 
 bool WorkbookTarget::begin() {
     m_document.create(WorkbookResult);
@@ -78,7 +79,7 @@ void WorkbookTarget::abandon(int index) {
 }
 
 void WorkbookTarget::finish() {
-    if (m_run.state.stopped() || m_run.state.isOfficeLost())
+    if (m_run.state.mayFinish() != RunState::Finish::Whole)
         return;
     m_sheets.reportPastLastSheet();
     m_document.removeDefaultSheets(); // when no file's sheet was made

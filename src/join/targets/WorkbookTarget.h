@@ -20,8 +20,8 @@ QStringList SheetsToMake(ReadAhead::Outcome& read);
 // when a file gives more than one) and holding the sheet's rows as text.
 class WorkbookTarget : public DocumentTarget {
 public:
-    WorkbookTarget(const TargetContext& run, int sheetNameLimit)
-        : WorkbookTarget(run, sheetNameLimit, false) {}
+    WorkbookTarget(const TargetContext& run, Calc::Office& office, int sheetNameLimit)
+        : WorkbookTarget(run, office, sheetNameLimit, false) {}
 
     InputReading reading() const override { return {false, m_run.sheets}; }
     bool begin() override;
@@ -35,7 +35,8 @@ public:
 
 protected:
     // withoutUndo: see ResultDocument.
-    WorkbookTarget(const TargetContext& run, int sheetNameLimit, bool withoutUndo);
+    WorkbookTarget(const TargetContext& run, Calc::Office& office, int sheetNameLimit,
+                   bool withoutUndo);
     // Fills the sheet made for file `index` with what was read of its sheet `taken` (of
     // those taken, 0-based).
     virtual void fill(int index, const QString& input, const std::shared_ptr<Calc::Sheet>& sheet,

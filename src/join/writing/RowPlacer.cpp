@@ -23,11 +23,11 @@ void SheetLosses::noteRowCut(const std::function<QString()>& where) {
     ++cutRows;
 }
 
-void ReportLosses(StepRunner& steps, int line, const Sheet::Limits& limits,
+void ReportLosses(StepRunner& steps, ReportStep step, const Sheet::Limits& limits,
                   const SheetLosses& losses) {
     const auto report = [&](qint64 count, const QString& sentence) {
         if (count > 0)
-            steps.step(line, [&] { throw OrrindaleError(sentence); });
+            steps.step(step, [&] { throw OrrindaleError(sentence); });
     };
     report(losses.rowsLeftOut, QStringLiteral("A sheet holds at most %1 rows: %2 rows did not fit "
                                               "and were left out, from %3 on.")
@@ -87,8 +87,8 @@ void RowPlacer::rewind(const Mark& mark) {
     m_placed.resize(std::min(m_placed.size(), mark.placedSheets));
 }
 
-void RowPlacer::finish(StepRunner& steps, int line) {
-    ReportLosses(steps, line, m_limits, m_losses);
+void RowPlacer::finish(StepRunner& steps, ReportStep step) {
+    ReportLosses(steps, step, m_limits, m_losses);
     m_extent.rowsLeftOut += m_losses.rowsLeftOut;
     m_extent.rowsCut += m_losses.cutRows;
     if (m_extent.firstLoss.isEmpty())

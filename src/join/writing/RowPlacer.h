@@ -10,6 +10,7 @@
 #include <functional>
 
 class StepRunner;
+struct ReportStep;
 
 // Rows and cells that did not fit their sheet: reported once each, after the writing,
 // naming where the loss starts.
@@ -25,7 +26,7 @@ struct SheetLosses {
     // A row cut to the sheet's columns.
     void noteRowCut(const std::function<QString()>& where);
 };
-void ReportLosses(StepRunner& steps, int line, const Calc::Sheet::Limits& limits,
+void ReportLosses(StepRunner& steps, ReportStep step, const Calc::Sheet::Limits& limits,
                   const SheetLosses& losses);
 
 // What a sheet can hold; the office is asked, and its well-known sizes stand in when
@@ -119,7 +120,7 @@ public:
     qint64 nextRow() const { return m_nextRow; }
 
     // Reports what did not fit, at line, and notes the sheet's extent.
-    void finish(StepRunner& steps, int line);
+    void finish(StepRunner& steps, ReportStep step);
 
 private:
     static bool isBlank(const QString& cell) { return cell.isEmpty(); }

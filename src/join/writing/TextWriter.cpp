@@ -89,12 +89,12 @@ void TextWriter::write(const QString& input, QList<SheetText> sheets) {
                     add(m_layout.arrange(cells, columns, file, sheet.name), where);
             }
             for (const QString& note : rows.notes())
-                m_steps.step(m_settings.line, [&] { throw OrrindaleError(note); });
+                m_steps.step(m_settings.step, [&] { throw OrrindaleError(note); });
         } catch (const OrrindaleError& e) {
             // The text input could not be read on: what it gave so far stays, and why it
             // ended is said.
             const QString said = e.description();
-            m_steps.step(m_settings.line, [&] { throw OrrindaleError(said); });
+            m_steps.step(m_settings.step, [&] { throw OrrindaleError(said); });
         }
         weightBefore += weight;
         sheet.text = QString(); // its rows hold what is needed of it: a long text goes now
@@ -142,7 +142,7 @@ void TextWriter::dropFile() {
         }
     }
     if (m_file->handedOver)
-        m_steps.step(m_settings.line, [&] { m_sink.dropRowsFrom(static_cast<int>(fileRow)); });
+        m_steps.step(m_settings.step, [&] { m_sink.dropRowsFrom(static_cast<int>(fileRow)); });
     m_placer.rewind(m_file->placed);
     m_layout.rewind(m_file->layout);
     m_file.reset();
@@ -156,25 +156,25 @@ void TextWriter::flush() {
         return;
     if (m_file && m_blockFirstRow + m_block.size() > m_file->placed.nextRow)
         m_file->handedOver = true;
-    m_steps.step(m_settings.line, [&] { m_sink.write(m_blockFirstRow, std::move(m_block)); });
+    m_steps.step(m_settings.step, [&] { m_sink.write(m_blockFirstRow, std::move(m_block)); });
     m_block.clear();
     m_blockWidth = 0;
     m_blockChars = 0;
     m_progress(m_share);
 }
 
-void TextWriter::writeHeader(int line, QStringList header) {
+void TextWriter::writeHeader(ReportStep step, QStringList header) {
     while (!header.isEmpty() && header.last().isEmpty())
         header.removeLast();
     m_placer.noteHeader(header);
     if (!header.isEmpty())
-        m_steps.step(line, [&] { m_sink.write(0, {header}); });
+        m_steps.step(step, [&] { m_sink.write(0, {header}); });
 }
 
 void TextWriter::finish() {
     flush();
     const QList<int> widths = m_layout.sourceColumnWidths();
     if (std::any_of(widths.cbegin(), widths.cend(), [](int width) { return width > 0; }))
-        m_steps.step(m_settings.line, [&] { m_sink.setColumnWidths(widths); });
-    m_placer.finish(m_steps, m_settings.line);
+        m_steps.step(m_settings.step, [&] { m_sink.setColumnWidths(widths); });
+    m_placer.finish(m_steps, m_settings.step);
 }

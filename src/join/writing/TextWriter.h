@@ -3,6 +3,7 @@
 #include "calc/Calc.h"
 #include "calc/CsvRows.h"
 #include "common/Errors.h"
+#include "common/ReportOrigins.h"
 #include "reading/SheetExport.h"
 #include "resultfile/ResultFile.h"
 #include "writing/RowPlacer.h"
@@ -80,7 +81,7 @@ private:
 class TextWriter {
 public:
     struct Settings {
-        int line;                   // writing a block, and the losses
+        ReportStep step;            // writing a block, and the losses
         Calc::Sheet::Limits limits; // of the sheet written
         int firstRow;               // the row the first file's rows go to
     };
@@ -101,7 +102,7 @@ public:
     // or loses its office, so every file written so far is whole.
     void flush();
     // The header row at the top (the rows were written below it).
-    void writeHeader(int line, QStringList header);
+    void writeHeader(ReportStep step, QStringList header);
     // Hands over the rows waiting, reports what did not fit, widens the source columns
     // to their names and notes the sheet's extent.
     void finish();

@@ -10,9 +10,9 @@
 using namespace Calc;
 
 TypedWriter::TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
-                         std::shared_ptr<Sheet> sheet, int firstRow, Lines lines,
+                         std::shared_ptr<Sheet> sheet, int firstRow, Steps at,
                          std::function<bool()> stopped)
-    : m_steps(steps), m_layout(layout), m_sheet(std::move(sheet)), m_lines(lines),
+    : m_steps(steps), m_layout(layout), m_sheet(std::move(sheet)), m_at(at),
       m_stopped(std::move(stopped)),
       m_placer(extent, m_sheet ? LimitsOf(*m_sheet) : Sheet::Limits{}, firstRow) {}
 
@@ -31,7 +31,7 @@ void TypedWriter::widenColumns(const QList<int>& columns, const QList<int>& widt
         }
     }
     if (wider)
-        m_steps.step(m_lines.widths, [&] { m_sheet->setColumnWidths(m_widths); });
+        m_steps.step(m_at.widths, [&] { m_sheet->setColumnWidths(m_widths); });
 }
 
 void TypedWriter::write(const QString& input, const TypedSheet& sheet) {
@@ -85,7 +85,7 @@ void TypedWriter::writeBlock(const TypedCells& cells, qsizetype sheetRow) {
                                       m_placer.limits().columns);
         if (!block.rows.isEmpty()) {
             m_fileWritten = true;
-            m_steps.step(m_lines.rows, [&] { m_sheet->setTypedCells(firstRow, 0, block); });
+            m_steps.step(m_at.rows, [&] { m_sheet->setTypedCells(firstRow, 0, block); });
         }
         from = to;
     }
@@ -102,22 +102,22 @@ void TypedWriter::dropFile() {
         return;
     const int fileRow = static_cast<int>(m_filePlaced->nextRow);
     if (m_sheet && m_fileWritten)
-        m_steps.step(m_lines.rows, [&] { m_sheet->removeRowsFrom(fileRow); });
+        m_steps.step(m_at.rows, [&] { m_sheet->removeRowsFrom(fileRow); });
     m_placer.rewind(*m_filePlaced);
     m_layout.rewind(m_fileLayout);
     m_filePlaced.reset();
 }
 
-void TypedWriter::writeHeader(int line, const QStringList& header) {
+void TypedWriter::writeHeader(ReportStep step, const QStringList& header) {
     if (!m_sheet)
         return;
     m_placer.noteHeader(header);
-    m_steps.step(line, [&] { m_sheet->setCellTexts(0, {header}); });
+    m_steps.step(step, [&] { m_sheet->setCellTexts(0, {header}); });
 }
 
 void TypedWriter::finish() {
     // The File and Sheet columns are as wide as their longest names, at the least.
     if (m_sheet)
         widenColumns({0, 1}, m_layout.sourceColumnWidths());
-    m_placer.finish(m_steps, m_lines.rows);
+    m_placer.finish(m_steps, m_at.rows);
 }

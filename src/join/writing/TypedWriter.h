@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/Calc.h"
+#include "common/ReportOrigins.h"
 #include "reading/TypedRead.h"
 #include "writing/RowPlacer.h"
 #include "writing/SheetLayout.h"
@@ -19,14 +20,14 @@ class StepRunner;
 // cells past the sheet's limits are left out, and reported by finish().
 class TypedWriter {
 public:
-    struct Lines {
-        int rows;   // writing a block, and the losses
-        int widths; // the columns' widths
+    struct Steps {
+        ReportStep rows;   // writing a block, and the losses
+        ReportStep widths; // the columns' widths
     };
 
     // firstRow: the row the first sheet's rows go to. stopped: asked before every block.
     TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
-                std::shared_ptr<Calc::Sheet> sheet, int firstRow, Lines lines,
+                std::shared_ptr<Calc::Sheet> sheet, int firstRow, Steps at,
                 std::function<bool()> stopped);
 
     void write(const QString& input, const TypedSheet& sheet);
@@ -41,7 +42,7 @@ public:
     void beginFile();
     void dropFile();
     // The header row at the top (the rows were written below it).
-    void writeHeader(int line, const QStringList& header);
+    void writeHeader(ReportStep step, const QStringList& header);
     // Reports what did not fit and notes the sheet's extent.
     void finish();
     // Where each sheet written went (see RowPlacer).
@@ -53,7 +54,7 @@ private:
     StepRunner& m_steps;
     SheetLayout& m_layout;
     std::shared_ptr<Calc::Sheet> m_sheet;
-    Lines m_lines;
+    Steps m_at;
     std::function<bool()> m_stopped;
     RowPlacer m_placer;
     QList<int> m_widths; // of the result's columns so far; 0: as the office makes it

@@ -190,7 +190,7 @@ private slots:
             office.addFile(paths.last(), {Sheet{"s", {{QString::number(i)}}}});
         }
         const ScriptedPrompts read = fakeJoin(1, office, paths, [](FakeOffice& reader) {
-            reader.onLoad = [&reader] { reader.lost = reader.staysAway = true; };
+            reader.onLoad = [&reader] { reader.away = reader.staysAway = true; };
         });
         QCOMPARE(
             read.messages,

@@ -24,21 +24,30 @@ using Written = JoinTarget::Written;
 Q_DECLARE_METATYPE(Written)
 
 namespace {
-// What a target sees of a run: the fake office, the run's steps and state.
+// What every target sees of a run: its steps and state, the layout and the extent.
 struct RunStub {
     explicit RunStub(bool headerOnce = false) : layout(headerOnce, false) {}
-    FakeOffice office;
     ScriptedPrompts prompts;
-    StopFlag stop;
-    RunState state{&stop};
+    RunState state;
     StepRunner steps{prompts, JoinSteps::Origin, &state};
     SheetLayout layout;
     JoinExtent extent;
+    TargetContext context() {
+        return {steps, state, layout, extent, [](int, double) {}};
+    }
+};
+
+// A result in the office sees the (fake) office too.
+struct DocumentRunStub : RunStub {
+    using RunStub::RunStub;
+    FakeOffice office;
+};
+
+// A result file sees the run's folder too.
+struct FileRunStub : RunStub {
+    using RunStub::RunStub;
     QTemporaryDir folder;
     IntermediateFiles files{folder.path()};
-    TargetContext context() {
-        return {office, steps, state, layout, extent, files, [](int, double) {}};
-    }
 };
 
 // A file as exported: one sheet of these rows, the one taken.
@@ -105,13 +114,20 @@ private slots:
         QFETCH(QList<CsvRows>, files);
         QFETCH(CsvRows, rows);
         QFETCH(QList<Written>, written);
-        RunStub run(headerOnce);
-        const QString path = run.folder.path() + QStringLiteral("/result.csv");
         std::unique_ptr<JoinTarget> target;
-        if (intoFile)
-            target = std::make_unique<SheetFileTarget>(run.context(), path);
-        else
-            target = std::make_unique<OfficeSheetTarget>(run.context());
+        std::unique_ptr<FileRunStub> fileRun;
+        std::unique_ptr<DocumentRunStub> documentRun;
+        QString path;
+        if (intoFile) {
+            fileRun = std::make_unique<FileRunStub>(headerOnce);
+            path = fileRun->folder.path() + QStringLiteral("/result.csv");
+            target = std::make_unique<SheetFileTarget>(fileRun->context(), fileRun->files, path);
+        } else {
+            documentRun = std::make_unique<DocumentRunStub>(headerOnce);
+            target =
+                std::make_unique<OfficeSheetTarget>(documentRun->context(), documentRun->office);
+        }
+        const RunStub& run = intoFile ? static_cast<RunStub&>(*fileRun) : *documentRun;
         QCOMPARE(feed(*target, files), written);
         QVERIFY(run.prompts.reports.isEmpty());
         if (intoFile) {
@@ -127,10 +143,58 @@ private slots:
             QVERIFY(!target->fileWritten());
             QVERIFY(target->document() && target->document()->get());
             // The rows stand in the new document's only sheet.
-            const auto& result = resultOf(run.office);
+            const auto& result = resultOf(documentRun->office);
             QCOMPARE(result.sheets.size(), 1);
             QCOMPARE(result.sheets.first().rows, rows);
         }
+    }
+
+    // Every target asks the run how far it may finish: a stopped join's document keeps
+    // the rows read so far whole, under their header, and a stopped join's file is not
+    // written at all, as nothing of it will be stored.
+    void finishesAsFarAsTheRunSays_data() {
+        QTest::addColumn<bool>("intoFile");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<CsvRows>("rows"); // none: no file written
+        const CsvRows whole{{"k", "v"}, {"a", "1"}, {"b", "2"}};
+        QTest::newRow("office sheet, to its end") << false << false << whole;
+        QTest::newRow("office sheet, stopped") << false << true << whole;
+        QTest::newRow("csv file, to its end") << true << false << whole;
+        QTest::newRow("csv file, stopped") << true << true << CsvRows{};
+    }
+    void finishesAsFarAsTheRunSays() {
+        QFETCH(bool, intoFile);
+        QFETCH(bool, stopped);
+        QFETCH(CsvRows, rows);
+        const QList<CsvRows> files{{{"k", "v"}, {"a", "1"}}, {{"v", "k"}, {"2", "b"}}};
+        std::unique_ptr<JoinTarget> target;
+        std::unique_ptr<FileRunStub> fileRun;
+        std::unique_ptr<DocumentRunStub> documentRun;
+        QString path;
+        if (intoFile) {
+            fileRun = std::make_unique<FileRunStub>(true);
+            path = fileRun->folder.path() + QStringLiteral("/result.csv");
+            target = std::make_unique<SheetFileTarget>(fileRun->context(), fileRun->files, path);
+        } else {
+            documentRun = std::make_unique<DocumentRunStub>(true);
+            target =
+                std::make_unique<OfficeSheetTarget>(documentRun->context(), documentRun->office);
+        }
+        RunStub& run = intoFile ? static_cast<RunStub&>(*fileRun) : *documentRun;
+        QVERIFY(target->begin());
+        for (int index = 1; index <= files.size(); ++index)
+            target->write(index, QStringLiteral("/in/file%1.ods").arg(index),
+                          QStringLiteral("/in/file%1.csv").arg(index), exported(files[index - 1]));
+        if (stopped)
+            run.state.stop();
+        target->finish();
+        QVERIFY(run.prompts.reports.isEmpty());
+        if (intoFile) {
+            QCOMPARE(target->fileWritten(), !rows.isEmpty());
+            QCOMPARE(QFile::exists(path), !rows.isEmpty());
+            return;
+        }
+        QCOMPARE(resultOf(documentRun->office).sheets.first().rows, rows);
     }
 
     // A file that cannot be written ends the join: nothing is stored, and the target
@@ -145,14 +209,14 @@ private slots:
     void resultFileThatCannotBeWrittenStoresNothing() {
         QFETCH(QString, suffix);
         QFETCH(bool, workbook);
-        RunStub run;
+        FileRunStub run;
         run.files = IntermediateFiles(run.folder.path() + QStringLiteral("/gone"));
         const QString path = run.folder.path() + QStringLiteral("/gone/result.") + suffix;
         std::unique_ptr<JoinTarget> target;
         if (workbook)
-            target = std::make_unique<WorkbookFileTarget>(run.context(), path, 0);
+            target = std::make_unique<WorkbookFileTarget>(run.context(), run.files, path, 0);
         else
-            target = std::make_unique<SheetFileTarget>(run.context(), path);
+            target = std::make_unique<SheetFileTarget>(run.context(), run.files, path);
         const bool begun = target->begin();
         if (begun) {
             target->write(1, "/in/a.ods", "/in/a.csv", exported({{"a"}}));
@@ -176,13 +240,13 @@ private slots:
         const QString sheetRow2 =
             QStringLiteral("the first (U+0000) in row 2 of the sheet \"Sheet1\".");
         QTest::newRow("ods sheet")
-            << "ods" << false << false << int(JoinSteps::OneSheetWriteRows)
+            << "ods" << false << false << JoinSteps::OneSheetWriteRows.number
             << "3 characters that an .ods file cannot hold were left out, " + sheetRow2;
         QTest::newRow("xlsx sheet below one header")
-            << "xlsx" << false << true << int(JoinSteps::OneSheetWriteRows)
+            << "xlsx" << false << true << JoinSteps::OneSheetWriteRows.number
             << "3 characters that an .xlsx file cannot hold were left out, " + sheetRow2;
         QTest::newRow("xlsx workbook")
-            << "xlsx" << true << false << int(JoinSteps::WorkbookWriteRows)
+            << "xlsx" << true << false << JoinSteps::WorkbookWriteRows.number
             << "3 characters that an .xlsx file cannot hold were left out, the first (U+0000) in "
                "row 2 of the sheet \"file1csv\".";
     }
@@ -192,13 +256,13 @@ private slots:
         QFETCH(bool, headerOnce);
         QFETCH(int, line);
         QFETCH(QString, said);
-        RunStub run(headerOnce);
+        FileRunStub run(headerOnce);
         const QString path = run.folder.path() + QStringLiteral("/result.") + suffix;
         std::unique_ptr<JoinTarget> target;
         if (workbook)
-            target = std::make_unique<WorkbookFileTarget>(run.context(), path, 0);
+            target = std::make_unique<WorkbookFileTarget>(run.context(), run.files, path, 0);
         else
-            target = std::make_unique<SheetFileTarget>(run.context(), path);
+            target = std::make_unique<SheetFileTarget>(run.context(), run.files, path);
         const QString nul(QChar(0));
         feed(*target, {{{"k"}, {"a" + nul + "b", "\uFFFF"}}, {{"k"}, {"c\u0001"}}});
         QVERIFY(target->fileWritten());
@@ -215,13 +279,21 @@ private slots:
     }
     void workbookSheetPerFile() {
         QFETCH(bool, intoFile);
-        RunStub run;
-        const QString path = run.folder.path() + QStringLiteral("/result.ods");
         std::unique_ptr<JoinTarget> target;
-        if (intoFile)
-            target = std::make_unique<WorkbookFileTarget>(run.context(), path, 6);
-        else
-            target = std::make_unique<WorkbookTarget>(run.context(), 6);
+        std::unique_ptr<FileRunStub> fileRun;
+        std::unique_ptr<DocumentRunStub> documentRun;
+        QString path;
+        if (intoFile) {
+            fileRun = std::make_unique<FileRunStub>();
+            path = fileRun->folder.path() + QStringLiteral("/result.ods");
+            target =
+                std::make_unique<WorkbookFileTarget>(fileRun->context(), fileRun->files, path, 6);
+        } else {
+            documentRun = std::make_unique<DocumentRunStub>();
+            target =
+                std::make_unique<WorkbookTarget>(documentRun->context(), documentRun->office, 6);
+        }
+        const RunStub& run = intoFile ? static_cast<RunStub&>(*fileRun) : *documentRun;
         const QList<Written> written = feed(*target, {{{"a"}}, {}, {{"c", "3"}}});
         // An empty file's sheet is made all the same; it gives the result nothing.
         QCOMPARE(written, (QList<Written>{Written::Cells, Written::Nothing, Written::Cells}));
@@ -235,7 +307,7 @@ private slots:
             QVERIFY(QFile::exists(path));
             return;
         }
-        const auto& result = resultOf(run.office);
+        const auto& result = resultOf(documentRun->office);
         QStringList names;
         for (const auto& sheet : result.sheets)
             names.append(sheet.name);
@@ -246,22 +318,22 @@ private slots:
     // Past the workbook's last sheet a file gives nothing, and the files left out are
     // told once, when the join ends.
     void workbookPastItsLastSheet() {
-        RunStub run;
+        DocumentRunStub run;
         run.office.sheetLimits.sheets = 2;
-        WorkbookTarget target(run.context(), 0);
+        WorkbookTarget target(run.context(), run.office, 0);
         const QList<Written> written = feed(target, {{{"a"}}, {{"b"}}, {{"c"}}, {{"d"}}});
         QCOMPARE(written, (QList<Written>{Written::Cells, Written::Cells, Written::PastLastSheet,
                                           Written::PastLastSheet}));
-        QCOMPARE(run.prompts.reportLines(), QList<int>{JoinSteps::WorkbookInsertSheet});
+        QCOMPARE(run.prompts.reportLines(), QList<int>{JoinSteps::WorkbookInsertSheet.number});
         QVERIFY(run.prompts.reports.first().contains("the 2 files from /in/file3.ods on"));
     }
 
     // Keeping types, the office copies a file's last sheet into the file's sheet; a text
     // input, which no office holds, is written cell by cell. Both count for the extent.
     void typedWorkbookCopiesEachLastSheet() {
-        RunStub run;
+        DocumentRunStub run;
         run.office.addFile("/in/a.ods", {{"first", {{"x"}}}, {"last", {{"1", "2"}, {"3"}}}});
-        TypedWorkbookTarget target(run.context(), 0);
+        TypedWorkbookTarget target(run.context(), run.office, 0);
         QCOMPARE(target.reading().typed, true);
         QVERIFY(target.begin());
         TypedReadOutcome copied;
@@ -286,8 +358,8 @@ private slots:
     }
 
     void typedRowsKeepTheirValuesAndFormats() {
-        RunStub run;
-        TypedSheetTarget target(run.context());
+        DocumentRunStub run;
+        TypedSheetTarget target(run.context(), run.office);
         QVERIFY(target.begin());
         // Read here: the blocks come as the sheet is read; from a reader: whole sheets.
         const TypedBlockSink sink = target.blockSink(1, "/in/a.ods");
