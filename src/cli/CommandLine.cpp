@@ -4,7 +4,6 @@
 #include "cli/ConsolePrompts.h"
 #include "cli/EarlyReaders.h"
 #include "cli/InputFiles.h"
-#include "cli/ResultStore.h"
 #include "common/CommonRoutines.h"
 #include "common/Errors.h"
 #include "common/ExitSignals.h"
@@ -12,11 +11,7 @@
 #include "common/PrivateFolder.h"
 #include "join/JoinJob.h"
 #include "join/JoinTypes.h"
-#include "join/OutputFormat.h"
-#include "reading/CsvFilter.h"
-#include "reading/ReadAhead.h"
-#include "resultfile/ResultFile.h"
-#include "resultfile/XlsxFile.h"
+#include "join/OutputFile.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -156,9 +151,11 @@ QString ReportFileProblem(const QString& path, const QString& output, bool force
             .arg(path);
     if ((target.exists() || target.isSymLink()) && !force)
         return QStringLiteral("%1 exists; add --force to replace it").arg(path);
-    const QString problem = OutputFolderProblem(path);
-    if (!problem.isEmpty())
-        return problem;
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("the folder %1 for the report does not exist").arg(folder);
+    if (!QFileInfo(folder).isWritable())
+        return QStringLiteral("the folder %1 for the report cannot be written").arg(folder);
     return {};
 }
 
@@ -336,32 +333,30 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
                                          "unstored result with it: add --output FILE"));
 
     const QString outputFile = parser.value(output);
-    std::optional<OutputFormat> format;
+    std::optional<OutputFile> format;
     std::optional<FileIdentity> outputIdentity;
     if (parser.isSet(output)) {
-        format = OutputFormatFor(outputFile);
+        format = OutputFile::Named(outputFile, parser.isSet(force));
         if (!format)
             return usageError(
                 console.err,
                 QStringLiteral("unknown output format: %1 (use .ods, .xlsx, .xls or .csv)")
                     .arg(outputFile));
-        if (mode == JoinMode::Workbook && format->filter == QString::fromUtf8(CsvFilterName))
+        if (mode == JoinMode::Workbook && format->holdsOneSheetOnly())
             return usageError(
                 console.err,
                 QStringLiteral("a .csv file holds one sheet: use --sheet, or another format"));
-        // A link that leads nowhere is a file of the user's too.
-        const QFileInfo target(outputFile);
-        if (target.isDir())
+        if (format->isFolder())
             return usageError(console.err,
                               QStringLiteral("%1 is a folder; --output names the file to store "
                                              "the result in")
                                   .arg(outputFile));
-        if ((target.exists() || target.isSymLink()) && !parser.isSet(force))
+        if (format->existsUnreplaceable())
             return usageError(
                 console.err,
                 QStringLiteral("%1 exists; add --force to replace it").arg(outputFile));
         // Said before the join, not after it: a missing folder is not made.
-        const QString problem = OutputFolderProblem(outputFile);
+        const QString problem = format->folderProblem();
         if (!problem.isEmpty()) {
             console.err << "orrindale: " << problem << "\n";
             console.err.flush();
@@ -411,22 +406,19 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         return BadUsage;
     }
     // The readers the join will want start beside its own office, not after it.
-    EarlyReaders readers(readerOffice, ReadAhead::ReadersForInputs(files));
-    JoinRequest request{
-        files, mode, options, {}, format.has_value(), readers.factory(), parser.isSet(report)};
+    EarlyReaders readers(readerOffice, ReaderOfficesFor(files));
     // Excel's formats keep short sheet names: the join shortens them itself, and says
     // which.
     if (format)
-        request.options.sheetNameLimit = format->sheetNameLimit;
-    // A plain join stored as .csv, .ods or .xlsx is written by the join itself: the
-    // office makes no document and stores nothing. (An .xlsx workbook keeps a file open
-    // per sheet until it is written: one of more sheets than that is the office's.)
-    const bool fileWrittenByJoin =
-        format && format->writtenByJoin && !request.options.keepTypes &&
-        (ResultFileFormatFor(outputFile) != ResultFileFormat::Xlsx || mode == JoinMode::OneSheet ||
-         collected.files.size() < XlsxFile::sheetsWithinOpenFiles());
+        options.sheetNameLimit = format->sheetNameLimit();
+    const JoinRequest request{.paths = files,
+                              .mode = mode,
+                              .options = options,
+                              .output = format,
+                              .readerOffice = readers.factory(),
+                              .accountEverySheet = parser.isSet(report)};
     // Text inputs into a file the join writes need no office: none is started.
-    if (JoinNeedsOffice(files, fileWrittenByJoin)) {
+    if (JoinNeedsOffice(request)) {
         try {
             office.connect(OfficeWaitMs);
         } catch (const OrrindaleError& e) {
@@ -441,8 +433,6 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     ConsolePrompts prompts(console.err, parser.isSet(verbose));
     ProgressPrinter printer(console.err, console.errIsTerminal);
     JoinJob job(office, prompts);
-    if (fileWrittenByJoin)
-        request.resultFile = WrittenResultPath(*format);
     QEventLoop loop;
     JoinResult result;
     QObject::connect(&job, &JoinJob::progressed, &loop, [&](const JoinProgress& p) {
@@ -478,17 +468,17 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
             if (storing)
                 office.endIfPrivate();
         });
-        if (stopped() || !WorthStoring(result, *format, console.err) ||
-            !(result.fileWritten
-                  ? PlaceWrittenResult(outputFile, *format, console.err, stopped)
-                  : StoreResult(*result.document, outputFile, *format, console.err, stopped)))
+        QString why;
+        if (stopped() || !format->worthStoring(result, why) ||
+            !format->place(result.fileWritten ? nullptr : result.document.get(), stopped, why))
             ++failures;
         else
             stored = true;
+        if (!why.isEmpty())
+            console.err << "orrindale: " << why << "\n";
         storing = false;
         cutShort.join();
-        if (fileWrittenByJoin)
-            QFile::remove(WrittenResultPath(*format)); // when it was not placed
+        QFile::remove(format->privatePath()); // when it was not placed
         if (result.document) {
             try {
                 result.document->close();

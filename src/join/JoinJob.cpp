@@ -1,6 +1,7 @@
 #include "join/JoinJob.h"
 
 #include "join/JoinRun.h"
+#include "reading/ReadAhead.h"
 
 #include <QThread>
 
@@ -50,4 +51,8 @@ void JoinJob::stopAndWait() {
     m_stop.request();
     m_prompts.abandon();
     m_thread->wait();
+}
+
+int ReaderOfficesFor(const QStringList& paths) {
+    return ReadAhead::ReadersForInputs(paths);
 }

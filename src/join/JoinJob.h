@@ -8,6 +8,10 @@
 
 class QThread;
 
+// How many reader offices a join of paths asks for (see ReadAhead), so that a caller
+// can start them beside the join's own office instead of after it.
+int ReaderOfficesFor(const QStringList& paths);
+
 // A join run as a job on a worker thread of its own, so the thread that starts it
 // (the window's) stays free. Progress and the end arrive as queued signals on the
 // starting thread; the join's reports and messages are shown there too (through

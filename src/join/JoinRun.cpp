@@ -10,6 +10,7 @@
 #include "common/PrivateFolder.h"
 #include "reading/InputReader.h"
 #include "reading/IntermediateFiles.h"
+#include "resultfile/ResultFile.h"
 #include "targets/OfficeSheetTarget.h"
 #include "targets/SheetFileTarget.h"
 #include "targets/TypedSheetTarget.h"
@@ -38,6 +39,20 @@ public:
 private:
     Calc::Office& m_office;
 };
+
+// The format of a result file the join writes itself; none: a .csv file.
+std::optional<ResultFileFormat> FileFormatOf(OutputFile::Kind kind) {
+    switch (kind) {
+    case OutputFile::Kind::Ods:
+        return ResultFileFormat::Ods;
+    case OutputFile::Kind::Xlsx:
+        return ResultFileFormat::Xlsx;
+    case OutputFile::Kind::Csv:
+    case OutputFile::Kind::Xls:
+        break;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 JoinRun::JoinRun(Calc::Office& office, Prompts& prompts, JoinRequest request, const StopFlag& stop)
@@ -60,19 +75,21 @@ std::unique_ptr<JoinTarget> JoinRun::makeTarget() {
                             [this](int index, double share) { reportWriting(index, share); },
                             m_sheets};
     const JoinOptions& options = m_request.options;
-    const bool intoFile = !options.keepTypes && !m_request.resultFile.isEmpty();
+    const std::optional<OutputFile>& output = m_request.output;
+    if (output && output->writtenByJoin(m_request)) {
+        const std::optional<ResultFileFormat> format = FileFormatOf(output->kind());
+        if (m_request.mode == JoinMode::Workbook)
+            return std::make_unique<WorkbookFileTarget>(run, *m_files, output->privatePath(),
+                                                        *format, options.sheetNameLimit);
+        return std::make_unique<SheetFileTarget>(run, *m_files, output->privatePath(), format);
+    }
     if (m_request.mode == JoinMode::Workbook) {
-        if (intoFile)
-            return std::make_unique<WorkbookFileTarget>(run, *m_files, m_request.resultFile,
-                                                        options.sheetNameLimit);
         if (options.keepTypes)
             return std::make_unique<TypedWorkbookTarget>(run, m_office, options.sheetNameLimit);
         return std::make_unique<WorkbookTarget>(run, m_office, options.sheetNameLimit);
     }
     if (options.keepTypes)
         return std::make_unique<TypedSheetTarget>(run, m_office);
-    if (intoFile)
-        return std::make_unique<SheetFileTarget>(run, *m_files, m_request.resultFile);
     return std::make_unique<OfficeSheetTarget>(run, m_office);
 }
 

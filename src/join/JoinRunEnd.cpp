@@ -22,7 +22,7 @@ void JoinRun::endRun(JoinTarget* target) {
         m_result.shortenedSheets = target->shortenedSheets();
         if (document && !m_state.isOfficeAway() && !m_state.isOfficeLost()) {
             m_result.document = document->get();
-            document->handOver(!m_request.resultStoredOnly);
+            document->handOver(!m_request.output);
         }
     }
     m_result.failedSteps = m_steps.failureCount() + (m_reader ? m_reader->failedSteps() : 0);
@@ -54,7 +54,7 @@ void JoinRun::endRun(JoinTarget* target) {
 // What the finished join made, in the document left open for the user: "" when there is
 // none to name.
 QString JoinRun::whatWasMade() {
-    if (!m_result.document || m_request.resultStoredOnly)
+    if (!m_result.document || m_request.output)
         return {};
     try {
         m_result.documentTitle = m_result.document->title();

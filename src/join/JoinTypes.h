@@ -1,6 +1,7 @@
 #pragma once
 
 #include "join/JoinAccount.h"
+#include "join/OutputFile.h"
 #include "join/SheetReport.h"
 #include "reading/InputSheets.h"
 #include "targets/WorkbookSheets.h"
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Calc {
 class Office;
@@ -45,14 +47,13 @@ struct JoinRequest {
     QStringList paths{}; // the list as it stands when the join starts
     JoinMode mode = JoinMode::OneSheet;
     JoinOptions options{};
-    // A join that keeps no types writes its rows into this file itself and makes no
-    // result document: a .csv file (one sheet only) as the office's CSV filter would
-    // store them, an .ods or .xlsx file with the cells the office's document would hold
-    // (see ResultFile). "": into a new document.
-    QString resultFile{};
-    // The result document is made only to be stored: it is never shown, not even by an
-    // office with windows, and its title is not read.
-    bool resultStoredOnly = false;
+    // The file the result is stored in. When it says so (see OutputFile::writtenByJoin)
+    // the join writes it itself and makes no result document: a .csv file as the
+    // office's CSV filter would store the rows, an .ods or .xlsx file with the cells the
+    // office's document would hold. Else the result document is made only to be stored:
+    // it is never shown, not even by an office with windows, and its title is not read.
+    // None: the result document stays open in the office for the user.
+    std::optional<OutputFile> output{};
     // None: every file is read by the join's own office.
     OfficeFactory readerOffice{};
     // The result tells what became of every sheet of every file (JoinResult::sheetFates).

@@ -11,7 +11,7 @@
 
 namespace {
 // The longest text a cell of the format holds: a result with a longer one is refused
-// before it is stored (see OutputFormat), so what is cut here is never seen.
+// before it is stored (see OutputFile), so what is cut here is never seen.
 constexpr qsizetype MaxCellLength = 32767;
 // The height of a line of the default font (Calibri, 11 points), in points.
 constexpr double LineHeight = 15.0;

@@ -23,12 +23,11 @@ void Form1::startJoin() {
         m_services.prompts.showMessage(QStringLiteral("No files added."));
         return;
     }
-    const JoinRequest request{paths,
-                              m_oneSheetMode->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook,
-                              m_joinOptions->options(),
-                              {},
-                              false,
-                              m_services.readerOffice};
+    const JoinRequest request{.paths = paths,
+                              .mode = m_oneSheetMode->isChecked() ? JoinMode::OneSheet
+                                                                  : JoinMode::Workbook,
+                              .options = m_joinOptions->options(),
+                              .readerOffice = m_services.readerOffice};
     m_joinPaths = paths;
     m_joinPrompts.joinStarts();
     showStatus(QString());

@@ -227,7 +227,7 @@ private slots:
         JoinHere driver(TestOffice(), prompts);
         const QString written = m_temp.filePath("lines." + file);
         if (!file.isEmpty())
-            driver.request.resultFile = written;
+            driver.writeInto(written);
         const JoinResult result = driver.run({in("lines.ods")}, JoinMode(mode));
         QList<int> heights;
         if (file.isEmpty()) {
@@ -359,7 +359,7 @@ private slots:
         made.document->close();
 
         const QString written = m_temp.filePath("written.csv");
-        driver.request.resultFile = written;
+        driver.writeInto(written);
         const JoinResult direct = driver.run(inputs, JoinMode::OneSheet);
         QVERIFY(direct.fileWritten);
         QVERIFY(!direct.document);
@@ -427,7 +427,7 @@ private slots:
         made.document->close();
 
         const QString written = m_temp.filePath("written." + suffix);
-        driver.request.resultFile = written;
+        driver.writeInto(written);
         const JoinResult direct = driver.run(inputs, mode);
         QFile::remove(in("spaces.csv"));
         QVERIFY(direct.fileWritten);

@@ -1,13 +1,9 @@
-// The words a join ends with and the formats it stores in: the account of the files
-// not joined, what was made, and what a format would cut.
+// The words a join ends with: the account of the files not joined and what was made.
 #include "common/ErrorReport.h"
 #include "join/JoinAccount.h"
-#include "join/OutputFormat.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(JoinExtent)
 
 class TestJoinAccount : public QObject {
     Q_OBJECT
@@ -80,70 +76,6 @@ private slots:
         QCOMPARE(recorder.firstFailure("/in/b.ods"), QStringLiteral("not a spreadsheet"));
         QCOMPARE(recorder.firstFailure("/in/c.ods"), QString());
         QCOMPARE(shown.reports.size(), 4); // every failure is still shown
-    }
-
-    void formatShortfall_data() {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<JoinExtent>("extent");
-        QTest::addColumn<QString>("said");
-        JoinExtent tall;
-        tall.sheetRows = {70000, 10};
-        JoinExtent wide;
-        wide.sheetColumns = {300};
-        JoinExtent longCells;
-        longCells.longCells = {40000, 32767, 32768};
-        QTest::newRow("xls rows") << "r.XLS" << tall
-                                  << "A .xls file holds at most 65536 rows in a sheet: 4464 rows "
-                                     "of the result would be lost.";
-        QTest::newRow("xls columns") << "r.xls" << wide
-                                     << "A .xls file holds at most 256 columns in a sheet: the "
-                                        "result has 300, and the cells of 44 columns would be "
-                                        "lost.";
-        QTest::newRow("xlsx cells") << "r.xlsx" << longCells
-                                    << "A .xlsx file holds at most 32767 characters in a cell: 2 "
-                                       "cells of the result are longer, and 7234 characters "
-                                       "would be lost.";
-        QTest::newRow("xlsx holds the rows") << "r.xlsx" << tall << QString();
-        QTest::newRow("ods holds all") << "r.ods" << longCells << QString();
-        QTest::newRow("csv holds all") << "r.csv" << wide << QString();
-    }
-    void formatShortfall() {
-        QFETCH(QString, file);
-        QFETCH(JoinExtent, extent);
-        QFETCH(QString, said);
-        const std::optional<OutputFormat> format = OutputFormatFor(file);
-        QVERIFY(format);
-        const QString shortfall = FormatShortfall(*format, extent);
-        if (said.isEmpty())
-            QCOMPARE(shortfall, QString());
-        else
-            QCOMPARE(shortfall, said + " Nothing was stored; a .ods file holds it all.");
-    }
-
-    // Only what ResultFile (or the CSV rows) can write is written by the join itself:
-    // an .xls written so would hold another format's bytes.
-    void formatsSayWhoWritesThem_data() {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("writtenByJoin");
-        QTest::addColumn<int>("sheetNameLimit");
-        QTest::newRow("ods") << "r.ods" << true << 0;
-        QTest::newRow("xlsx") << "r.XLSX" << true << 31;
-        QTest::newRow("xls") << "r.xls" << false << 31;
-        QTest::newRow("csv") << "r.csv" << true << 0;
-    }
-    void formatsSayWhoWritesThem() {
-        QFETCH(QString, file);
-        QFETCH(bool, writtenByJoin);
-        QFETCH(int, sheetNameLimit);
-        const std::optional<OutputFormat> format = OutputFormatFor(file);
-        QVERIFY(format);
-        QCOMPARE(format->writtenByJoin, writtenByJoin);
-        QCOMPARE(format->sheetNameLimit, sheetNameLimit);
-    }
-
-    void unknownFormatIsNone() {
-        QVERIFY(!OutputFormatFor("r.txt"));
-        QVERIFY(!OutputFormatFor("ods"));
     }
 };
 

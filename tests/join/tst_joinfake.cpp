@@ -457,7 +457,8 @@ private slots:
         ScriptedPrompts prompts;
         JoinHere driver(office, prompts);
         driver.request.options = {keepTypes};
-        driver.request.resultStoredOnly = storedOnly;
+        if (storedOnly) // by the office: the join writes no .xls itself
+            driver.request.output = OutputFile::Named("/out/joined.xls");
         int shownWhileJoining = 0;
         office.onLoad = [&] {
             for (const auto& doc : office.documents)
@@ -651,7 +652,7 @@ private slots:
         };
         ScriptedPrompts prompts;
         JoinHere driver(office, prompts);
-        driver.request.resultFile = m_temp.filePath("joined.csv");
+        driver.writeInto(m_temp.filePath("joined.csv"));
         const JoinResult result =
             driver.run({"/in/a.ods", "/in/b.ods", "/in/c.ods"}, JoinMode::OneSheet);
         QCOMPARE(prompts.reports.size(), 1);

@@ -139,7 +139,8 @@ private slots:
         driver.request.accountEverySheet = true;
         const QString file =
             kind.isEmpty() || kind == "typed" ? QString() : m_temp.filePath("result." + kind);
-        driver.request.resultFile = file;
+        if (!file.isEmpty())
+            driver.writeInto(file);
         const JoinResult result =
             driver.run({in("a.xlsx"), in("b.ods"), in("c.csv")}, JoinMode(mode));
         const QList<SheetContents> sheets = resultOf(result, file);
@@ -214,7 +215,7 @@ private slots:
         driver.request.options.sheetNameLimit = 31;
         driver.request.accountEverySheet = true;
         const QString file = m_temp.filePath("long.xlsx");
-        driver.request.resultFile = file;
+        driver.writeInto(file);
         const JoinResult result = driver.run({in(name)}, JoinMode::Workbook);
         const QStringList names = SheetNames(ReadSpreadsheetFile(file));
         QCOMPARE(names.size(), 3);

@@ -62,7 +62,8 @@ class TestTextInputJoin : public QObject {
                 const JoinOptions& options = {}, const QString& resultFile = {}) {
         JoinHere driver(TestOffice(), prompts);
         driver.request.options = options;
-        driver.request.resultFile = resultFile;
+        if (!resultFile.isEmpty())
+            driver.writeInto(resultFile);
         Joined joined;
         joined.result = driver.run(paths, mode);
         if (joined.result.document) {

@@ -12,9 +12,8 @@ const QString OneSheetName = QStringLiteral("Sheet1");
 } // namespace
 
 SheetFileTarget::SheetFileTarget(const TargetContext& run, const IntermediateFiles& files,
-                                 const QString& path)
-    : m_run(run), m_files(files), m_path(path), m_format(ResultFileFormatFor(path)),
-      m_csv(files.csvRowsPath()) {}
+                                 const QString& path, std::optional<ResultFileFormat> format)
+    : m_run(run), m_files(files), m_path(path), m_format(format), m_csv(files.csvRowsPath()) {}
 
 SheetFileTarget::~SheetFileTarget() = default;
 

@@ -16,8 +16,10 @@ enum class ResultFileFormat;
 // format cannot hold, left out, are told once the file is written.
 class SheetFileTarget : public JoinTarget {
 public:
-    // files: the run's, where the rows wait and the file is made.
-    SheetFileTarget(const TargetContext& run, const IntermediateFiles& files, const QString& path);
+    // files: the run's, where the rows wait and the file is made. format: the file's at
+    // path; none for a CSV file.
+    SheetFileTarget(const TargetContext& run, const IntermediateFiles& files, const QString& path,
+                    std::optional<ResultFileFormat> format);
     ~SheetFileTarget() override;
 
     QList<PlacedSheet> placedSheets() const override {

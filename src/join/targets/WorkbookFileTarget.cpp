@@ -10,16 +10,17 @@
 using namespace JoinSteps;
 
 WorkbookFileTarget::WorkbookFileTarget(const TargetContext& run, const IntermediateFiles& files,
-                                       const QString& path, int sheetNameLimit)
-    : m_run(run), m_files(files), m_path(path), m_sheets(run.steps, sheetNameLimit) {}
+                                       const QString& path, ResultFileFormat format,
+                                       int sheetNameLimit)
+    : m_run(run), m_files(files), m_path(path), m_format(format),
+      m_sheets(run.steps, sheetNameLimit) {}
 
 WorkbookFileTarget::~WorkbookFileTarget() = default;
 
 bool WorkbookFileTarget::begin() {
     m_sheets.setLimit(KnownLimits.sheets);
-    return m_run.steps.step(WorkbookResult.createDocument, [&] {
-        m_file = MakeResultFile(*ResultFileFormatFor(m_path), m_path, m_files.folder());
-    });
+    return m_run.steps.step(WorkbookResult.createDocument,
+                            [&] { m_file = MakeResultFile(m_format, m_path, m_files.folder()); });
 }
 
 JoinTarget::Written WorkbookFileTarget::write(int index, const QString& input,
@@ -70,6 +71,5 @@ void WorkbookFileTarget::finish() {
         m_written = true;
     });
     if (m_written)
-        ReportLeftOutCharacters(m_run.steps, WorkbookWriteRows, *ResultFileFormatFor(m_path),
-                                *m_file);
+        ReportLeftOutCharacters(m_run.steps, WorkbookWriteRows, m_format, *m_file);
 }

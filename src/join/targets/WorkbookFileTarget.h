@@ -7,6 +7,7 @@
 
 class IntermediateFiles;
 class ResultFile;
+enum class ResultFileFormat;
 
 // A workbook in a file the join writes itself, without a result document: a sheet per
 // file, each holding the file's last sheet as it was exported. A failed write ends the
@@ -16,7 +17,7 @@ class WorkbookFileTarget : public JoinTarget {
 public:
     // files: the run's, where the file is made.
     WorkbookFileTarget(const TargetContext& run, const IntermediateFiles& files,
-                       const QString& path, int sheetNameLimit);
+                       const QString& path, ResultFileFormat format, int sheetNameLimit);
     ~WorkbookFileTarget() override;
 
     InputReading reading() const override { return {false, m_run.sheets}; }
@@ -33,6 +34,7 @@ private:
     TargetContext m_run;
     const IntermediateFiles& m_files;
     const QString m_path;
+    const ResultFileFormat m_format;
     std::unique_ptr<ResultFile> m_file;
     WorkbookSheets m_sheets;
     int m_fileSheets = 0;

@@ -161,7 +161,7 @@ private slots:
                 reader->files = office.files;
                 return reader;
             });
-            driver.request.resultFile = csv;
+            driver.writeInto(csv);
             const JoinResult result = driver.run(paths, JoinMode::OneSheet);
             qunsetenv("ORRINDALE_READERS");
             QVERIFY(result.fileWritten);

@@ -4,6 +4,7 @@
 #include "common/RunState.h"
 #include "reading/CsvReader.h"
 #include "reading/IntermediateFiles.h"
+#include "resultfile/ResultFile.h"
 #include "support/FakeOffice.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -121,7 +122,8 @@ private slots:
         if (intoFile) {
             fileRun = std::make_unique<FileRunStub>(headerOnce);
             path = fileRun->folder.path() + QStringLiteral("/result.csv");
-            target = std::make_unique<SheetFileTarget>(fileRun->context(), fileRun->files, path);
+            target = std::make_unique<SheetFileTarget>(fileRun->context(), fileRun->files, path,
+                                                       ResultFileFormatFor(path));
         } else {
             documentRun = std::make_unique<DocumentRunStub>(headerOnce);
             target =
@@ -174,7 +176,8 @@ private slots:
         if (intoFile) {
             fileRun = std::make_unique<FileRunStub>(true);
             path = fileRun->folder.path() + QStringLiteral("/result.csv");
-            target = std::make_unique<SheetFileTarget>(fileRun->context(), fileRun->files, path);
+            target = std::make_unique<SheetFileTarget>(fileRun->context(), fileRun->files, path,
+                                                       ResultFileFormatFor(path));
         } else {
             documentRun = std::make_unique<DocumentRunStub>(true);
             target =
@@ -214,9 +217,11 @@ private slots:
         const QString path = run.folder.path() + QStringLiteral("/gone/result.") + suffix;
         std::unique_ptr<JoinTarget> target;
         if (workbook)
-            target = std::make_unique<WorkbookFileTarget>(run.context(), run.files, path, 0);
+            target = std::make_unique<WorkbookFileTarget>(run.context(), run.files, path,
+                                                          *ResultFileFormatFor(path), 0);
         else
-            target = std::make_unique<SheetFileTarget>(run.context(), run.files, path);
+            target = std::make_unique<SheetFileTarget>(run.context(), run.files, path,
+                                                       ResultFileFormatFor(path));
         const bool begun = target->begin();
         if (begun) {
             target->write(1, "/in/a.ods", "/in/a.csv", exported({{"a"}}));
@@ -260,9 +265,11 @@ private slots:
         const QString path = run.folder.path() + QStringLiteral("/result.") + suffix;
         std::unique_ptr<JoinTarget> target;
         if (workbook)
-            target = std::make_unique<WorkbookFileTarget>(run.context(), run.files, path, 0);
+            target = std::make_unique<WorkbookFileTarget>(run.context(), run.files, path,
+                                                          *ResultFileFormatFor(path), 0);
         else
-            target = std::make_unique<SheetFileTarget>(run.context(), run.files, path);
+            target = std::make_unique<SheetFileTarget>(run.context(), run.files, path,
+                                                       ResultFileFormatFor(path));
         const QString nul(QChar(0));
         feed(*target, {{{"k"}, {"a" + nul + "b", "\uFFFF"}}, {{"k"}, {"c\u0001"}}});
         QVERIFY(target->fileWritten());
@@ -286,8 +293,8 @@ private slots:
         if (intoFile) {
             fileRun = std::make_unique<FileRunStub>();
             path = fileRun->folder.path() + QStringLiteral("/result.ods");
-            target =
-                std::make_unique<WorkbookFileTarget>(fileRun->context(), fileRun->files, path, 6);
+            target = std::make_unique<WorkbookFileTarget>(fileRun->context(), fileRun->files, path,
+                                                          ResultFileFormat::Ods, 6);
         } else {
             documentRun = std::make_unique<DocumentRunStub>();
             target =
