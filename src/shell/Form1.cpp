@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -114,7 +115,7 @@ bool Form1::backgroundBusy() const {
 
 void Form1::buildControls() {
     // The window starts at this size, and is never smaller.
-    const QSize base(Px(8040), Px(6525));
+    const QSize base(Px(8040), Px(6975));
     setMinimumSize(base);
     resize(base);
     setFont(arialBold(9));
@@ -154,7 +155,7 @@ void Form1::buildControls() {
         {"PushButton6", "&Clear List", TwipsRect(120, 3270, 3840, 405), &Form1::clearList},
         {"PushButton7", "Load &Sample/Example Files", TwipsRect(4080, 3270, 3840, 405),
          &Form1::loadSamples},
-        {"PushButton2", "Start &Joining", TwipsRect(120, 4905, 7800, 405), &Form1::startJoin},
+        {"PushButton2", "Start &Joining", TwipsRect(120, 5355, 7800, 405), &Form1::startJoin},
     };
     for (const ButtonLayout& layout : layouts) {
         const bool withIcon = layout.place.height() > Px(405);
@@ -180,7 +181,7 @@ void Form1::buildControls() {
 
     m_frame = new QGroupBox(QStringLiteral("Join Options"), this);
     m_frame->setObjectName(QStringLiteral("Frame2"));
-    m_frame->setGeometry(TwipsRect(120, 3735, 7800, 1035));
+    m_frame->setGeometry(TwipsRect(120, 3735, 7800, 1485));
     setBackground(m_frame, Qt::white);
     m_option5 = new QRadioButton(QStringLiteral("Combine all files to one new s&heet"), m_frame);
     m_option5->setObjectName(QStringLiteral("Option5"));
@@ -190,7 +191,7 @@ void Form1::buildControls() {
     m_option6->setObjectName(QStringLiteral("Option6"));
     m_option6->setGeometry(TwipsRect(240, 650, 5775, 255));
     m_option5->setChecked(true);
-    m_joinOptions = new JoinOptionBoxes(m_frame, m_option5);
+    m_joinOptions = new JoinOptionBoxes(m_frame, m_option5, m_services.prompts);
     for (QWidget* surface : frameSurfaces()) {
         setBackground(surface, Qt::white);
         m_hover->watchSurface(surface);
@@ -200,7 +201,7 @@ void Form1::buildControls() {
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progress->setGeometry(TwipsRect(120, 5445, 7800, 405));
+    m_progress->setGeometry(TwipsRect(120, 5895, 7800, 405));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false); // "File 46 of 100" while a join runs
@@ -209,7 +210,7 @@ void Form1::buildControls() {
     // What the window says without asking: room for two lines, the whole text on hover.
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusLabel"));
-    m_status->setGeometry(TwipsRect(120, 5925, 7800, 480));
+    m_status->setGeometry(TwipsRect(120, 6375, 7800, 480));
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_status->setFont(arialBold(9));
@@ -225,6 +226,7 @@ void Form1::buildControls() {
                         boxes[0],
                         boxes[1],
                         boxes[2],
+                        m_joinOptions->sheetsChoice(),
                         button("PushButton3"),
                         button("PushButton5"),
                         button("PushButton1"),
@@ -281,7 +283,7 @@ void Form1::updateUndo() {
 }
 
 QList<QWidget*> Form1::frameSurfaces() const {
-    QList<QWidget*> surfaces{m_frame, m_option5, m_option6};
+    QList<QWidget*> surfaces{m_frame, m_option5, m_option6, m_joinOptions->sheetsLabel()};
     for (QCheckBox* box : m_joinOptions->boxes())
         surfaces.append(box);
     return surfaces;

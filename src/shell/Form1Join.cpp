@@ -24,12 +24,13 @@ void Form1::startJoin() {
         m_services.prompts.showMessage(QStringLiteral("No files added."));
         return;
     }
-    const JoinRequest request{paths,
-                              m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook,
-                              m_joinOptions->options(),
-                              {},
-                              false,
-                              m_services.readerOffice};
+    JoinRequest request{paths,
+                        m_option5->isChecked() ? JoinMode::OneSheet : JoinMode::Workbook,
+                        m_joinOptions->options(),
+                        {},
+                        false,
+                        m_services.readerOffice};
+    request.accountEverySheet = true; // the end message offers it, sheet by sheet
     m_joinPaths = paths;
     m_joinPrompts.joinStarts();
     showStatus(QString());
@@ -145,7 +146,9 @@ void Form1::joinEnded(const JoinResult& result) {
         if (result.document && !result.documentTitle.isEmpty())
             said += QStringLiteral("\n\n\"%1\" in LibreOffice holds %2; it is not saved yet.")
                         .arg(result.documentTitle, WhatTheResultHolds(result.inResult));
-        m_services.prompts.showMessage(m_joinPrompts.withNotices(said));
+        m_services.prompts.showWorkDoneWithDetails(
+            m_joinPrompts.withNotices(said),
+            SheetReportDetails(result.sheetFates, QStringLiteral("stopped")));
     }
     emit joinFinished();
 }
