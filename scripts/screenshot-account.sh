@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs Orrindale under a virtual display, joins four files of which one is empty and
 # one is deleted after it was listed (the failed files' reports are answered with OK),
-# and saves the end message with its account: screenshots/end-account.png.
+# and saves the end message with its account and the table behind its "Show Details…":
+# screenshots/end-account.png, screenshots/sheet-details.png.
 # Needs xvfb-run, xdotool and ImageMagick's import. Usage: scripts/screenshot-account.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,7 +40,7 @@ xdotool type --delay 20 '"East.ods" "empty.ods" "North.ods" "notes.doc" "South.o
 xdotool key Return
 sleep 2
 rm "$scratch/in/North.ods"   # gone after it was listed
-xdotool mousemove --window "$win" 268 340 click 1
+xdotool mousemove --window "$win" 268 370 click 1
 # Each failed file's report comes first: each is answered with OK, until the end
 # message shows.
 for i in $(seq 1 60); do
@@ -57,6 +58,16 @@ done
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$done_box")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/end-account.png"
+# Its account of every sheet, behind "Show Details…".
+xdotool key alt+d
+sleep 2
+details=$(xdotool search --onlyvisible --name '^Orrindale — Details$' | head -1)
+if [ -n "$details" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$details")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/sheet-details.png"
+  xdotool key Escape
+  sleep 1
+fi
 xdotool key Return
 sleep 1
 kill "$pid" 2>/dev/null
@@ -66,4 +77,4 @@ INNER
 chmod +x "$scratch/shoot.sh"
 xvfb-run -a -s "-screen 0 1024x768x24" "$scratch/shoot.sh" "$PWD/$exe" "$PWD/$out" "$scratch" \
     "$PWD/resources/program/Samples"
-echo "saved $out/end-account.png"
+echo "saved $out/end-account.png and $out/sheet-details.png"

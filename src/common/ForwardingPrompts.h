@@ -21,12 +21,18 @@ public:
     }
     void showMessage(const QString& text) override { forward(&Prompts::showMessage, text); }
     void showWorkDone(const QString& text) override { forward(&Prompts::showWorkDone, text); }
+    void showWorkDoneWithDetails(const QString& text, const WorkDetails& details) override {
+        forward(&Prompts::showWorkDoneWithDetails, text, details);
+    }
     bool askYesNo(const QString& text) override { return forward(&Prompts::askYesNo, text); }
     QString askText(const QString& prompt, const QString& initial) override {
         return forward(&Prompts::askText, prompt, initial);
     }
     QStringList askOpenFileNames(const QString& title, const QStringList& filters) override {
         return forward(&Prompts::askOpenFileNames, title, filters);
+    }
+    QString askSaveFileName(const QString& title, const QStringList& filters) override {
+        return forward(&Prompts::askSaveFileName, title, filters);
     }
     QString askFolder(const QString& title) override { return forward(&Prompts::askFolder, title); }
     void openUrl(const QUrl& url) override { forward(&Prompts::openUrl, url); }

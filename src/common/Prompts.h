@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WorkDetails.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -38,6 +40,13 @@ public:
     // The message that says a piece of work is over: by default a plain message. The
     // command line has its exit status for that.
     virtual void showWorkDone(const QString& text) { showMessage(text); }
+    // The same message with the account of the work behind it, line by line: by default
+    // the plain message. The window offers the table ("Show Details…") and saving it
+    // ("Save Report…", see SaveWorkReport).
+    virtual void showWorkDoneWithDetails(const QString& text, const WorkDetails& details) {
+        Q_UNUSED(details);
+        showWorkDone(text);
+    }
     // The questions. Prompts that ask nothing answer each as its dialog, cancelled,
     // would: No, no text, no files, no folder.
     // A Yes/No question, no icon, titled with the program's name. True for Yes.
@@ -53,6 +62,13 @@ public:
     }
     // The open-files dialog; full paths in the dialog's order, empty when cancelled.
     virtual QStringList askOpenFileNames(const QString& title, const QStringList& filters) {
+        Q_UNUSED(title);
+        Q_UNUSED(filters);
+        return {};
+    }
+    // The save-file dialog, offering these file types; the full path, "" when cancelled.
+    // Replacing a file that exists is confirmed in the dialog.
+    virtual QString askSaveFileName(const QString& title, const QStringList& filters) {
         Q_UNUSED(title);
         Q_UNUSED(filters);
         return {};

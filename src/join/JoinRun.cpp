@@ -221,7 +221,11 @@ bool JoinRun::carryOnAfterOfficeWent(JoinTarget& target, int index) {
     }
     if (!officeBack(step))
         return false;
-    return !document || target.begin();
+    if (!document)
+        return true;
+    // The new document's sheets are placed afresh; the old one's went with the office.
+    m_placedFile.clear();
+    return target.begin();
 }
 
 // The office is reached or started again once; when it cannot be, the join ends with

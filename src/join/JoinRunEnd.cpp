@@ -45,8 +45,13 @@ void JoinRun::endRun(JoinTarget* target) {
         markPartialResult(QStringLiteral("LibreOffice ended during the join"));
     const QString made = whatWasMade();
     m_steps.step(Done, [&] {
-        m_prompts.showWorkDone(EndMessage(m_result.notJoined, fileCount(), made,
-                                          m_result.sheetsLeftOut, m_result.inputSheets));
+        const QString said = EndMessage(m_result.notJoined, fileCount(), made,
+                                        m_result.sheetsLeftOut, m_result.inputSheets);
+        if (m_request.accountEverySheet)
+            m_prompts.showWorkDoneWithDetails(
+                said, SheetReportDetails(m_result.sheetFates, QStringLiteral("complete")));
+        else
+            m_prompts.showWorkDone(said);
     });
     m_steps.step(ResetProgress, [&] { report(JoinProgress{0, fileCount(), QString(), 0}); });
 }

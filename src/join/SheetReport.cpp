@@ -91,3 +91,27 @@ QByteArray SheetReportFor(const QString& path, const QList<SheetFate>& fates,
                ? SheetReportJson(fates, ending)
                : SheetReportCsv(fates);
 }
+
+WorkDetails SheetReportDetails(const QList<SheetFate>& fates, const QString& ending) {
+    WorkDetails details;
+    details.columns = QStringList{QStringLiteral("File"),          QStringLiteral("Sheet"),
+                                  QStringLiteral("Status"),        QStringLiteral("Rows"),
+                                  QStringLiteral("In the result"), QStringLiteral("Reason")};
+    for (const SheetFate& fate : fates) {
+        // A workbook's sheet by its name, with its rows there; one sheet's rows.
+        QString where = fate.resultSheet;
+        const QString rows = resultRows(fate);
+        if (!rows.isEmpty())
+            where = where.isEmpty() ? rows : QStringLiteral("%1: %2").arg(where, rows);
+        details.rows.append(QStringList{
+            fate.path, fate.sheet, FateName(fate.fate),
+            fate.fate == SheetFate::Fate::Joined ? QString::number(fate.rows) : QString(), where,
+            fate.reason});
+    }
+    details.report = [fates, ending](const QString& fileName) {
+        return SheetReportFor(fileName, fates, ending);
+    };
+    details.reportFilters =
+        QStringList{QStringLiteral("CSV files (*.csv)"), QStringLiteral("JSON files (*.json)")};
+    return details;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WorkDetails.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -34,3 +36,7 @@ QByteArray SheetReportJson(const QList<SheetFate>& fates, const QString& ending)
 // CSV, or JSON for a path ending in ".json".
 QByteArray SheetReportFor(const QString& path, const QList<SheetFate>& fates,
                           const QString& ending);
+
+// The report for the end message of a window's join: a line per sheet (file, sheet,
+// status, rows, where they went in the result, reason), saved as SheetReportFor writes.
+WorkDetails SheetReportDetails(const QList<SheetFate>& fates, const QString& ending);

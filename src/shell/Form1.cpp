@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -114,7 +115,7 @@ bool Form1::backgroundBusy() const {
 
 void Form1::buildControls() {
     // The window starts at this size, and is never smaller.
-    const QSize base(Px(8040), Px(6525));
+    const QSize base(Px(8040), Px(6975));
     setMinimumSize(base);
     resize(base);
     setFont(arialBold(9));
@@ -159,7 +160,7 @@ void Form1::buildControls() {
          &Form1::clearList},
         {&Form1::m_samplesButton, "PushButton7", "Load &Sample/Example Files",
          TwipsRect(4080, 3270, 3840, 405), &Form1::loadSamples},
-        {&Form1::m_joinButton, "PushButton2", "Start &Joining", TwipsRect(120, 4905, 7800, 405),
+        {&Form1::m_joinButton, "PushButton2", "Start &Joining", TwipsRect(120, 5355, 7800, 405),
          &Form1::startJoin},
     };
     for (const ButtonLayout& layout : layouts) {
@@ -185,7 +186,7 @@ void Form1::buildControls() {
 
     m_optionsFrame = new QGroupBox(QStringLiteral("Join Options"), this);
     m_optionsFrame->setObjectName(QStringLiteral("Frame2"));
-    m_optionsFrame->setGeometry(TwipsRect(120, 3735, 7800, 1035));
+    m_optionsFrame->setGeometry(TwipsRect(120, 3735, 7800, 1485));
     setBackground(m_optionsFrame, Qt::white);
     m_oneSheetMode =
         new QRadioButton(QStringLiteral("Combine all files to one new s&heet"), m_optionsFrame);
@@ -196,7 +197,7 @@ void Form1::buildControls() {
     m_workbookMode->setObjectName(QStringLiteral("Option6"));
     m_workbookMode->setGeometry(TwipsRect(240, 650, 5775, 255));
     m_oneSheetMode->setChecked(true);
-    m_joinOptions = new JoinOptionBoxes(m_optionsFrame, m_oneSheetMode);
+    m_joinOptions = new JoinOptionBoxes(m_optionsFrame, m_oneSheetMode, m_services.prompts);
     for (QWidget* surface : frameSurfaces()) {
         setBackground(surface, Qt::white);
         m_hover->watchSurface(surface);
@@ -206,7 +207,7 @@ void Form1::buildControls() {
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progress->setGeometry(TwipsRect(120, 5445, 7800, 405));
+    m_progress->setGeometry(TwipsRect(120, 5895, 7800, 405));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false); // "File 46 of 100" while a join runs
@@ -215,18 +216,27 @@ void Form1::buildControls() {
     // What the window says without asking: room for two lines, the whole text on hover.
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusLabel"));
-    m_status->setGeometry(TwipsRect(120, 5925, 7800, 480));
+    m_status->setGeometry(TwipsRect(120, 6375, 7800, 480));
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_status->setFont(arialBold(9));
     anchorControls(base);
 
     const QList<QCheckBox*> boxes = m_joinOptions->boxes();
-    QWidget* order[] = {
-        m_listView,   m_oneSheetMode, m_workbookMode,   boxes[0],         boxes[1],
-        boxes[2],     m_moveUpButton, m_moveDownButton, m_addFilesButton, m_addFolderButton,
-        m_joinButton, m_clearButton,  m_samplesButton,
-    };
+    QWidget* order[] = {m_listView,
+                        m_oneSheetMode,
+                        m_workbookMode,
+                        boxes[0],
+                        boxes[1],
+                        boxes[2],
+                        m_joinOptions->sheetsChoice(),
+                        m_moveUpButton,
+                        m_moveDownButton,
+                        m_addFilesButton,
+                        m_addFolderButton,
+                        m_joinButton,
+                        m_clearButton,
+                        m_samplesButton};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -276,7 +286,8 @@ void Form1::updateUndo() {
 }
 
 QList<QWidget*> Form1::frameSurfaces() const {
-    QList<QWidget*> surfaces{m_optionsFrame, m_oneSheetMode, m_workbookMode};
+    QList<QWidget*> surfaces{m_optionsFrame, m_oneSheetMode, m_workbookMode,
+                             m_joinOptions->sheetsLabel()};
     for (QCheckBox* box : m_joinOptions->boxes())
         surfaces.append(box);
     return surfaces;

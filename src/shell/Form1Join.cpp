@@ -27,7 +27,9 @@ void Form1::startJoin() {
                               .mode = m_oneSheetMode->isChecked() ? JoinMode::OneSheet
                                                                   : JoinMode::Workbook,
                               .options = m_joinOptions->options(),
-                              .readerOffice = m_services.readerOffice};
+                              .readerOffice = m_services.readerOffice,
+                              // The end message offers it, sheet by sheet.
+                              .accountEverySheet = true};
     m_joinPaths = paths;
     m_joinPrompts.joinStarts();
     showStatus(QString());
@@ -142,7 +144,9 @@ void Form1::joinEnded(const JoinResult& result) {
         if (result.document && !result.documentTitle.isEmpty())
             said += QStringLiteral("\n\n\"%1\" in LibreOffice holds %2; it is not saved yet.")
                         .arg(result.documentTitle, WhatTheResultHolds(result.inResult));
-        m_services.prompts.showMessage(m_joinPrompts.withNotices(said));
+        m_services.prompts.showWorkDoneWithDetails(
+            m_joinPrompts.withNotices(said),
+            SheetReportDetails(result.sheetFates, QStringLiteral("stopped")));
     }
     emit joinFinished();
 }

@@ -1,10 +1,15 @@
 #include "shell/JoinOptionBoxes.h"
 
 #include "common/AppSettings.h"
+#include "common/Prompts.h"
 #include "shell/Twips.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -23,9 +28,23 @@ QCheckBox* makeBox(QWidget* frame, const char* name, const QString& caption, con
     return box;
 }
 
+const QString SheetsKey = QStringLiteral("InputSheets");
+const QString NamedCaption = QStringLiteral("Sheets named…");
+
+// The drop-down's entries, in its order.
+constexpr InputSheets::Kind SheetKinds[] = {InputSheets::Kind::Last, InputSheets::Kind::Every,
+                                            InputSheets::Kind::First, InputSheets::Kind::Named};
+
+int SheetsIndex(InputSheets::Kind kind) {
+    for (int index = 0; index < int(std::size(SheetKinds)); ++index)
+        if (SheetKinds[index] == kind)
+            return index;
+    return 0;
+}
+
 } // namespace
 
-JoinOptionBoxes::JoinOptionBoxes(QWidget* frame, QRadioButton* oneSheet)
+JoinOptionBoxes::JoinOptionBoxes(QWidget* frame, QRadioButton* oneSheet, Prompts& prompts)
     : QObject(frame), m_oneSheet(oneSheet),
       m_keepTypes(makeBox(frame, "KeepTypes", QStringLiteral("&Keep types"),
                           QStringLiteral("Numbers, dates and other values keep their type and "
@@ -38,15 +57,72 @@ JoinOptionBoxes::JoinOptionBoxes(QWidget* frame, QRadioButton* oneSheet)
       m_sourceColumns(makeBox(frame, "SourceColumns", QStringLiteral("F&ile, sheet"),
                               QStringLiteral("Two columns at the left name the file and the sheet "
                                              "each row came from."),
-                              750)) {
-    connect(m_oneSheet, &QRadioButton::toggled, this, &JoinOptionBoxes::updateEnabled);
+                              750)),
+      m_prompts(prompts), m_sheetsLabel(new QLabel(QStringLiteral("Sh&eets of each file:"), frame)),
+      m_sheets(new QComboBox(frame)) {
+    m_sheetsLabel->setObjectName(QStringLiteral("InputSheetsLabel"));
+    m_sheetsLabel->setGeometry(TwipsRect(240, 1095, 1755, 255));
+    m_sheetsLabel->setBuddy(m_sheets);
+    m_sheets->setObjectName(QStringLiteral("InputSheets"));
+    m_sheets->setGeometry(TwipsRect(2010, 1050, 2895, 330));
+    m_sheets->addItems({QStringLiteral("Last sheet"), QStringLiteral("Every sheet"),
+                        QStringLiteral("First sheet"), NamedCaption});
+    m_sheets->setToolTip(
+        QStringLiteral("Which sheets of each file are joined: by default a workbook join takes "
+                       "each file's last sheet, a one-sheet join every sheet."));
+    const QString stored = ReadSetting(SheetsKey, QString());
+    if (!stored.isEmpty())
+        m_sheetsChosen = InputSheets::parse(stored).value_or(InputSheets{});
+    // A choice the user makes; the mode's changes are shown, not chosen.
+    connect(m_sheets, &QComboBox::activated, this, &JoinOptionBoxes::chooseSheets);
+    connect(m_oneSheet, &QRadioButton::toggled, this, [this] {
+        updateEnabled();
+        showSheetsChoice();
+    });
     updateEnabled();
+    showSheetsChoice();
+}
+
+void JoinOptionBoxes::chooseSheets(int index) {
+    InputSheets chosen{SheetKinds[std::clamp(index, 0, int(std::size(SheetKinds)) - 1)], {}};
+    if (chosen.kind == InputSheets::Kind::Named) {
+        const QString answer = m_prompts.askText(
+            QStringLiteral("The sheets to join of each file, by name (comma separated):"),
+            m_sheetsChosen.names.join(QStringLiteral(", ")));
+        QStringList names;
+        for (const QString& name : answer.split(QLatin1Char(',')))
+            if (!name.trimmed().isEmpty())
+                names.append(name.trimmed());
+        const std::optional<InputSheets> asked = InputSheets::parse(names.join(QLatin1Char(',')));
+        if (names.isEmpty() || !asked) { // cancelled: the choice stays as it was
+            showSheetsChoice();
+            return;
+        }
+        chosen = *asked;
+    }
+    if (chosen == InputSheets{}.resolved(!m_oneSheet->isChecked()))
+        chosen = InputSheets{}; // the mode's own: it follows the mode again
+    m_sheetsChosen = chosen;
+    WriteSetting(SheetsKey, m_sheetsChosen.toText());
+    showSheetsChoice();
+}
+
+void JoinOptionBoxes::showSheetsChoice() {
+    const InputSheets shown = m_sheetsChosen.resolved(!m_oneSheet->isChecked());
+    m_sheets->setItemText(
+        SheetsIndex(InputSheets::Kind::Named),
+        shown.kind == InputSheets::Kind::Named
+            ? QStringLiteral("Sheets named %1").arg(shown.names.join(QStringLiteral(", ")))
+            : NamedCaption);
+    m_sheets->setCurrentIndex(SheetsIndex(shown.kind));
 }
 
 JoinOptions JoinOptionBoxes::options() const {
     const bool oneSheet = m_oneSheet->isChecked();
-    return JoinOptions{m_keepTypes->isChecked(), oneSheet && m_headerOnce->isChecked(),
-                       oneSheet && m_sourceColumns->isChecked()};
+    JoinOptions options{m_keepTypes->isChecked(), oneSheet && m_headerOnce->isChecked(),
+                        oneSheet && m_sourceColumns->isChecked()};
+    options.inputSheets = m_sheetsChosen;
+    return options;
 }
 
 void JoinOptionBoxes::setJoinRunning(bool running) {
@@ -60,6 +136,8 @@ QList<QCheckBox*> JoinOptionBoxes::boxes() const {
 
 void JoinOptionBoxes::updateEnabled() {
     m_keepTypes->setEnabled(!m_running);
+    m_sheetsLabel->setEnabled(!m_running);
+    m_sheets->setEnabled(!m_running);
     for (QCheckBox* oneSheetOnly : {m_headerOnce, m_sourceColumns})
         oneSheetOnly->setEnabled(!m_running && m_oneSheet->isChecked());
 }

@@ -2,10 +2,18 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QString Title = QStringLiteral("Orrindale");
@@ -44,6 +52,60 @@ void WidgetPrompts::showMessage(const QString& text) {
     execWithTitleShown(box);
 }
 
+void WidgetPrompts::showWorkDoneWithDetails(const QString& text, const WorkDetails& details) {
+    QMessageBox box(QMessageBox::NoIcon, Title, PlainLineEnds(text), QMessageBox::Ok, m_parent);
+    QPushButton* show = box.addButton(QStringLiteral("Show &Details…"), QMessageBox::ActionRole);
+    show->setObjectName(QStringLiteral("ShowDetails"));
+    QPushButton* save = box.addButton(QStringLiteral("Sa&ve Report…"), QMessageBox::ActionRole);
+    save->setObjectName(QStringLiteral("SaveReport"));
+    box.setDefaultButton(QMessageBox::Ok);
+    // Each of the two closes the box as any button does: it comes back until OK.
+    for (;;) {
+        execWithTitleShown(box);
+        if (box.clickedButton() == show)
+            showDetailsTable(details);
+        else if (box.clickedButton() == save)
+            SaveWorkReport(*this, details);
+        else
+            return;
+    }
+}
+
+// The account as a table, a line per row of it, the file's path cut in the middle.
+void WidgetPrompts::showDetailsTable(const WorkDetails& details) {
+    QDialog dialog(m_parent);
+    dialog.setObjectName(QStringLiteral("DetailsDialog"));
+    dialog.setWindowTitle(QStringLiteral("%1 — Details").arg(Title));
+    auto* table = new QTableWidget(static_cast<int>(details.rows.size()),
+                                   static_cast<int>(details.columns.size()), &dialog);
+    table->setObjectName(QStringLiteral("DetailsTable"));
+    table->setHorizontalHeaderLabels(details.columns);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->setWordWrap(false);
+    table->verticalHeader()->setVisible(false);
+    for (int row = 0; row < details.rows.size(); ++row) {
+        const QStringList& cells = details.rows[row];
+        for (int column = 0; column < cells.size() && column < details.columns.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setToolTip(cells[column]);
+            table->setItem(row, column, item);
+        }
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    for (int column = 0; column < table->columnCount(); ++column)
+        table->setColumnWidth(column, std::min(table->columnWidth(column), 320));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog.resize(900, 420);
+    dialog.exec();
+}
+
 bool WidgetPrompts::askYesNo(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, Title, PlainLineEnds(text),
                     QMessageBox::Yes | QMessageBox::No, m_parent);
@@ -60,6 +122,25 @@ QString WidgetPrompts::askText(const QString& prompt, const QString& initial) {
 QStringList WidgetPrompts::askOpenFileNames(const QString& title, const QStringList& filters) {
     return QFileDialog::getOpenFileNames(m_parent, title, QString(),
                                          filters.join(QStringLiteral(";;")));
+}
+
+// The file's ending follows the type chosen when the name is typed without one.
+QString WidgetPrompts::askSaveFileName(const QString& title, const QStringList& filters) {
+    QFileDialog dialog(m_parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    const auto endingOf = [](const QString& filter) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+        return pattern.match(filter).captured(1);
+    };
+    if (!filters.isEmpty())
+        dialog.setDefaultSuffix(endingOf(filters.first()));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, endingOf](const QString& filter) { dialog.setDefaultSuffix(endingOf(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 QString WidgetPrompts::askFolder(const QString& title) {

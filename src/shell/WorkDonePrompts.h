@@ -64,6 +64,11 @@ public:
             m_watch.beforeWorkDone();
         ForwardingPrompts::showWorkDone(withNotices(text));
     }
+    void showWorkDoneWithDetails(const QString& text, const WorkDetails& details) override {
+        if (m_watch.beforeWorkDone)
+            m_watch.beforeWorkDone();
+        ForwardingPrompts::showWorkDoneWithDetails(withNotices(text), details);
+    }
 
 private:
     Watch m_watch;

@@ -7,6 +7,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,9 +25,10 @@ class TestJoinFake : public QObject {
     };
 
     Outcome join(FakeOffice& office, ScriptedPrompts& prompts, const QStringList& paths,
-                 JoinMode mode, const JoinOptions& options = {}) {
+                 JoinMode mode, const JoinOptions& options = {}, bool everySheet = false) {
         JoinHere driver(office, prompts);
         driver.request.options = options;
+        driver.request.accountEverySheet = everySheet;
         Outcome outcome;
         outcome.result = driver.run(paths, mode, [&](const JoinProgress& p) {
             (p.writing ? outcome.writing : outcome.progress).append(p.percent);
@@ -605,7 +607,17 @@ private slots:
         };
         ScriptedPrompts prompts;
         const Outcome outcome = join(office, prompts, {"/in/a.ods", "/in/b.ods", "/in/c.ods"},
-                                     JoinMode(mode), {keepTypes});
+                                     JoinMode(mode), {keepTypes}, true);
+        // The account of every sheet claims only what the result holds: c.ods in the new
+        // document, nothing when the office stayed away.
+        QStringList fates;
+        for (const SheetFate& fate : outcome.result.sheetFates)
+            fates.append(QFileInfo(fate.path).fileName() + " " + FateName(fate.fate) + " " +
+                         fate.reason);
+        QCOMPARE(fates, (QStringList{"a.ods not joined went with LibreOffice",
+                                     "b.ods not joined LibreOffice ended while it was joined",
+                                     comesBack ? "c.ods joined "
+                                               : "c.ods not joined the join ended before it"}));
         // One word of the event, with what went: the step that failed as the office went
         // is not shown beside it.
         for (const QString& report : prompts.reports)

@@ -1,7 +1,9 @@
 // The main window on the offscreen platform, with scripted prompts and an office in memory.
+#include "common/AppSettings.h"
 #include "common/CommonRoutines.h"
 #include "common/MousePointer.h"
 #include "common/ProgramFolder.h"
+#include "join/SheetReport.h"
 #include "shell/Form1.h"
 #include "shell/Splash.h"
 #include "shell/WidgetPrompts.h"
@@ -12,9 +14,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,6 +31,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -157,6 +164,39 @@ class TestForm1 : public QObject {
         };
     }
 
+    // Chooses an entry of a drop-down as a user does: its list open, the entry taken.
+    static void choose(QComboBox* combo, int index) {
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        view->setCurrentIndex(combo->model()->index(index, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
+    }
+
+    // Files of several sheets for the sheet choice: a.ods Jan, Feb (empty), Data;
+    // b.ods Data, Notes.
+    void addSheetFiles(Form1& form) {
+        m_office->addFile("/in/a.ods", {FakeOffice::FakeSheet{"Jan", {{"a1"}, {"a2"}}},
+                                        FakeOffice::FakeSheet{"Feb", {}},
+                                        FakeOffice::FakeSheet{"Data", {{"a3"}}}});
+        m_office->addFile("/in/b.ods", {FakeOffice::FakeSheet{"Data", {{"b1"}}},
+                                        FakeOffice::FakeSheet{"Notes", {{"b2"}}}});
+        form.fileList().AddEntry("/in/a.ods");
+        form.fileList().AddEntry("/in/b.ods");
+        m_office->documents.clear();
+    }
+    // Each sheet of the result, its rows' first cells joined by spaces.
+    QStringList resultSheets() const {
+        QStringList sheets;
+        for (const FakeOffice::FakeSheet& sheet : result().sheets) {
+            QStringList cells;
+            for (const QStringList& row : sheet.rows)
+                cells.append(row.value(0));
+            sheets.append(cells.join(' '));
+        }
+        return sheets;
+    }
+
     static void moveOver(QWidget* widget) {
         QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -208,7 +248,7 @@ private slots:
             << "PushButton7"
             << "Load Sample/Example Files" << QRect(272, 218, 256, 27) << 11.25;
         QTest::newRow("Frame2") << "Frame2"
-                                << "Join Options" << QRect(8, 249, 520, 69) << 9.0;
+                                << "Join Options" << QRect(8, 249, 520, 99) << 9.0;
         QTest::newRow("Option5") << "Option5"
                                  << "Combine all files to one new sheet" << QRect(16, 20, 377, 17)
                                  << 9.0;
@@ -221,12 +261,17 @@ private slots:
                                     << "One header" << QRect(405, 32, 111, 17) << 9.0;
         QTest::newRow("SourceColumns") << "SourceColumns"
                                        << "File, sheet" << QRect(405, 50, 111, 17) << 9.0;
+        QTest::newRow("InputSheetsLabel")
+            << "InputSheetsLabel"
+            << "Sheets of each file:" << QRect(16, 73, 117, 17) << 9.0;
+        QTest::newRow("InputSheets") << "InputSheets"
+                                     << "" << QRect(134, 70, 193, 22) << 9.0;
         QTest::newRow("PushButton2") << "PushButton2"
-                                     << "Start Joining" << QRect(8, 327, 520, 27) << 11.25;
+                                     << "Start Joining" << QRect(8, 357, 520, 27) << 11.25;
         QTest::newRow("ProgressBar1") << "ProgressBar1"
-                                      << "" << QRect(8, 363, 520, 27) << 9.0;
+                                      << "" << QRect(8, 393, 520, 27) << 9.0;
         QTest::newRow("StatusLabel") << "StatusLabel"
-                                     << "" << QRect(8, 395, 520, 32) << 9.0;
+                                     << "" << QRect(8, 425, 520, 32) << 9.0;
     }
     void controlsStandWhereTheyBelong() {
         QFETCH(QString, name);
@@ -244,13 +289,15 @@ private slots:
             QCOMPARE(QString(button->text()).remove('&'), caption); // "&" marks the Alt key
         if (auto* frame = qobject_cast<QGroupBox*>(widget))
             QCOMPARE(frame->title(), caption);
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !caption.isEmpty())
+            QCOMPARE(label->text().remove('&'), caption);
     }
 
     void startsAsTheWindowOfAFreshRun() {
         auto form = makeForm();
         QCOMPARE(form->windowTitle(), QStringLiteral("Orrindale"));
-        QCOMPARE(form->size(), QSize(536, 435));
-        QCOMPARE(form->minimumSize(), QSize(536, 435)); // and no maximum
+        QCOMPARE(form->size(), QSize(536, 465));
+        QCOMPARE(form->minimumSize(), QSize(536, 465)); // and no maximum
         QCOMPARE(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(form->findChild<QRadioButton*>("Option5")->isChecked());
@@ -271,15 +318,16 @@ private slots:
         auto form = makeForm();
         QStringList chain;
         QWidget* widget = form->findChild<QWidget*>("ListView1");
-        for (int i = 0; i < 13; ++i) {
+        for (int i = 0; i < 14; ++i) {
             chain.append(widget->objectName());
             widget = widget->nextInFocusChain();
             while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty())
                 widget = widget->nextInFocusChain();
         }
         QCOMPARE(chain, (QStringList{"ListView1", "Option5", "Option6", "KeepTypes", "HeaderOnce",
-                                     "SourceColumns", "PushButton3", "PushButton5", "PushButton1",
-                                     "PushButton4", "PushButton2", "PushButton6", "PushButton7"}));
+                                     "SourceColumns", "InputSheets", "PushButton3", "PushButton5",
+                                     "PushButton1", "PushButton4", "PushButton2", "PushButton6",
+                                     "PushButton7"}));
     }
 
     void skin_data() {
@@ -571,10 +619,269 @@ private slots:
         QTRY_VERIFY(m_held);
         for (const char* name : {"KeepTypes", "HeaderOnce", "SourceColumns"})
             QVERIFY(!box(name)->isEnabled());
+        auto* sheets = form->findChild<QComboBox*>("InputSheets");
+        QVERIFY(!sheets->isEnabled());
         QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
         settle(*form);
         for (const char* name : {"KeepTypes", "HeaderOnce", "SourceColumns"})
             QVERIFY(box(name)->isEnabled());
+        QVERIFY(sheets->isEnabled());
+    }
+
+    // The drop-down shows the mode's own choice until another is chosen; the choice
+    // reaches the join, is remembered (as the command line's --input-sheets words it,
+    // nothing for the mode's own) and shown by the next window.
+    void sheetsOfEachFile_data() {
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<int>("entry");     // chosen in the drop-down; -1: untouched
+        QTest::addColumn<QString>("names"); // typed for "Sheets named…"
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");     // "unset": never written
+        QTest::addColumn<QString>("otherMode");  // shown after the mode is switched
+        QTest::addColumn<QStringList>("joined"); // the result's sheets
+        QTest::newRow("one sheet, untouched") << false << -1 << ""
+                                              << "Every sheet"
+                                              << "unset"
+                                              << "Last sheet" << QStringList{"a1 a2 a3 b1 b2"};
+        QTest::newRow("workbook, untouched") << true << -1 << ""
+                                             << "Last sheet"
+                                             << "unset"
+                                             << "Every sheet" << QStringList{"a3", "b2"};
+        QTest::newRow("one sheet, first") << false << 2 << ""
+                                          << "First sheet"
+                                          << "first"
+                                          << "First sheet" << QStringList{"a1 a2 b1"};
+        QTest::newRow("one sheet, last") << false << 0 << ""
+                                         << "Last sheet"
+                                         << "last"
+                                         << "Last sheet" << QStringList{"a3 b2"};
+        QTest::newRow("workbook, every")
+            << true << 1 << ""
+            << "Every sheet"
+            << "every"
+            << "Every sheet" << QStringList{"a1 a2", "", "a3", "b1", "b2"};
+        QTest::newRow("workbook, its own last again") << true << 0 << ""
+                                                      << "Last sheet"
+                                                      << ""
+                                                      << "Every sheet" << QStringList{"a3", "b2"};
+        QTest::newRow("one sheet, named") << false << 3 << " data , Notes,,"
+                                          << "Sheets named data, Notes"
+                                          << "data,Notes"
+                                          << "Sheets named data, Notes" << QStringList{"a3 b1 b2"};
+        QTest::newRow("workbook, named")
+            << true << 3 << "NOTES"
+            << "Sheets named NOTES"
+            << "NOTES"
+            << "Sheets named NOTES"
+            << QStringList{"b2"}; // a.ods has no such sheet: it is not joined
+        QTest::newRow("names cancelled") << false << 3 << ""
+                                         << "Every sheet"
+                                         << "unset"
+                                         << "Last sheet" << QStringList{"a1 a2 a3 b1 b2"};
+    }
+    void sheetsOfEachFile() {
+        QFETCH(bool, workbook);
+        QFETCH(int, entry);
+        QFETCH(QString, names);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QFETCH(QString, otherMode);
+        QFETCH(QStringList, joined);
+        {
+            auto form = makeForm();
+            settle(*form);
+            if (workbook)
+                QTest::mouseClick(form->findChild<QRadioButton*>("Option6"), Qt::LeftButton);
+            auto* sheets = form->findChild<QComboBox*>("InputSheets");
+            m_prompts.nextText = names;
+            if (entry >= 0)
+                choose(sheets, entry);
+            QCOMPARE(sheets->currentText(), shown);
+            QCOMPARE(m_prompts.questions.size(), entry == 3 ? 1 : 0);
+            QCOMPARE(ReadSetting("InputSheets", "unset"), stored);
+        }
+        // The next window shows it, following its mode, and its join takes it.
+        auto form = makeForm();
+        settle(*form);
+        auto* sheets = form->findChild<QComboBox*>("InputSheets");
+        auto* mode = form->findChild<QRadioButton*>(workbook ? "Option6" : "Option5");
+        auto* other = form->findChild<QRadioButton*>(workbook ? "Option5" : "Option6");
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCOMPARE(sheets->currentText(), otherMode);
+        QTest::mouseClick(mode, Qt::LeftButton);
+        QCOMPARE(sheets->currentText(), shown);
+        addSheetFiles(*form);
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
+        QCOMPARE(resultSheets(), joined);
+    }
+
+    // The end message offers its account, sheet by sheet: the table, and the report in
+    // the file the user names (CSV, JSON for .json) whose lines are the result's.
+    void endMessageOffersTheAccountOfEverySheet_data() {
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<QString>("saveAs"); // "": the save dialog cancelled
+        QTest::addColumn<QList<QStringList>>("table");
+        const QString lastOnly = "a workbook join takes each file's last sheet";
+        QTest::newRow("one sheet, CSV")
+            << false << "report.csv"
+            << QList<QStringList>{{"/in/a.ods", "Jan", "joined", "2", "1-2", ""},
+                                  {"/in/a.ods", "Feb", "not joined", "", "", "empty"},
+                                  {"/in/a.ods", "Data", "joined", "1", "3", ""},
+                                  {"GONE", "", "not joined", "", "", "No such file or directory"},
+                                  {"/in/b.ods", "Data", "joined", "1", "4", ""},
+                                  {"/in/b.ods", "Notes", "joined", "1", "5", ""}};
+        QTest::newRow("workbook, JSON")
+            << true << "report.json"
+            << QList<QStringList>{{"/in/a.ods", "Jan", "not asked for", "", "", lastOnly},
+                                  {"/in/a.ods", "Feb", "not asked for", "", "", lastOnly},
+                                  {"/in/a.ods", "Data", "joined", "1", "acsv: 1", ""},
+                                  {"GONE", "", "not joined", "", "", "No such file or directory"},
+                                  {"/in/b.ods", "Data", "not asked for", "", "", lastOnly},
+                                  {"/in/b.ods", "Notes", "joined", "1", "bcsv: 1", ""}};
+        QTest::newRow("save cancelled") << false << "" << QList<QStringList>();
+    }
+    void endMessageOffersTheAccountOfEverySheet() {
+        QFETCH(bool, workbook);
+        QFETCH(QString, saveAs);
+        QFETCH(QList<QStringList>, table);
+        auto form = makeForm();
+        settle(*form);
+        if (workbook)
+            QTest::mouseClick(form->findChild<QRadioButton*>("Option6"), Qt::LeftButton);
+        QTemporaryDir folder;
+        const QString gone = folder.filePath("gone.ods");
+        addSheetFiles(*form);
+        form->fileList().clear();
+        for (const QString& path : {QStringLiteral("/in/a.ods"), gone, QStringLiteral("/in/b.ods")})
+            form->fileList().AddEntry(path);
+        QTemporaryDir saved;
+        m_prompts.saveReport = true;
+        m_prompts.nextSaveFileName = saveAs.isEmpty() ? QString() : saved.filePath(saveAs);
+        QTest::mouseClick(form->findChild<QPushButton*>("PushButton2"), Qt::LeftButton);
+        settle(*form);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY(m_prompts.messages.first().startsWith("Done: 2 files joined"));
+        QCOMPARE(m_prompts.workDetails.size(), 1); // behind the end message
+        const WorkDetails& details = m_prompts.workDetails.first();
+        QCOMPARE(m_prompts.lastTitle, QStringLiteral("Save Report"));
+        if (saveAs.isEmpty()) {
+            QCOMPARE(QDir(saved.path()).entryList(QDir::Files), QStringList());
+            return;
+        }
+        QCOMPARE(details.columns,
+                 (QStringList{"File", "Sheet", "Status", "Rows", "In the result", "Reason"}));
+        for (QStringList& row : table)
+            row.replaceInStrings("GONE", gone);
+        QCOMPARE(details.rows, table);
+
+        // The file holds a line per sheet, and each joined sheet's rows are where it says
+        // in the result.
+        QFile file(saved.filePath(saveAs));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        struct Line {
+            QString file, sheet, status, resultSheet;
+            qint64 rows = 0, first = 0, last = 0;
+        };
+        QList<Line> lines;
+        if (saveAs.endsWith(".json")) {
+            const QJsonObject report = QJsonDocument::fromJson(bytes).object();
+            QCOMPARE(report.value("result").toString(), QStringLiteral("complete"));
+            for (const QJsonValue& sheet : report.value("sheets").toArray()) {
+                const QJsonObject o = sheet.toObject();
+                lines.append(Line{o["file"].toString(), o["sheet"].toString(),
+                                  o["status"].toString(), o["result_sheet"].toString(),
+                                  o["rows"].toInteger(), o["first_row"].toInteger(),
+                                  o["last_row"].toInteger()});
+            }
+        } else {
+            QStringList text = QString::fromUtf8(bytes).split("\r\n");
+            QCOMPARE(text.takeFirst(), QStringLiteral("file,sheet,status,rows,result_sheet,"
+                                                      "result_rows,reason"));
+            QCOMPARE(text.takeLast(), QString());
+            for (const QString& csv : std::as_const(text)) {
+                const QStringList f = csv.split(',');
+                QCOMPARE(f.size(), 7);
+                const QStringList range = f[5].split('-');
+                lines.append(Line{f[0], f[1], f[2], f[4], f[3].toLongLong(),
+                                  range.first().toLongLong(), range.last().toLongLong()});
+            }
+        }
+        QCOMPARE(lines.size(), table.size());
+        for (int at = 0; at < lines.size(); ++at) {
+            const Line& line = lines[at];
+            QCOMPARE(line.file, table[at][0]);
+            QCOMPARE(line.sheet, table[at][1]);
+            QCOMPARE(line.status, table[at][2]);
+            if (line.status != "joined")
+                continue;
+            CsvRows input;
+            for (const FakeOffice::FakeSheet& sheet :
+                 m_office->files.value(QUrl::fromLocalFile(line.file).toString()))
+                if (sheet.name == line.sheet)
+                    input = sheet.rows;
+            const auto into =
+                std::find_if(result().sheets.cbegin(), result().sheets.cend(),
+                             [&](const FakeOffice::FakeSheet& sheet) {
+                                 return workbook ? sheet.name == line.resultSheet : true;
+                             });
+            QVERIFY2(into != result().sheets.cend(), qPrintable(line.resultSheet));
+            QCOMPARE(line.rows, qint64(input.size()));
+            QCOMPARE(into->rows.mid(line.first - 1, line.last - line.first + 1), input);
+        }
+    }
+
+    // The box behind a window's end message: "Show Details…" shows the table and
+    // "Save Report…" writes the file named, and the box stays until OK.
+    void detailsAndReportButtons() {
+        QTemporaryDir saved;
+        class SaveTo : public WidgetPrompts {
+        public:
+            QString path;
+            QString askSaveFileName(const QString&, const QStringList&) override { return path; }
+        } prompts;
+        prompts.path = saved.filePath("sheets.csv");
+        const QList<SheetFate> fates{
+            SheetFate{"/in/a.ods", "Jan", SheetFate::Fate::Joined, 2, {}, 1, 2, {}},
+            SheetFate{"/in/a.ods", "Feb", SheetFate::Fate::NotJoined, 0, {}, 0, 0, "empty"}};
+        QStringList steps;
+        QList<QStringList> table;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            auto button = [&](const char* name) { return box->findChild<QPushButton*>(name); };
+            if (box && steps.isEmpty()) {
+                steps.append("details");
+                button("ShowDetails")->click();
+            } else if (modal && modal->objectName() == "DetailsDialog" && steps.size() == 1) {
+                auto* shown = modal->findChild<QTableWidget*>("DetailsTable");
+                for (int row = 0; row < shown->rowCount(); ++row) {
+                    QStringList cells;
+                    for (int column = 0; column < shown->columnCount(); ++column)
+                        cells.append(shown->item(row, column)->text());
+                    table.append(cells);
+                }
+                steps.append("closed");
+                static_cast<QDialog*>(modal)->reject();
+            } else if (box && steps.size() == 2) {
+                steps.append("save");
+                button("SaveReport")->click();
+            } else if (box && steps.size() == 3) {
+                steps.append(QFile::exists(prompts.path) ? "saved" : "not saved");
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        driver.start(20);
+        prompts.showWorkDoneWithDetails("Done.", SheetReportDetails(fates, "complete"));
+        driver.stop();
+        QCOMPARE(steps, (QStringList{"details", "closed", "save", "saved"}));
+        QCOMPARE(table, (QList<QStringList>{{"/in/a.ods", "Jan", "joined", "2", "1-2", ""},
+                                            {"/in/a.ods", "Feb", "not joined", "", "", "empty"}}));
+        QFile file(prompts.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), SheetReportCsv(fates));
     }
 
     void closingDuringAJoinAsksFirst_data() {
@@ -799,7 +1106,7 @@ private slots:
         const QRect list = place("ListView1"), up = place("PushButton3"),
                     add = place("PushButton1"), folder = place("PushButton4"),
                     start = place("PushButton2"), bar = place("ProgressBar1");
-        form->resize(536 + 200, 435 + 100);
+        form->resize(536 + 200, 465 + 100);
         QCOMPARE(place("ListView1"), list.adjusted(0, 0, 200, 100));
         QCOMPARE(place("PushButton3"), up.translated(200, 0));
         QCOMPARE(place("PushButton1"), add.translated(0, 100).adjusted(0, 0, 100, 0));
@@ -809,7 +1116,7 @@ private slots:
         // Closed at that size, the next window starts at it.
         form->close();
         auto next = makeForm();
-        QCOMPARE(next->size(), QSize(736, 535));
+        QCOMPARE(next->size(), QSize(736, 565));
     }
 
     // The list's one column takes the width the window gives it; a name too long for it
@@ -869,6 +1176,7 @@ private slots:
         QTest::newRow("File, sheet") << "SourceColumns" << true;
         QTest::newRow("sheet mode") << "Option5" << false;
         QTest::newRow("workbook mode") << "Option6" << false;
+        QTest::newRow("sheets of each file") << "InputSheets" << false;
     }
     void frameKeepsItsControlsToTheirEdges() {
         QFETCH(QString, name);
@@ -879,7 +1187,7 @@ private slots:
         auto* control = form->findChild<QWidget*>(name);
         const QRect first = control->geometry();
         const int rightMargin = frame->width() - first.right();
-        for (const QSize size : {QSize(900, 500), QSize(1920, 1080), QSize(536, 435)}) {
+        for (const QSize size : {QSize(900, 500), QSize(1920, 1080), QSize(536, 465)}) {
             form->resize(size);
             const QRect place = control->geometry();
             QCOMPARE(place.size(), first.size());
@@ -1243,6 +1551,18 @@ private slots:
                              "— stopped\" in LibreOffice holds no file's rows; it is not saved "
                              "yet."});
         QCOMPARE(result().title, QStringLiteral("Joined 0 of 3 files — stopped"));
+        // Its account says why each file is not in the document.
+        QCOMPARE(m_prompts.workDetails.size(), 1);
+        QStringList reasons;
+        for (const QStringList& row : std::as_const(m_prompts.workDetails.first().rows))
+            reasons.append(row[2] + ": " + row[5]);
+        QCOMPARE(reasons, (QStringList{"not joined: stopped while it was being joined",
+                                       "not joined: the join was stopped before it",
+                                       "not joined: the join was stopped before it"}));
+        const QJsonObject report =
+            QJsonDocument::fromJson(m_prompts.workDetails.first().report("sheets.json")).object();
+        QCOMPARE(report.value("result").toString(), QStringLiteral("stopped"));
+        QCOMPARE(report.value("sheets").toArray().size(), 3);
         QCOMPARE(button->text(), QStringLiteral("Start &Joining"));
         QCOMPARE(form->mousePointer(), 0);
         QCOMPARE(inputsOpened().size(), 1); // no file after the first was opened

@@ -27,6 +27,14 @@ public:
         messages.append(text);
         shown.append(text);
     }
+    // The message as showWorkDone shows it; its account is kept (what "Show Details…"
+    // shows), and with saveReport set "Save Report…" is pressed.
+    void showWorkDoneWithDetails(const QString& text, const WorkDetails& details) override {
+        workDetails.append(details);
+        showWorkDone(text);
+        if (saveReport)
+            SaveWorkReport(*this, details);
+    }
     bool askYesNo(const QString& text) override {
         questions.append(text);
         return nextYesNo;
@@ -40,6 +48,11 @@ public:
         lastTitle = title;
         lastFilters = filters;
         return nextFileNames;
+    }
+    QString askSaveFileName(const QString& title, const QStringList& filters) override {
+        lastTitle = title;
+        lastFilters = filters;
+        return nextSaveFileName;
     }
     QString askFolder(const QString& title) override {
         lastTitle = title;
@@ -56,12 +69,15 @@ public:
     QString nextText;
     QStringList nextFileNames;
     QString nextFolder;
+    bool saveReport = false;
+    QString nextSaveFileName;
     std::function<void(const QString&)> onMessage; // sees each message as it is shown
 
     QStringList reports;
     QStringList messages;
     QStringList shown; // reports and messages together, in order
     QStringList questions;
+    QList<WorkDetails> workDetails; // each end message's account, in order
     QList<QUrl> openedUrls;
     QString lastTitle;
     QStringList lastFilters;

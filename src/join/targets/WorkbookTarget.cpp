@@ -13,6 +13,7 @@ WorkbookTarget::WorkbookTarget(const TargetContext& run, Calc::Office& office, i
 bool WorkbookTarget::begin() {
     m_document.create(WorkbookResult);
     m_fileSheets = 0;
+    m_placed.clear(); // those of a document that went with the office are gone with it
     return true;
 }
 
