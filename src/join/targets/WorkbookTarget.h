@@ -10,9 +10,9 @@ namespace Calc {
 class Sheet;
 }
 
-// The sheets a workbook makes for a file: one for each sheet taken of it, and one,
-// empty, for a file that could not be read, as every file gets its sheet.
-// The names of the sheets taken, in order; an unread file's one sheet is added to read.
+// The sheets a workbook makes for a file, by the names of the sheets taken of it, in
+// order. A file that could not be read gets one, empty, as every file gets its sheet:
+// it is added to read.
 QStringList SheetsToMake(ReadAhead::Outcome& read);
 
 // A new workbook document, a sheet per sheet taken of each file (by default the file's
