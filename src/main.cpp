@@ -1,3 +1,4 @@
+#include "cli/Arguments.h"
 #include "cli/CommandLine.h"
 #include "common/ExitSignals.h"
 #include "common/PrivateFolder.h"

@@ -1,22 +1,25 @@
+// A join from the command line, step by step: the arguments read into a request, the
+// inputs collected, the office reached when the join needs one, the job run, the
+// result stored, and the report and summary printed.
+
 #include "cli/CommandLine.h"
 
 #include "calc/Calc.h"
+#include "cli/Arguments.h"
 #include "cli/ConsolePrompts.h"
 #include "cli/EarlyReaders.h"
 #include "cli/InputFiles.h"
-#include "common/CommonRoutines.h"
+#include "cli/JoinSummary.h"
 #include "common/Errors.h"
 #include "common/ExitSignals.h"
 #include "common/Logging.h"
 #include "common/PrivateFolder.h"
 #include "join/JoinJob.h"
-#include "join/JoinTypes.h"
 #include "join/OutputFile.h"
 
-#include <QCommandLineParser>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 #include <atomic>
 #include <chrono>
@@ -27,162 +30,7 @@ namespace {
 // How long the command line waits for the office to answer.
 constexpr int OfficeWaitMs = 60000;
 
-const char* const Usage =
-    "Usage: orrindale --sheet    [--keep-types] [--header-once] [--source-column]\n"
-    "                            [--input-sheets WHICH] [--report FILE]\n"
-    "                            [--output FILE [--force]] [--extension EXT] [--verbose]\n"
-    "                            [--null] PATH...\n"
-    "       orrindale --workbook [--keep-types] [--input-sheets WHICH] [--report FILE]\n"
-    "                            [--output FILE [--force]] [--extension EXT] [--verbose]\n"
-    "                            [--null] PATH...\n"
-    "       orrindale --help | --version\n"
-    "\n"
-    "Joins spreadsheet files into one new spreadsheet document through LibreOffice.\n"
-    "Without these options, the window opens.\n"
-    "\n"
-    "  --sheet            all rows of all sheets of all files, one file below the other,\n"
-    "                     in one sheet\n"
-    "  --workbook         one sheet per file, named after the file, holding its last sheet\n"
-    "  --input-sheets WHICH  the sheets of each file joined: last (--workbook's default),\n"
-    "                     every (--sheet's default; a workbook makes a sheet of each, named\n"
-    "                     after the file and the sheet), first, or NAME[,NAME...] (the\n"
-    "                     sheets so named, letter case aside). A CSV file is one sheet\n"
-    "                     named after the file\n"
-    "  --keep-types       cells keep their type, value and number format (numbers stay\n"
-    "                     numbers, dates dates); formulas arrive as their values. Without\n"
-    "                     it every cell arrives as a text cell showing what its input showed\n"
-    "  --header-once      (--sheet) the first row of each sheet is its header: one header\n"
-    "                     row at the top, each column under the column of the same header\n"
-    "  --source-column    (--sheet) \"File\" and \"Sheet\" columns at the left of every row,\n"
-    "                     naming where the row came from\n"
-    "  --report FILE      write what became of every sheet of every file to FILE, as CSV\n"
-    "                     (or JSON when FILE ends in .json): file, sheet, status (joined,\n"
-    "                     not joined, not asked for), rows, result_sheet, result_rows,\n"
-    "                     reason; written also when the join fails or is stopped\n"
-    "  --output FILE      store the result as FILE (.ods, .xlsx, .xls, or .csv with --sheet)\n"
-    "                     and close it; without it the result stays open in the office\n"
-    "  --force            replace the output or report FILE when it exists\n"
-    "  --extension EXT    the files a folder adds (default: every file)\n"
-    "  --verbose          print the report of every failed step, not only a file's first\n"
-    "  -0, --null         the paths on standard input (\"-\") are separated by NUL, as\n"
-    "                     find -print0 writes them (a list holding a NUL is read so anyway)\n"
-    "  --help             show this help and exit\n"
-    "  --version          show the version and exit\n"
-    "\n"
-    "PATH is a file or a folder (its whole tree is added; names starting with \"~\",\n"
-    "hidden files and hidden folders are left out), or \"-\" to read one path per line\n"
-    "from standard input.\n"
-    "\n"
-    "Environment: ORRINDALE_OFFICE=headless runs a private LibreOffice without a display;\n"
-    "it ends with the program, so the result must be stored with --output.\n"
-    "Exit status: 0 success, 1 some step failed, 2 bad usage, 3 LibreOffice not reachable.\n";
-
-// Orrindale's own options; any of them on the command line means a join without window.
-const char* const OwnOptions[] = {"sheet",      "workbook",     "output",        "force",
-                                  "extension",  "verbose",      "help",          "version",
-                                  "keep-types", "header-once",  "source-column", "null",
-                                  "0",          "input-sheets", "report"};
-
-int usageError(QTextStream& err, const QString& message) {
-    err << "orrindale: " << message << "\n"
-        << "Try 'orrindale --help' for more information.\n";
-    err.flush();
-    return BadUsage;
-}
-
-// The last line of a join that joined anything: how many files of those listed, how
-// many rows or sheets, and which files gave nothing, and why.
-void PrintSummary(QTextStream& err, const JoinResult& result, JoinMode mode,
-                  const QList<NotJoined>& unreadable, qsizetype listed, bool stored) {
-    const QList<NotJoined> notJoined = unreadable + result.notJoined;
-    const qsizetype joined = result.filesDone - result.notJoined.size();
-    if (joined <= 0) {
-        // Each file's failure was said as it came; a file holding none of the sheets
-        // asked for fails no step, and is said here.
-        for (const NotJoined& file : result.notJoined)
-            if (file.reason.startsWith(QLatin1String(InputSheets::MissingReasonStart)))
-                err << "orrindale: " << file.path << ": not joined: " << file.reason << "\n";
-        return;
-    }
-    qint64 rows = 0;
-    for (const int sheetRows : result.extent.sheetRows)
-        rows += sheetRows;
-    // Each sheet the join left out, named once per file, before the count of them.
-    qsizetype leftOut = 0;
-    for (const SheetsLeftOut& file : result.sheetsLeftOut)
-        leftOut += file.names.size();
-    for (const QString& line : SheetsLeftOutLines(result.sheetsLeftOut, 1000))
-        err << "orrindale: " << line << "\n";
-    const qsizetype sheets = result.extent.sheetRows.size();
-    err << "orrindale: joined " << joined << " of " << listed << " files, "
-        << (mode == JoinMode::OneSheet
-                ? (leftOut == 0 ? QStringLiteral("%1 rows").arg(rows)
-                                : QStringLiteral("%1 rows from %2 of %3 sheets")
-                                      .arg(rows)
-                                      .arg(result.inputSheets - leftOut)
-                                      .arg(result.inputSheets))
-            : leftOut == 0 ? QStringLiteral("%1 sheets").arg(sheets)
-                           : QStringLiteral("%1 of %2 sheets").arg(sheets).arg(result.inputSheets));
-    if (!notJoined.isEmpty()) {
-        QStringList names;
-        for (const NotJoined& file : notJoined)
-            names.append(QStringLiteral("%1 (%2)").arg(FileNameOf(file.path), file.reason));
-        err << "; not joined: " << names.join(QStringLiteral(", "));
-    }
-    if (!stored)
-        err << "; nothing was stored";
-    if (!result.shortenedSheets.isEmpty()) {
-        QStringList names;
-        for (const ShortenedSheet& sheet : result.shortenedSheets)
-            names.append(QStringLiteral("\"%1\" (%2)").arg(sheet.name, FileNameOf(sheet.path)));
-        err << "; sheet names shortened to fit the format: " << names.join(QStringLiteral(", "));
-    }
-    err << "\n";
-}
-
-// Why the report cannot be written to path, said before the join; "" when it can.
-QString ReportFileProblem(const QString& path, const QString& output, bool force) {
-    const QFileInfo target(path);
-    if (target.isDir())
-        return QStringLiteral("%1 is a folder; --report names the file to write the report in")
-            .arg(path);
-    if (!output.isEmpty() && FileIdentity(path).sameAs(FileIdentity(output)))
-        return QStringLiteral("the report %1 is also the output; choose another report file")
-            .arg(path);
-    if ((target.exists() || target.isSymLink()) && !force)
-        return QStringLiteral("%1 exists; add --force to replace it").arg(path);
-    const QString folder = target.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return QStringLiteral("the folder %1 for the report does not exist").arg(folder);
-    if (!QFileInfo(folder).isWritable())
-        return QStringLiteral("the folder %1 for the report cannot be written").arg(folder);
-    return {};
-}
-
-// The report of every sheet, written whole or not at all; the files that could not be
-// read at all stand after those of the join, each in one line.
-bool WriteSheetReport(const QString& path, const JoinResult& result,
-                      const QList<NotJoined>& unreadable, const QString& ending, QTextStream& err) {
-    QList<SheetFate> fates = result.sheetFates;
-    if (ending != QLatin1String("complete"))
-        NothingKept(fates, ending == QLatin1String("stopped")
-                               ? QStringLiteral("the join was stopped: nothing was stored")
-                               : QStringLiteral("nothing was stored"));
-    for (const NotJoined& file : unreadable) {
-        SheetFate fate;
-        fate.path = file.path;
-        fate.reason = file.reason;
-        fates.append(fate);
-    }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(SheetReportFor(path, fates, ending)) >= 0 &&
-        file.commit())
-        return true;
-    err << "orrindale: the report could not be written to " << path << ": " << file.errorString()
-        << "\n";
-    return false;
-}
-
+// The join's progress on the console: a line per file, or a bar redrawn on a terminal.
 class ProgressPrinter {
 public:
     ProgressPrinter(QTextStream& err, bool terminal) : m_err(err), m_terminal(terminal) {}
@@ -214,225 +62,66 @@ private:
     bool m_terminal;
 };
 
-} // namespace
+// The inputs of a join as its summary and report count them.
+struct Inputs {
+    qsizetype listed = 0;        // every file named or found in a folder
+    QList<NotJoined> unreadable; // those that could not be read at all
+};
 
-bool WantsCommandLine(const QStringList& arguments) {
-    for (const QString& argument : arguments.mid(1)) {
-        if (argument == QStringLiteral("--"))
-            break;
-        QString name = argument;
-        if (name.startsWith(QStringLiteral("--")))
-            name.remove(0, 2);
-        else if (name.startsWith(QLatin1Char('-')))
-            name.remove(0, 1);
-        else
-            continue;
-        name = name.section(QLatin1Char('='), 0, 0);
-        for (const char* own : OwnOptions) {
-            if (name == QLatin1String(own))
-                return true;
-        }
-    }
-    return false;
+// Finds the files join's arguments name and makes those that can be read its request's
+// paths; each one that cannot is said on the console and counted in failures. An exit
+// status when the run ends here: the output or the report is an input, or no file is
+// left to join.
+std::optional<int> CollectInputs(CommandLineJoin& join, Console& console, int& failures,
+                                 Inputs& inputs) {
+    std::optional<FileIdentity> output;
+    if (join.request.output)
+        output.emplace(join.request.output->path());
+    const CollectedFiles collected =
+        CollectInputFiles(join.pathArguments, join.extension, output, console.in, console.err,
+                          failures, join.nullSeparated);
+    const QString problem = InputNamedAsResult(join, collected.named);
+    if (!problem.isEmpty())
+        return UsageError(console.err, problem);
+    inputs.listed = collected.files.size();
+    join.request.paths = ReadableInputs(collected.files, console.err, failures, inputs.unreadable);
+    if (!join.request.paths.isEmpty())
+        return std::nullopt;
+    console.err << "orrindale: no files to join.\n";
+    console.err.flush();
+    return StepsFailed;
 }
 
-int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office& office,
-                   const std::function<std::unique_ptr<Calc::Office>()>& readerOffice) {
-    QCommandLineParser parser;
-    const QCommandLineOption sheet(QStringLiteral("sheet"));
-    const QCommandLineOption workbook(QStringLiteral("workbook"));
-    const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption extension(QStringLiteral("extension"), QString(),
-                                       QStringLiteral("EXT"));
-    const QCommandLineOption force(QStringLiteral("force"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"));
-    const QCommandLineOption help(QStringLiteral("help"));
-    const QCommandLineOption version(QStringLiteral("version"));
-    const QCommandLineOption keepTypes(QStringLiteral("keep-types"));
-    const QCommandLineOption headerOnce(QStringLiteral("header-once"));
-    const QCommandLineOption sourceColumn(QStringLiteral("source-column"));
-    const QCommandLineOption inputSheets(QStringLiteral("input-sheets"), QString(),
-                                         QStringLiteral("WHICH"));
-    const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption nullSeparated(
-        QStringList{QStringLiteral("0"), QStringLiteral("null")});
-    parser.addOptions({sheet, workbook, output, extension, force, verbose, help, version, keepTypes,
-                       headerOnce, sourceColumn, nullSeparated, inputSheets, report});
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    if (!parser.parse(arguments)) {
-        // A file whose name starts with "-" reads as an option: say how to name it.
-        for (const QString& argument : arguments.mid(1)) {
-            if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1 &&
-                QFileInfo::exists(argument))
-                return usageError(
-                    console.err,
-                    QStringLiteral("%1 is taken for an option; to join the file of that name, "
-                                   "put -- before it (-- %1) or write ./%1")
-                        .arg(argument));
-        }
-        return usageError(console.err, parser.errorText());
-    }
-    if (parser.isSet(help)) {
-        console.out << Usage;
-        console.out.flush();
-        return Success;
-    }
-    if (parser.isSet(version)) {
-        console.out << "orrindale " << ORRINDALE_VERSION << "\n";
-        console.out.flush();
-        return Success;
-    }
-    if (parser.isSet(sheet) == parser.isSet(workbook))
-        return usageError(console.err, QStringLiteral("choose one of --sheet and --workbook"));
-    // A misspelt office must not send the join to whatever office listens on the
-    // desktop's pipe.
-    const QString officeKind = qEnvironmentVariable("ORRINDALE_OFFICE");
-    if (!officeKind.isEmpty() && officeKind != QStringLiteral("desktop") &&
-        officeKind != QStringLiteral("headless"))
-        return usageError(console.err,
-                          QStringLiteral("ORRINDALE_OFFICE is \"%1\"; it must be \"desktop\" or "
-                                         "\"headless\" (or unset, for desktop)")
-                              .arg(officeKind));
-    const JoinMode mode = parser.isSet(sheet) ? JoinMode::OneSheet : JoinMode::Workbook;
-    for (const QCommandLineOption& oneSheetOnly : {headerOnce, sourceColumn}) {
-        if (mode == JoinMode::Workbook && parser.isSet(oneSheetOnly))
-            return usageError(
-                console.err,
-                QStringLiteral("--%1 works with --sheet only").arg(oneSheetOnly.names()[0]));
-    }
-    JoinOptions options{parser.isSet(keepTypes), parser.isSet(headerOnce),
-                        parser.isSet(sourceColumn)};
-    for (const QCommandLineOption& once : {output, extension, inputSheets, report}) {
-        if (parser.values(once).size() > 1)
-            return usageError(console.err,
-                              QStringLiteral("--%1 is given more than once").arg(once.names()[0]));
-    }
-    if (parser.isSet(inputSheets)) {
-        const std::optional<InputSheets> asked = InputSheets::parse(parser.value(inputSheets));
-        if (!asked)
-            return usageError(console.err,
-                              QStringLiteral("--input-sheets takes last, first, every, or sheet "
-                                             "names separated by commas"));
-        options.inputSheets = *asked;
-    }
-    if (parser.positionalArguments().isEmpty())
-        return usageError(console.err, QStringLiteral("no PATH given"));
-    if (parser.isSet(force) && !parser.isSet(output) && !parser.isSet(report))
-        return usageError(console.err,
-                          QStringLiteral("--force replaces the output file: add --output FILE"));
-    const QString reportFile = parser.value(report);
-    if (parser.isSet(report)) {
-        const QString problem =
-            ReportFileProblem(reportFile, parser.value(output), parser.isSet(force));
-        if (!problem.isEmpty())
-            return usageError(console.err, problem);
-    }
-    if (!parser.isSet(output) && office.isHeadless())
-        return usageError(console.err,
-                          QStringLiteral("the headless office ends with the program, taking an "
-                                         "unstored result with it: add --output FILE"));
-
-    const QString outputFile = parser.value(output);
-    std::optional<OutputFile> format;
-    std::optional<FileIdentity> outputIdentity;
-    if (parser.isSet(output)) {
-        format = OutputFile::Named(outputFile, parser.isSet(force));
-        if (!format)
-            return usageError(
-                console.err,
-                QStringLiteral("unknown output format: %1 (use .ods, .xlsx, .xls or .csv)")
-                    .arg(outputFile));
-        if (mode == JoinMode::Workbook && format->holdsOneSheetOnly())
-            return usageError(
-                console.err,
-                QStringLiteral("a .csv file holds one sheet: use --sheet, or another format"));
-        if (format->isFolder())
-            return usageError(console.err,
-                              QStringLiteral("%1 is a folder; --output names the file to store "
-                                             "the result in")
-                                  .arg(outputFile));
-        if (format->existsUnreplaceable())
-            return usageError(
-                console.err,
-                QStringLiteral("%1 exists; add --force to replace it").arg(outputFile));
-        // Said before the join, not after it: a missing folder is not made.
-        const QString problem = format->folderProblem();
-        if (!problem.isEmpty()) {
-            console.err << "orrindale: " << problem << "\n";
-            console.err.flush();
-            return BadUsage;
-        }
-        outputIdentity.emplace(outputFile);
-    }
-
-    int failures = 0;
-    const CollectedFiles collected =
-        CollectInputFiles(parser.positionalArguments(), parser.value(extension), outputIdentity,
-                          console.in, console.err, failures, parser.isSet(nullSeparated));
-    if (parser.isSet(report)) {
-        const FileIdentity reportIdentity(reportFile);
-        for (const QString& input : collected.named) {
-            if (FileIdentity(input).sameAs(reportIdentity))
-                return usageError(console.err,
-                                  QStringLiteral("the report %1 is also an input (%2); choose "
-                                                 "another report file")
-                                      .arg(reportFile, input));
-        }
-    }
-    if (outputIdentity) {
-        // Never store over an input, whatever path names it.
-        for (const QString& input : collected.named) {
-            if (FileIdentity(input).sameAs(*outputIdentity))
-                return usageError(console.err,
-                                  QStringLiteral("the output %1 is also an input (%2); choose "
-                                                 "another output file")
-                                      .arg(outputFile, input));
-        }
-    }
-    QList<NotJoined> unreadable;
-    const QStringList files = ReadableInputs(collected.files, console.err, failures, unreadable);
-    if (files.isEmpty()) {
-        console.err << "orrindale: no files to join.\n";
-        console.err.flush();
-        return StepsFailed;
-    }
-
+// Whether the join's private folder could be made; said on err when not.
+bool PrivateFolderMade(QTextStream& err) {
     try {
         PrivateFolder();
+        return true;
     } catch (const OrrindaleError& e) {
         // The environment's fault, not the office's: set TMPDIR to a writable folder.
-        console.err << "orrindale: " << e.description() << " (set TMPDIR to a writable folder)\n";
-        console.err.flush();
-        return BadUsage;
+        err << "orrindale: " << e.description() << " (set TMPDIR to a writable folder)\n";
+        err.flush();
+        return false;
     }
-    // The readers the join will want start beside its own office, not after it.
-    EarlyReaders readers(readerOffice, ReaderOfficesFor(files));
-    // Excel's formats keep short sheet names: the join shortens them itself, and says
-    // which.
-    if (format)
-        options.sheetNameLimit = format->sheetNameLimit();
-    const JoinRequest request{.paths = files,
-                              .mode = mode,
-                              .options = options,
-                              .output = format,
-                              .readerOffice = readers.factory(),
-                              .accountEverySheet = parser.isSet(report)};
-    // Text inputs into a file the join writes need no office: none is started.
-    if (JoinNeedsOffice(request)) {
-        try {
-            office.connect(OfficeWaitMs);
-        } catch (const OrrindaleError& e) {
-            console.err << "orrindale: " << e.description() << "\n";
-            console.err.flush();
-            return OfficeUnreachable;
-        }
-    }
+}
 
-    // The join runs as a job; this thread shows its progress and reports and answers
-    // the signals that ask the program to end.
-    ConsolePrompts prompts(console.err, parser.isSet(verbose));
+// Whether the office answered; said on err when not.
+bool OfficeConnected(Calc::Office& office, QTextStream& err) {
+    try {
+        office.connect(OfficeWaitMs);
+        return true;
+    } catch (const OrrindaleError& e) {
+        err << "orrindale: " << e.description() << "\n";
+        err.flush();
+        return false;
+    }
+}
+
+// Runs the join asked for as job and waits for its end, showing its progress and its
+// reports on the console meanwhile.
+JoinResult RunJob(JoinJob& job, const JoinRequest& request, ConsolePrompts& prompts,
+                  Console& console) {
     ProgressPrinter printer(console.err, console.errIsTerminal);
-    JoinJob job(office, prompts);
     QEventLoop loop;
     JoinResult result;
     QObject::connect(&job, &JoinJob::progressed, &loop, [&](const JoinProgress& p) {
@@ -444,60 +133,91 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         result = ended;
         loop.quit();
     });
-    bool interrupted = false;
-    bool stored = true; // or nothing was to be stored
-    const ExitSignalHandler onExitSignal([&] {
-        interrupted = true;
-        job.requestStop(); // ends after the office call under way, cleaning up
-    });
     job.start(request);
     loop.exec();
     prompts.endOfFile();
-    failures += result.failedSteps;
-    if (format) {
-        // An unfinished, empty or cut result is not stored: it would look complete.
-        // A signal that came while the office stored ends the store before the rename.
-        const auto stopped = [&onExitSignal] { return onExitSignal.signalled(); };
-        // This thread waits in the office's store: a signal meanwhile ends the private
-        // office at once (the result is thrown away), so the program ends within moments.
-        std::atomic_bool storing{true};
-        stored = false;
-        std::thread cutShort([&] {
-            while (storing && !onExitSignal.signalled())
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (storing)
-                office.endIfPrivate();
-        });
-        QString why;
-        if (stopped() || !format->worthStoring(result, why) ||
-            !format->place(result.fileWritten ? nullptr : result.document.get(), stopped, why))
-            ++failures;
-        else
-            stored = true;
-        if (!why.isEmpty())
-            console.err << "orrindale: " << why << "\n";
-        storing = false;
-        cutShort.join();
-        QFile::remove(format->privatePath()); // when it was not placed
-        if (result.document) {
-            try {
-                result.document->close();
-            } catch (const OrrindaleError& e) {
-                // Stored or not, the result is no longer needed; the office may have gone.
-                qCInfo(lcCli) << "the result could not be closed:" << e.description();
-            }
+    return result;
+}
+
+// Stores the join's result as output, and says on err why when it does not: an
+// unfinished, empty or cut result is not stored, as it would look complete, nor one a
+// signal came for (also while the office stored: the store ends before the rename).
+// The result document is closed either way. Whether the result was stored.
+bool StoreResult(const OutputFile& output, const JoinResult& result, Calc::Office& office,
+                 const ExitSignalHandler& onExitSignal, QTextStream& err) {
+    const auto stopped = [&onExitSignal] { return onExitSignal.signalled(); };
+    // This thread waits in the office's store: a signal meanwhile ends the private
+    // office at once (the result is thrown away), so the program ends within moments.
+    std::atomic_bool storing{true};
+    std::thread cutShort([&] {
+        while (storing && !onExitSignal.signalled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (storing)
+            office.endIfPrivate();
+    });
+    QString why;
+    const bool stored =
+        !stopped() && output.worthStoring(result, why) &&
+        output.place(result.fileWritten ? nullptr : result.document.get(), stopped, why);
+    if (!why.isEmpty())
+        err << "orrindale: " << why << "\n";
+    storing = false;
+    cutShort.join();
+    QFile::remove(output.privatePath()); // when it was not placed
+    if (result.document) {
+        try {
+            result.document->close();
+        } catch (const OrrindaleError& e) {
+            // Stored or not, the result is no longer needed; the office may have gone.
+            qCInfo(lcCli) << "the result could not be closed:" << e.description();
         }
     }
-    interrupted = interrupted || onExitSignal.signalled();
-    if (parser.isSet(report) &&
-        !WriteSheetReport(reportFile, result, unreadable,
-                          interrupted || result.stopped ? QStringLiteral("stopped")
-                          : format && !stored           ? QStringLiteral("not stored")
-                                                        : QStringLiteral("complete"),
-                          console.err))
+    return stored;
+}
+
+} // namespace
+
+int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office& office,
+                   const OfficeFactory& readerOffice) {
+    ParsedArguments parsed = ParseArguments(arguments, console, office.isHeadless());
+    if (!parsed.join)
+        return parsed.exitStatus;
+    CommandLineJoin& asked = *parsed.join;
+    int failures = 0;
+    Inputs inputs;
+    if (const std::optional<int> end = CollectInputs(asked, console, failures, inputs))
+        return *end;
+    if (!PrivateFolderMade(console.err))
+        return BadUsage;
+    // The readers the join will want start beside its own office, not after it.
+    EarlyReaders readers(readerOffice, ReaderOfficesFor(asked.request.paths));
+    asked.request.readerOffice = readers.factory();
+    // Text inputs into a file the join writes need no office: none is started.
+    if (JoinNeedsOffice(asked.request) && !OfficeConnected(office, console.err))
+        return OfficeUnreachable;
+
+    // The join runs as a job; this thread shows its progress and reports and answers
+    // the signals that ask the program to end: the join then ends after the office call
+    // under way, cleaning up.
+    ConsolePrompts prompts(console.err, asked.verbose);
+    JoinJob job(office, prompts);
+    const ExitSignalHandler onExitSignal([&job] { job.requestStop(); });
+    const JoinResult result = RunJob(job, asked.request, prompts, console);
+    failures += result.failedSteps;
+    const std::optional<OutputFile>& output = asked.request.output;
+    // Without an output nothing was to be stored.
+    const bool stored = !output || StoreResult(*output, result, office, onExitSignal, console.err);
+    if (!stored)
+        ++failures;
+
+    const bool interrupted = onExitSignal.signalled();
+    if (asked.reportFile &&
+        !WriteSheetReport(*asked.reportFile, result, inputs.unreadable,
+                          ReportEnding(interrupted || result.stopped, !stored), console.err))
         ++failures;
     if (!interrupted && !result.stopped)
-        PrintSummary(console.err, result, mode, unreadable, collected.files.size(), stored);
+        PrintSummary(console.err, result, asked.request.mode, inputs.unreadable, inputs.listed,
+                     stored);
     if (interrupted)
         console.err << "orrindale: interrupted; the join was not finished.\n";
     console.err.flush();

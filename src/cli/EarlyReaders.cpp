@@ -38,7 +38,7 @@ EarlyReaders::~EarlyReaders() {
         starting.join();
 }
 
-EarlyReaders::OfficeFactory EarlyReaders::factory() {
+OfficeFactory EarlyReaders::factory() {
     if (!m_makeOffice)
         return {};
     return [this]() -> std::unique_ptr<Calc::Office> {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "calc/Calc.h"
+#include "join/JoinTypes.h"
 
 #include <QMutex>
 #include <QWaitCondition>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,7 +15,6 @@
 // with this object.
 class EarlyReaders {
 public:
-    using OfficeFactory = std::function<std::unique_ptr<Calc::Office>()>;
     EarlyReaders(OfficeFactory makeOffice, int count);
     ~EarlyReaders();
     EarlyReaders(const EarlyReaders&) = delete;

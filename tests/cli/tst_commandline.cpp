@@ -1,6 +1,7 @@
 // The command line in-process against the fake office: usage, outputs that must not
 // be touched, input lists and how reports are worded. The real office's runs are in
 // tst_commandline_office.
+#include "cli/Arguments.h"
 #include "cli/CommandLine.h"
 #include "common/CommonRoutines.h"
 #include "reading/CsvReader.h"
@@ -235,6 +236,29 @@ private slots:
         const Run version = run(office, {"--version"});
         QCOMPARE(version.status, 0);
         QCOMPARE(version.out, QStringLiteral("orrindale " ORRINDALE_VERSION "\n"));
+    }
+
+    // Orrindale's own options, in every way they are written, choose the command line;
+    // Qt's own, paths and what follows "--" open the window.
+    void wantsCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("commandLine");
+        for (const char* own :
+             {"--sheet", "--workbook", "--output", "--force", "--extension", "--verbose", "--help",
+              "--version", "--keep-types", "--header-once", "--source-column", "--null", "-0",
+              "--input-sheets", "--report", "-sheet", "--output=x.ods", "--report=r.csv"})
+            QTest::newRow(own) << QStringList{"a.ods", own} << true;
+        QTest::newRow("Qt's style") << QStringList{"-style", "fusion"} << false;
+        QTest::newRow("Qt's platform") << QStringList{"-platform", "offscreen"} << false;
+        QTest::newRow("paths only") << QStringList{"a.ods", "sheet"} << false;
+        QTest::newRow("after --") << QStringList{"--", "--sheet"} << false;
+        QTest::newRow("a name like one") << QStringList{"--sheets", "--out"} << false;
+        QTest::newRow("no arguments") << QStringList{} << false;
+    }
+    void wantsCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, commandLine);
+        QCOMPARE(WantsCommandLine(QStringList{"orrindale"} + arguments), commandLine);
     }
 
     void officeNotReachable() {

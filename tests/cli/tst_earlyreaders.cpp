@@ -38,7 +38,7 @@ private slots:
         std::vector<std::unique_ptr<Calc::Office>> handed;
         {
             EarlyReaders readers(make, early);
-            const EarlyReaders::OfficeFactory factory = readers.factory();
+            const OfficeFactory factory = readers.factory();
             QVERIFY(factory);
             for (int reader = 0; reader < asked; ++reader)
                 handed.push_back(factory());
