@@ -32,20 +32,21 @@ def main():
         print("%-60s %7.2f s  office %5.0f MiB"
               % ("office floor (convert-to csv, every sheet)", floor, floor_office))
         runs = [
-            ("--workbook --input-sheets every", ".ods"),
-            ("--workbook --input-sheets every", ".xlsx"),
-            ("--workbook --input-sheets every --keep-types", ".ods"),
-            ("--workbook", ".ods"),
-            ("--sheet --input-sheets every", ".csv"),
-            ("--sheet --input-sheets=Sheet\u00a02", ".csv"),
+            (["--workbook", "--input-sheets", "every"], ".ods"),
+            (["--workbook", "--input-sheets", "every"], ".xlsx"),
+            (["--workbook", "--input-sheets", "every", "--keep-types"], ".ods"),
+            (["--workbook"], ".ods"),
+            (["--sheet", "--input-sheets", "every"], ".csv"),
+            (["--sheet", "--input-sheets", "Sheet 2"], ".csv"),
         ]
         for options, suffix in runs:
             seconds, mem, offices = bench.timed(
-                [bench.ORRINDALE] + [o.replace("\u00a0", " ") for o in options.split()]
+                [bench.ORRINDALE] + options
                 + ["--force", "--output", os.path.join(work, "joined" + suffix)] + inputs,
                 env=env)
+            label = " ".join('"%s"' % o if " " in o else o for o in options)
             print("%-60s %7.2f s  %5.2fx floor  ours %4.0f MiB  offices %5.0f MiB"
-                  % ("%s --output %s" % (options, suffix), seconds, seconds / floor, mem, offices))
+                  % ("%s --output %s" % (label, suffix), seconds, seconds / floor, mem, offices))
 
 
 if __name__ == "__main__":
