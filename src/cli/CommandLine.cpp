@@ -325,13 +325,17 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
         request.options.sheetNameLimit = format->sheetNameLimit;
     // A plain join stored as .csv, .ods or .xlsx is written by the join itself: the
     // office makes no document and stores nothing. (An .xlsx workbook keeps a file open
-    // per sheet until it is written: one of more sheets than that is the office's.)
+    // per sheet until it is written: one of more sheets than that is the office's.) So is
+    // one sheet keeping types as .ods or .xlsx; a typed workbook is copied by the office.
+    const bool typedSheetFile = request.options.keepTypes && mode == JoinMode::OneSheet &&
+                                ResultFileFormatFor(outputFile).has_value();
     const bool fileWrittenByJoin =
-        format && format->writtenByJoin && !request.options.keepTypes &&
+        format && format->writtenByJoin && (!request.options.keepTypes || typedSheetFile) &&
         (ResultFileFormatFor(outputFile) != ResultFileFormat::Xlsx || mode == JoinMode::OneSheet ||
          collected.files.size() < XlsxFile::sheetsWithinOpenFiles());
-    // Text inputs into a file the join writes need no office: none is started.
-    if (JoinNeedsOffice(files, fileWrittenByJoin)) {
+    // Text inputs into a file the join writes need no office: none is started. Types
+    // kept need it for their number formats.
+    if (JoinNeedsOffice(files, fileWrittenByJoin && !request.options.keepTypes)) {
         try {
             office.connect(OfficeWaitMs);
         } catch (const OrrindaleError& e) {

@@ -12,6 +12,7 @@
 #include "reading/IntermediateFiles.h"
 #include "targets/OfficeSheetTarget.h"
 #include "targets/SheetFileTarget.h"
+#include "targets/TypedSheetFileTarget.h"
 #include "targets/TypedSheetTarget.h"
 #include "targets/TypedWorkbookTarget.h"
 #include "targets/WorkbookFileTarget.h"
@@ -69,6 +70,8 @@ std::unique_ptr<JoinTarget> JoinRun::makeTarget() {
             return std::make_unique<TypedWorkbookTarget>(run, options.sheetNameLimit);
         return std::make_unique<WorkbookTarget>(run, options.sheetNameLimit);
     }
+    if (options.keepTypes && !m_request.resultFile.isEmpty())
+        return std::make_unique<TypedSheetFileTarget>(run, m_request.resultFile);
     if (options.keepTypes)
         return std::make_unique<TypedSheetTarget>(run);
     if (intoFile)

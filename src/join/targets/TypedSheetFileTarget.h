@@ -1,0 +1,43 @@
+#pragma once
+
+#include "targets/JoinTarget.h"
+
+#include <memory>
+#include <optional>
+
+class FileTypedRows;
+class FormatSamples;
+class ResultFile;
+class TypedWriter;
+
+// One sheet keeping the cells' types in a file the join writes itself (.ods, .xlsx),
+// without a result document: each file is read as the office holds it and its rows are
+// written at once below the rows before, numbers, dates, times and booleans with their
+// values and number formats (which the office gives in the file's own terms, see
+// FormatSamples), each column as wide as the widest any file gives it. A failed write
+// ends the join, since nothing can be stored then; characters the format cannot hold,
+// left out, are told once the file is written.
+class TypedSheetFileTarget : public JoinTarget {
+public:
+    TypedSheetFileTarget(const TargetContext& run, const QString& path);
+    ~TypedSheetFileTarget() override;
+
+    InputReading reading() const override { return {true, SheetChoice::Every}; }
+    bool begin() override;
+    TypedBlockSink blockSink(int index, const QString& input) override;
+    Written write(int index, const QString& input, const QString& sheetSource,
+                  ReadAhead::Outcome read) override;
+    bool failed() const override;
+    void finish() override;
+    bool fileWritten() const override { return m_written; }
+
+private:
+    TargetContext m_run;
+    const QString m_path;
+    std::unique_ptr<ResultFile> m_file;
+    std::unique_ptr<FormatSamples> m_samples;
+    std::unique_ptr<FileTypedRows> m_rows;
+    std::unique_ptr<TypedWriter> m_writer;
+    bool m_blocksGaveCells = false; // of the file being read
+    bool m_written = false;
+};
