@@ -55,6 +55,7 @@ QList<int> FormatSamples::numbersOf(const QList<NumberFormatRange>& formats) {
         throw;
     }
     CloseQuietly(*document);
+    qCDebug(lcJoin) << "number formats taken from the office's sample:" << formats.size();
     try {
         const QList<int> numbers =
             m_file.addFormatsOf(m_samplePath, static_cast<int>(formats.size()));
