@@ -4,16 +4,18 @@ corpora, plain and keeping the cells' types, with and without reader offices, an
 prints the figures with their ratios, the peak memory of our process and the peak of
 the offices' memory together (sampled from /proc while each run lasts). In the same
 run it times what other tools give from the same inputs, when they are installed:
-csvkit's csvstack over the office's export, and Gnumeric's ssconvert.
+csvkit's csvstack over the office's export and Gnumeric's ssconvert (BENCH_PEERS=0
+leaves them out), and Miller's mlr --icsv --ocsv cat over the CSV inputs.
 
 usage: bench/run-bench.py [BUILD_DIR]       (default: build)
 Each figure is the median of BENCH_REPEATS runs (default 3). BENCH_MODES, modes
 separated by commas ("--sheet --keep-types,--workbook"), times only those. Each mode is
 timed as a user runs it ("default": reader offices as the machine's cores allow) and
-without reader offices; the plain joins also with an .xlsx result, the plain one-sheet
-join with a .csv result. Then a corpus
+without reader offices; the joins Orrindale writes itself also with an .xlsx result (all
+but the typed workbook), the plain one-sheet join with a .csv result. Then a corpus
 of CSV files as other programs write them, joined plain to .csv and .ods against the
-office's own conversion of the same files (BENCH_CSV=0 leaves it out). Then one sheet of
+office's own conversion of the same files, and the same files with a header row each
+joined to .csv with One header against Miller (BENCH_CSV=0 leaves it out). Then one sheet of
 16 M cells (BENCH_LARGE_ROWS rows of 10 columns, default 1,600,000; BENCH_LARGE=0
 leaves it out) joined to .csv, to .ods, and keeping its types. Then our peak memory
 joining one CSV file of BENCH_BIG_CSV_MIB MiB (default 1024; BENCH_BIG_CSV=0 leaves it
@@ -106,14 +108,15 @@ def corpus(files, sheets, rows, cols):
     return sorted(glob.glob(os.path.join(folder, "*.ods")))
 
 
-def csv_corpus(files, rows, cols):
+def csv_corpus(files, rows, cols, header=False):
     """FILES CSV files of ROWS x COLS fields as a program other than the office writes
     them: the mixed cells of make_corpus.py (texts with commas, quotes, line breaks and
-    non-Latin letters, numbers, ISO dates, empty fields, zero-padded codes)."""
+    non-Latin letters, numbers, ISO dates, empty fields, zero-padded codes); with header,
+    a header row of the same names above them in every file."""
     sys.path.insert(0, HERE)
     from make_corpus import cell  # noqa: E402 (its generator, without the office)
     import random
-    folder = os.path.join(CACHE, "csv-%dx%dx%d" % (files, rows, cols))
+    folder = os.path.join(CACHE, "csv-%s%dx%dx%d" % ("h-" if header else "", files, rows, cols))
     paths = [os.path.join(folder, "branch%03d.csv" % i) for i in range(1, files + 1)]
     if all(os.path.exists(p) for p in paths):
         return paths
@@ -122,6 +125,8 @@ def csv_corpus(files, rows, cols):
     for path in paths:
         with open(path, "w", newline="", encoding="utf-8") as f:
             writer = csv.writer(f)
+            if header:
+                writer.writerow(["column %d" % (col + 1) for col in range(cols)])
             for row in range(rows):
                 fields = []
                 for col in range(cols):
@@ -150,6 +155,30 @@ def csv_inputs(env):
                                            os.path.join(work, "joined" + suffix)] + inputs, env=env)
             print("%-56s %7.2f s  %5.2fx floor  ours %4.0f MiB  offices %5.0f MiB"
                   % ("--sheet --output %s" % suffix, seconds, seconds / floor, mem, offices))
+    with_header(env)
+
+
+def with_header(env):
+    """The same cells with a header row in every file, joined to .csv under one header,
+    against Miller joining them as a general CSV tool does (a black box, when
+    installed): the cost of a text join beside a text tool's."""
+    inputs = csv_corpus(100, 2000, 10, header=True)
+    print("\n== 100 CSV files x 2000 rows x 10 columns, a header row each ==")
+    with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
+        figures = []
+        if shutil.which("mlr"):
+            stacked = os.path.join(work, "mlr.csv")
+            figures.append(("mlr --icsv --ocsv cat -> .csv",) + timed(
+                ["sh", "-c", 'mlr --icsv --ocsv cat "$@" > "$0"', stacked] + inputs))
+        for suffix in (".csv", ".xlsx", ".ods"):
+            figures.append(("--sheet --header-once --output %s" % suffix,) + timed(
+                [ORRINDALE, "--sheet", "--header-once", "--force", "--output",
+                 os.path.join(work, "joined" + suffix)] + inputs, env=env))
+        peer = figures[0][1] if shutil.which("mlr") else None
+        for label, seconds, mem, offices in figures:
+            print("%-56s %7.2f s  %s  peak %4.0f MiB  offices %5.0f MiB"
+                  % (label, seconds, "%5.2fx mlr" % (seconds / peer) if peer else "",
+                     mem, offices))
 
 
 def soffice(profile, *arguments):
@@ -173,8 +202,11 @@ def peers(profile, floor, floor_dir, inputs, work):
     boxes: csvkit's csvstack over the office's CSV export (the floor's files), that CSV
     imported to .ods by the office, and Gnumeric's ssconvert merging the inputs into
     one workbook. A pipeline's figure includes the export it needs (the floor's
-    seconds). Tools that are not installed are left out."""
+    seconds). Tools that are not installed are left out, and all of them with
+    BENCH_PEERS=0."""
     figures = []
+    if os.environ.get("BENCH_PEERS", "1") == "0":
+        return
     exported = sorted(glob.glob(os.path.join(floor_dir, "*.csv")))
     stacked = os.path.join(work, "stacked.csv")
     if shutil.which("csvstack"):
@@ -352,8 +384,10 @@ def main():
             results = {}
             # As a user runs it (readers as the machine's cores allow), and without readers.
             runs = [(mode, ".ods") for mode in MODES]
-            # A plain join's .xlsx is written by Orrindale itself, as its .ods and .csv are.
-            runs += [(mode, ".xlsx") for mode in MODES if "--keep-types" not in mode]
+            # An .xlsx written by Orrindale itself, as its .ods and .csv are: every join but
+            # the typed workbook, which the office copies.
+            runs += [(mode, ".xlsx") for mode in MODES
+                     if "--keep-types" not in mode or "--sheet" in mode]
             if "--sheet" in MODES:
                 runs.insert(0, ("--sheet", ".csv"))
             for mode, suffix in runs:

@@ -13,6 +13,7 @@
 #include "resultfile/ResultFile.h"
 #include "targets/OfficeSheetTarget.h"
 #include "targets/SheetFileTarget.h"
+#include "targets/TypedSheetFileTarget.h"
 #include "targets/TypedSheetTarget.h"
 #include "targets/TypedWorkbookTarget.h"
 #include "targets/WorkbookFileTarget.h"
@@ -81,6 +82,9 @@ std::unique_ptr<JoinTarget> JoinRun::makeTarget() {
         if (m_request.mode == JoinMode::Workbook)
             return std::make_unique<WorkbookFileTarget>(run, *m_files, output->privatePath(),
                                                         *format, options.sheetNameLimit);
+        if (options.keepTypes)
+            return std::make_unique<TypedSheetFileTarget>(run, m_office, *m_files,
+                                                          output->privatePath());
         return std::make_unique<SheetFileTarget>(run, *m_files, output->privatePath(), format);
     }
     if (m_request.mode == JoinMode::Workbook) {

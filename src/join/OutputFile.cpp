@@ -118,8 +118,12 @@ int OutputFile::sheetNameLimit() const {
 }
 
 bool OutputFile::writtenByJoin(const JoinRequest& request) const {
-    if (!FactsOf(m_kind).joinCanWrite || request.options.keepTypes)
+    if (!FactsOf(m_kind).joinCanWrite)
         return false;
+    // One sheet keeping types is written so into .ods and .xlsx; a typed workbook is
+    // copied sheet by sheet by the office, whole with its styles.
+    if (request.options.keepTypes)
+        return request.mode == JoinMode::OneSheet && (m_kind == Kind::Ods || m_kind == Kind::Xlsx);
     if (request.mode == JoinMode::Workbook)
         return m_kind != Kind::Csv &&
                (m_kind != Kind::Xlsx || request.paths.size() < XlsxFile::sheetsWithinOpenFiles());
@@ -217,7 +221,8 @@ bool OutputFile::place(Calc::Document* document, const std::function<bool()>& st
 
 bool JoinNeedsOffice(const JoinRequest& request) {
     const bool writtenByJoin = request.output && request.output->writtenByJoin(request);
-    return !writtenByJoin ||
+    // Types kept need the office for the inputs' number formats, even from text.
+    return !writtenByJoin || request.options.keepTypes ||
            !std::all_of(request.paths.cbegin(), request.paths.cend(), IsTextInput);
 }
 

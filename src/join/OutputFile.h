@@ -35,9 +35,9 @@ public:
 
     // Whether the join writes the file itself for request, and no result document is
     // made: a plain join (no Keep types) into .csv (one sheet), .ods or .xlsx (see
-    // ResultFile). An .xlsx workbook keeps a file open per sheet until it is written, so
-    // one of more files than the process may keep open is the office's, as an .xls and
-    // every join keeping types are.
+    // ResultFile), and one sheet keeping types into .ods or .xlsx. An .xlsx workbook
+    // keeps a file open per sheet until it is written, so one of more files than the
+    // process may keep open is the office's, as an .xls and a typed workbook are.
     bool writtenByJoin(const JoinRequest& request) const;
     // Where the result is made first, whoever makes it: a file of the private folder
     // named with the kind's extension.
@@ -81,5 +81,5 @@ private:
 // Whether a join needs the office at all: a result the join writes itself, from inputs
 // that are all text files (see IsTextInput), needs none, so none is started and no
 // profile made. A workbook under a text name, the office's document and the office's
-// stores need it.
+// stores need it, and so does a join keeping types (for the number formats).
 bool JoinNeedsOffice(const JoinRequest& request);

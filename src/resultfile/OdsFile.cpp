@@ -2,16 +2,24 @@
 
 #include "common/Errors.h"
 
+#include <QDate>
+#include <QLocale>
+#include <QXmlStreamReader>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
 const QString Office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString Table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString Text = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString Style = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+const QString Fo = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
+const QString DataStyle = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0");
 constexpr char MimeType[] = "application/vnd.oasis.opendocument.spreadsheet";
 constexpr char Manifest[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -99,6 +107,89 @@ void writeText(QXmlStreamWriter& xml, const QString& text, const std::function<v
     writeParagraph(xml, all.sliced(from), drain);
 }
 
+// The parts of content.xml one after another, as libzip reads them: texts made at the
+// end, and stretches of the file of rows between them, which is never copied.
+struct ContentSource {
+    struct Piece {
+        QByteArray text; // or, when empty,
+        qint64 from = 0; // the bytes from..to of the file
+        qint64 to = 0;
+        qint64 size() const { return text.isEmpty() ? to - from : text.size(); }
+    };
+    std::vector<Piece> pieces;
+    QFile file;
+    size_t piece = 0;
+    qint64 offset = 0; // within the piece
+    zip_error_t error{};
+
+    explicit ContentSource(const QString& path) : file(path) { zip_error_init(&error); }
+    ~ContentSource() { zip_error_fini(&error); }
+
+    zip_int64_t read(char* out, zip_uint64_t length) {
+        zip_uint64_t given = 0;
+        while (given < length && piece < pieces.size()) {
+            const Piece& at = pieces[piece];
+            const qint64 wanted =
+                std::min<qint64>(static_cast<qint64>(length - given), at.size() - offset);
+            if (!at.text.isEmpty()) {
+                std::memcpy(out + given, at.text.constData() + offset, static_cast<size_t>(wanted));
+            } else if (wanted > 0) {
+                if (file.pos() != at.from + offset && !file.seek(at.from + offset))
+                    return failed(ZIP_ER_SEEK);
+                if (file.read(out + given, wanted) != wanted)
+                    return failed(ZIP_ER_READ);
+            }
+            given += static_cast<zip_uint64_t>(wanted);
+            offset += wanted;
+            if (offset == at.size()) {
+                ++piece;
+                offset = 0;
+            }
+        }
+        return static_cast<zip_int64_t>(given);
+    }
+    zip_int64_t failed(int code) {
+        zip_error_set(&error, code, errno);
+        return -1;
+    }
+
+    static zip_int64_t callback(void* user, void* data, zip_uint64_t length,
+                                zip_source_cmd_t command) {
+        ContentSource& source = *static_cast<ContentSource*>(user);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            source.piece = 0;
+            source.offset = 0;
+            return source.file.open(QIODevice::ReadOnly) ? 0 : source.failed(ZIP_ER_OPEN);
+        case ZIP_SOURCE_READ:
+            return source.read(static_cast<char*>(data), length);
+        case ZIP_SOURCE_CLOSE:
+            source.file.close();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = 0;
+            for (const Piece& at : source.pieces)
+                stat->size += static_cast<zip_uint64_t>(at.size());
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source.error, data, length);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
 void writeEmptyCells(QXmlStreamWriter& xml, int count) {
     xml.writeEmptyElement(QStringLiteral("table:table-cell"));
     if (count > 1)
@@ -110,15 +201,11 @@ OdsFile::OdsFile(const QString& path, const QString& workFolder)
     : m_path(path), m_content(workFolder + QStringLiteral("/content.xml")) {
     if (!m_content.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         failWith(QStringLiteral("The .ods file could not be started"), FileErrorReason(m_content));
-    m_xml.writeStartDocument();
-    // Names are written with their prefixes, declared once here: no lookup per cell.
-    m_xml.writeStartElement(QStringLiteral("office:document-content"));
-    m_xml.writeNamespace(Office, QStringLiteral("office"));
-    m_xml.writeNamespace(Table, QStringLiteral("table"));
-    m_xml.writeNamespace(Text, QStringLiteral("text"));
-    m_xml.writeAttribute(QStringLiteral("office:version"), QStringLiteral("1.2"));
-    m_xml.writeStartElement(QStringLiteral("office:body"));
-    m_xml.writeStartElement(QStringLiteral("office:spreadsheet"));
+    // Names are written with their prefixes, declared once above the rows: no lookup per
+    // cell.
+    m_namespaces = {{QStringLiteral("office"), Office},
+                    {QStringLiteral("table"), Table},
+                    {QStringLiteral("text"), Text}};
 }
 
 OdsFile::~OdsFile() {
@@ -126,24 +213,29 @@ OdsFile::~OdsFile() {
     m_content.remove();
 }
 
+// The sheet's rows end where the rows written so far end.
 void OdsFile::endSheet() {
-    if (m_inSheet)
-        m_xml.writeEndElement();
-    m_inSheet = false;
+    if (m_sheets.isEmpty())
+        return;
+    m_xml.writeCharacters(QString()); // ends an element the writer holds open
+    drain(0);
+    m_sheets.last().to = m_written;
 }
 
 void OdsFile::addSheet(const QString& name) {
     endSheet();
+    Sheet sheet;
     LeftOutTally leftOut;
-    m_sheetName = XmlCarried(name, leftOut);
-    noteLeftOut(leftOut, m_sheetName, 0);
+    sheet.name = XmlCarried(name, leftOut);
+    sheet.from = m_written;
+    noteLeftOut(leftOut, sheet.name, 0);
+    m_sheets.append(sheet);
     m_row = 0;
-    m_xml.writeStartElement(QStringLiteral("table:table"));
-    m_xml.writeAttribute(QStringLiteral("table:name"), m_sheetName);
-    m_xml.writeEmptyElement(QStringLiteral("table:table-column"));
-    m_xml.writeAttribute(QStringLiteral("table:number-columns-repeated"),
-                         QString::number(SheetColumns));
-    m_inSheet = true;
+}
+
+void OdsFile::setColumnWidths(const QList<int>& widths) {
+    if (!m_sheets.isEmpty())
+        m_sheets.last().widths = widths;
 }
 
 void OdsFile::addRow(const QStringList& cells) {
@@ -170,7 +262,7 @@ void OdsFile::addRow(const QStringList& cells) {
     if (cells.size() == empty) // a row holds one cell at least
         writeEmptyCells(m_xml, 1);
     m_xml.writeEndElement();
-    noteLeftOut(leftOut, m_sheetName, m_row);
+    noteLeftOut(leftOut, m_sheets.last().name, m_row);
     drain(WriteBlock);
 }
 
@@ -195,6 +287,7 @@ void OdsFile::drain(qsizetype above) {
         m_failed = true; // the rows written since the last block are lost
         failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
     }
+    m_written += bytes.size();
     m_pending.resize(0);
 }
 
@@ -214,10 +307,21 @@ void OdsFile::commit() {
         failWith(QStringLiteral("The .ods file could not be written"),
                  QStringLiteral("rows written before could not be kept"));
     endSheet();
-    m_xml.writeEndDocument();
-    drain(0);
     m_content.close();
     check();
+
+    // content.xml: the styles and each sheet's start, known now, around the rows.
+    ContentSource source(m_content.fileName());
+    QString text = head();
+    for (const Sheet& sheet : std::as_const(m_sheets)) {
+        source.pieces.push_back({(text + sheetStart(sheet)).toUtf8(), 0, 0});
+        source.pieces.push_back({QByteArray(), sheet.from, sheet.to});
+        text = QStringLiteral("</table:table>");
+    }
+    source.pieces.push_back(
+        {(text + QStringLiteral("</office:spreadsheet></office:body></office:document-content>"))
+             .toUtf8(),
+         0, 0});
 
     int error = 0;
     zip_t* package =
@@ -243,10 +347,11 @@ void OdsFile::commit() {
     zip_source_t* manifest = zip_source_buffer(package, Manifest, sizeof Manifest - 1, 0);
     if (!manifest || zip_file_add(package, "META-INF/manifest.xml", manifest, ZIP_FL_ENC_UTF_8) < 0)
         give();
-    zip_source_t* content =
-        zip_source_file(package, QFile::encodeName(m_content.fileName()).constData(), 0, -1);
+    zip_source_t* content = zip_source_function(package, ContentSource::callback, &source);
     const zip_int64_t contentEntry =
         content ? zip_file_add(package, "content.xml", content, ZIP_FL_ENC_UTF_8) : -1;
+    if (content && contentEntry < 0)
+        zip_source_free(content);
     // The fastest compression: the XML is mostly markup, which packs well at any level.
     if (contentEntry < 0 || zip_set_file_compression(package, contentEntry, ZIP_CM_DEFLATE, 1) != 0)
         give();
@@ -258,4 +363,339 @@ void OdsFile::commit() {
         zip_discard(package);
         failWith(QStringLiteral("The .ods file could not be written"), reason);
     }
+}
+
+namespace {
+// A width's column style.
+QString columnStyle(int width) {
+    return QStringLiteral("co%1").arg(width);
+}
+
+// Seconds and their fraction to the microsecond, as ODF's dates and times write them.
+QString seconds(qint64 micro) {
+    QString text = QStringLiteral("%1").arg(micro / 1000000, 2, 10, QLatin1Char('0'));
+    if (micro % 1000000 != 0) {
+        text += QStringLiteral(".%1").arg(micro % 1000000, 6, 10, QLatin1Char('0'));
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+    }
+    return text;
+}
+
+constexpr qint64 MicrosecondsADay = 86400LL * 1000000;
+
+// A date's number (days since 1899-12-30, a time of day as its fraction) as an ODF date.
+QString dateValue(double value) {
+    const double day = std::floor(value);
+    qint64 micro = std::llround((value - day) * double(MicrosecondsADay));
+    qint64 days = static_cast<qint64>(day);
+    if (micro >= MicrosecondsADay) {
+        ++days;
+        micro -= MicrosecondsADay;
+    }
+    QString text = QDate(1899, 12, 30).addDays(days).toString(Qt::ISODate);
+    if (micro == 0)
+        return text;
+    const qint64 minutes = micro / 60000000;
+    return text + QStringLiteral("T%1:%2:%3")
+                      .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                      .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+                      .arg(seconds(micro % 60000000));
+}
+
+// A time's number (days) as an ODF duration: hours past a day's count on.
+QString timeValue(double value) {
+    const qint64 micro = std::llround(std::abs(value) * double(MicrosecondsADay));
+    const qint64 minutes = micro / 60000000;
+    return QStringLiteral("%1PT%2H%3M%4S")
+        .arg(value < 0 ? QStringLiteral("-") : QString())
+        .arg(minutes / 60)
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds(micro % 60000000));
+}
+} // namespace
+
+QString OdsFile::sampleFilter() const {
+    return QStringLiteral("OpenDocument Spreadsheet Flat XML");
+}
+
+QString OdsFile::sampleSuffix() const {
+    return QStringLiteral(".fods");
+}
+
+QString OdsFile::head() const {
+    QString text;
+    QXmlStreamWriter xml(&text);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("office:document-content"));
+    for (auto at = m_namespaces.cbegin(); at != m_namespaces.cend(); ++at)
+        xml.writeNamespace(at.value(), at.key());
+    xml.writeAttribute(QStringLiteral("office:version"), QStringLiteral("1.2"));
+    QList<int> widths;
+    for (const Sheet& sheet : m_sheets)
+        for (const int width : sheet.widths)
+            if (width > 0 && !widths.contains(width))
+                widths.append(width);
+    if (!widths.isEmpty() || !m_formats.empty()) {
+        xml.writeStartElement(QStringLiteral("office:automatic-styles"));
+        for (const int width : std::as_const(widths)) {
+            xml.writeStartElement(QStringLiteral("style:style"));
+            xml.writeAttribute(QStringLiteral("style:name"), columnStyle(width));
+            xml.writeAttribute(QStringLiteral("style:family"), QStringLiteral("table-column"));
+            xml.writeEmptyElement(QStringLiteral("style:table-column-properties"));
+            xml.writeAttribute(QStringLiteral("style:column-width"),
+                               QStringLiteral("%1cm").arg(width / 1000.0, 0, 'f', 3));
+            xml.writeEndElement();
+        }
+        xml.writeCharacters(QString());
+        // Written by a writer of their own when they were taken from the office's sample.
+        for (const QString& style : m_dataStyles)
+            text += style;
+        for (const CellFormat& format : m_formats) {
+            xml.writeEmptyElement(QStringLiteral("style:style"));
+            xml.writeAttribute(QStringLiteral("style:name"), format.style);
+            xml.writeAttribute(QStringLiteral("style:family"), QStringLiteral("table-cell"));
+            if (!format.dataStyle.isEmpty())
+                xml.writeAttribute(QStringLiteral("style:data-style-name"), format.dataStyle);
+        }
+        xml.writeEndElement();
+    }
+    xml.writeStartElement(QStringLiteral("office:body"));
+    xml.writeStartElement(QStringLiteral("office:spreadsheet"));
+    xml.writeCharacters(QString());
+    return text;
+}
+
+// A sheet's start: its name and its columns, those of a width given each in the style of
+// its width.
+QString OdsFile::sheetStart(const Sheet& sheet) const {
+    QString text;
+    QXmlStreamWriter xml(&text);
+    xml.writeStartElement(QStringLiteral("table:table"));
+    xml.writeAttribute(QStringLiteral("table:name"), sheet.name);
+    const auto columns = [&](int width, int count) {
+        xml.writeEmptyElement(QStringLiteral("table:table-column"));
+        if (width > 0)
+            xml.writeAttribute(QStringLiteral("table:style-name"), columnStyle(width));
+        if (count > 1)
+            xml.writeAttribute(QStringLiteral("table:number-columns-repeated"),
+                               QString::number(count));
+    };
+    const QList<int> widths = sheet.widths.mid(0, SheetColumns);
+    for (qsizetype column = 0; column < widths.size();) {
+        qsizetype end = column + 1;
+        while (end < widths.size() && std::max(widths[end], 0) == std::max(widths[column], 0))
+            ++end;
+        columns(widths[column], static_cast<int>(end - column));
+        column = end;
+    }
+    if (widths.size() < SheetColumns)
+        columns(0, static_cast<int>(SheetColumns - widths.size()));
+    xml.writeCharacters(QString());
+    return text;
+}
+
+void OdsFile::writeNumber(double value, const CellFormat* format) {
+    const QString type = format ? format->valueType : QString();
+    if (type == QLatin1String("date")) {
+        m_xml.writeAttribute(QStringLiteral("office:value-type"), type);
+        m_xml.writeAttribute(QStringLiteral("office:date-value"), dateValue(value));
+    } else if (type == QLatin1String("time")) {
+        m_xml.writeAttribute(QStringLiteral("office:value-type"), type);
+        m_xml.writeAttribute(QStringLiteral("office:time-value"), timeValue(value));
+    } else if (type == QLatin1String("boolean")) {
+        m_xml.writeAttribute(QStringLiteral("office:value-type"), type);
+        m_xml.writeAttribute(QStringLiteral("office:boolean-value"),
+                             value != 0 ? QStringLiteral("true") : QStringLiteral("false"));
+    } else {
+        const bool kept = type == QLatin1String("percentage") || type == QLatin1String("currency");
+        m_xml.writeAttribute(QStringLiteral("office:value-type"),
+                             kept ? type : QStringLiteral("float"));
+        if (type == QLatin1String("currency") && !format->currency.isEmpty())
+            m_xml.writeAttribute(QStringLiteral("office:currency"), format->currency);
+        // The shortest text that reads back as the same number.
+        m_xml.writeAttribute(QStringLiteral("office:value"),
+                             QString::number(value, 'g', QLocale::FloatingPointShortest));
+    }
+}
+
+void OdsFile::addTypedRow(const QVariantList& cells, const QList<int>& formats) {
+    ++m_row;
+    m_xml.writeStartElement(QStringLiteral("table:table-row"));
+    int empty = 0;
+    LeftOutTally leftOut;
+    for (qsizetype column = 0; column < cells.size(); ++column) {
+        const QVariant& cell = cells[column];
+        QString text;
+        if (cell.typeId() == QMetaType::QString)
+            text = XmlCarried(cell.toString(), leftOut);
+        if (cell.typeId() != QMetaType::Double && text.isEmpty()) {
+            ++empty;
+            continue;
+        }
+        if (empty > 0)
+            writeEmptyCells(m_xml, empty);
+        empty = 0;
+        const int number = formats.value(column);
+        const CellFormat* format = number > 0 && number <= static_cast<int>(m_formats.size())
+                                       ? &m_formats[number - 1]
+                                       : nullptr;
+        m_xml.writeStartElement(QStringLiteral("table:table-cell"));
+        if (format)
+            m_xml.writeAttribute(QStringLiteral("table:style-name"), format->style);
+        if (cell.typeId() == QMetaType::Double) {
+            writeNumber(cell.toDouble(), format);
+        } else {
+            m_xml.writeAttribute(QStringLiteral("office:value-type"), QStringLiteral("string"));
+            writeText(m_xml, text, [this] { drain(WriteBlock); });
+        }
+        m_xml.writeEndElement();
+    }
+    if (cells.size() == empty) // a row holds one cell at least
+        writeEmptyCells(m_xml, 1);
+    m_xml.writeEndElement();
+    noteLeftOut(leftOut, m_sheets.last().name, m_row);
+    drain(WriteBlock);
+}
+
+// The cell A1 of the sample holds the first format, A2 the second, and so on. Each
+// cell's style (its own, or its row's or column's default) names the number style the
+// office wrote for it, which is taken whole, with the styles its conditions apply, under
+// a name of this file's; the cell's value type says how a number of it is written.
+QList<int> OdsFile::addFormatsOf(const QString& sample, int count) {
+    QFile file(sample);
+    if (!file.open(QIODevice::ReadOnly))
+        failWith(QStringLiteral("The office's sample of number formats could not be read"),
+                 FileErrorReason(file));
+    const QString prefix = QStringLiteral("S%1").arg(++m_samples);
+    QHash<QString, QString> dataStyles;        // by their new names
+    QHash<QString, QStringList> appliedStyles; // the new names of those they apply
+    QHash<QString, QString> cellStyles;        // the data style of each cell style
+    struct Cell {
+        QString style;
+        QString valueType;
+        QString currency;
+    };
+    QList<Cell> cells;
+    QString columnDefault;
+    int columnsSeen = 0;
+    int rowRepeats = 1;
+    QString rowDefault;
+    int cellsInRow = 0;
+    enum { Before, Inside, After } table = Before;
+    bool rootSeen = false;
+    QXmlStreamReader xml(&file);
+    const auto attribute = [&](const char* name) {
+        return xml.attributes().value(QLatin1String(name)).toString();
+    };
+    while (!xml.atEnd() && cells.size() < count) {
+        xml.readNext();
+        if (xml.isEndElement() && table == Inside && xml.qualifiedName() == u"table:table")
+            table = After;
+        if (!xml.isStartElement())
+            continue;
+        if (!rootSeen) {
+            rootSeen = true;
+            for (const QXmlStreamNamespaceDeclaration& declared : xml.namespaceDeclarations())
+                if (!m_namespaces.contains(declared.prefix().toString()))
+                    m_namespaces.insert(declared.prefix().toString(),
+                                        declared.namespaceUri().toString());
+        }
+        const QStringView name = xml.qualifiedName();
+        if (xml.namespaceUri() == DataStyle && xml.name().endsWith(u"-style")) {
+            // Written again, under its new name, and its conditions' styles renamed alike.
+            QString copied;
+            QXmlStreamWriter out(&copied);
+            QString styleName;
+            QStringList applied;
+            QStringList open;
+            do {
+                if (xml.isStartElement()) {
+                    out.writeStartElement(xml.qualifiedName().toString());
+                    for (const QXmlStreamAttribute& given : xml.attributes()) {
+                        const QString key = given.qualifiedName().toString();
+                        QString value = given.value().toString();
+                        if (key == QLatin1String("style:name") && open.isEmpty())
+                            styleName = value = prefix + value;
+                        else if (key == QLatin1String("style:apply-style-name"))
+                            applied.append(value = prefix + value);
+                        out.writeAttribute(key, value);
+                    }
+                    open.append(xml.qualifiedName().toString());
+                } else if (xml.isEndElement()) {
+                    out.writeEndElement();
+                    open.removeLast();
+                } else if (xml.isCharacters() &&
+                           (!xml.isWhitespace() || open.last() == QLatin1String("number:text") ||
+                            open.last() == QLatin1String("number:currency-symbol"))) {
+                    out.writeCharacters(xml.text().toString());
+                }
+                if (!open.isEmpty())
+                    xml.readNext();
+            } while (!open.isEmpty() && !xml.atEnd());
+            dataStyles.insert(styleName, copied);
+            appliedStyles.insert(styleName, applied);
+        } else if (name == u"style:style" &&
+                   attribute("style:family") == QLatin1String("table-cell")) {
+            cellStyles.insert(attribute("style:name"), attribute("style:data-style-name"));
+        } else if (name == u"table:table" && table == Before) {
+            table = Inside;
+        } else if (table != Inside) {
+            continue;
+        } else if (name == u"table:table-column") {
+            if (columnsSeen == 0)
+                columnDefault = attribute("table:default-cell-style-name");
+            ++columnsSeen;
+        } else if (name == u"table:table-row") {
+            const QString repeated = attribute("table:number-rows-repeated");
+            rowRepeats = repeated.isEmpty() ? 1 : repeated.toInt();
+            rowDefault = attribute("table:default-cell-style-name");
+            cellsInRow = 0;
+        } else if ((name == u"table:table-cell" || name == u"table:covered-table-cell") &&
+                   cellsInRow++ == 0) {
+            QString style = attribute("table:style-name");
+            if (style.isEmpty())
+                style = rowDefault.isEmpty() ? columnDefault : rowDefault;
+            for (int repeat = 0; repeat < rowRepeats && cells.size() < count; ++repeat)
+                cells.append(
+                    Cell{style, attribute("office:value-type"), attribute("office:currency")});
+        }
+    }
+    if (xml.hasError())
+        failWith(QStringLiteral("The office's sample of number formats could not be read"),
+                 xml.errorString());
+    if (cells.size() < count)
+        failWith(QStringLiteral("The office's sample of number formats could not be read"),
+                 QStringLiteral("it holds %1 of the %2 cells").arg(cells.size()).arg(count));
+    QList<int> numbers;
+    QHash<QString, int> byCellStyle;
+    for (const Cell& cell : std::as_const(cells)) {
+        const QString dataStyle = cellStyles.value(cell.style);
+        if (dataStyle.isEmpty()) {
+            numbers.append(0); // the default format
+            continue;
+        }
+        const QString key = cell.style + QLatin1Char('\n') + cell.valueType;
+        if (const auto known = byCellStyle.constFind(key); known != byCellStyle.constEnd()) {
+            numbers.append(*known);
+            continue;
+        }
+        // The number style, and those its conditions apply, in turn.
+        QStringList needed{prefix + dataStyle};
+        for (qsizetype i = 0; i < needed.size(); ++i) {
+            if (!dataStyles.contains(needed[i]))
+                failWith(QStringLiteral("The office's sample of number formats could not be "
+                                        "read"),
+                         QStringLiteral("it lacks the number style %1").arg(needed[i]));
+            m_dataStyles.insert(needed[i], dataStyles.value(needed[i]));
+            for (const QString& applied : appliedStyles.value(needed[i]))
+                if (!needed.contains(applied))
+                    needed.append(applied);
+        }
+        m_formats.push_back(CellFormat{QStringLiteral("ce%1").arg(m_formats.size() + 1),
+                                       cell.valueType, cell.currency, prefix + dataStyle});
+        numbers.append(static_cast<int>(m_formats.size()));
+        byCellStyle.insert(key, numbers.last());
+    }
+    return numbers;
 }

@@ -3,10 +3,16 @@
 #include "resultfile/ResultFile.h"
 
 #include <QFile>
+#include <QHash>
+#include <QList>
+#include <QMap>
 #include <QXmlStreamWriter>
+#include <vector>
 
-// An OpenDocument spreadsheet written by the join: the sheets' XML goes to a file in
-// the work folder as the rows come, and is packed with libzip on commit. Each text is
+// An OpenDocument spreadsheet written by the join: the sheets' rows go to a file in the
+// work folder as they come, and are packed with libzip on commit, after what must stand
+// above them and is known only then (the cells' styles and number formats, the
+// columns' widths). Each text is
 // written the way ODF keeps it whole: a paragraph per line, repeated, leading and
 // trailing spaces and tabs as their own elements; characters XML cannot carry are left
 // out of texts and sheet names, and counted.
@@ -21,20 +27,50 @@ public:
     void addRow(const QStringList& cells) override;
     void addEmptyRows(qint64 count) override;
     void commit() override;
+    QString sampleFilter() const override;
+    QString sampleSuffix() const override;
+    QList<int> addFormatsOf(const QString& sample, int count) override;
+    void addTypedRow(const QVariantList& cells, const QList<int>& formats) override;
+    void setColumnWidths(const QList<int>& widths) override;
+
+    // Where a sheet's rows lie in the work file, and its columns' widths.
+    struct Sheet {
+        QString name; // as written
+        qint64 from = 0;
+        qint64 to = 0;
+        QList<int> widths;
+    };
+    // A number format: the cell style that gives it, and how a number in it is written
+    // (the value type the office writes it with: float, percentage, currency, date, time
+    // or boolean).
+    struct CellFormat {
+        QString style;
+        QString valueType;
+        QString currency;
+        QString dataStyle;
+    };
 
 private:
     void endSheet();
     void drain(qsizetype above);
     void check();
+    void writeNumber(double value, const CellFormat* format);
+    // What stands above the rows: the styles, the sheets' starts; and below them.
+    QString head() const;
+    QString sheetStart(const Sheet& sheet) const;
 
     QString m_path;
-    QFile m_content;
+    QFile m_content; // the rows
+    qint64 m_written = 0;
     // The XML writer writes many small pieces: they gather in a string, which costs
     // least a piece, and go to the file a block at a time.
     QString m_pending;
     QXmlStreamWriter m_xml{&m_pending};
-    bool m_inSheet = false;
-    QString m_sheetName; // as written
-    qint64 m_row = 0;    // the rows of the sheet so far
+    QList<Sheet> m_sheets;
+    qint64 m_row = 0; // the rows of the sheet so far
     bool m_failed = false;
+    std::vector<CellFormat> m_formats;   // format n is m_formats[n - 1]
+    QMap<QString, QString> m_dataStyles; // their number styles' XML, by name
+    QMap<QString, QString> m_namespaces; // the prefixes the XML uses, and theirs
+    int m_samples = 0;
 };

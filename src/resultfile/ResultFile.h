@@ -2,8 +2,10 @@
 
 #include "resultfile/XmlCharacters.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <memory>
 #include <optional>
 
@@ -34,6 +36,25 @@ public:
     virtual void addRow(const QStringList& cells) = 0;
     // Rows without cells below the last one written.
     virtual void addEmptyRows(qint64 count) = 0;
+
+    // Typed cells. A number format is written as the office writes it in this file's
+    // format: the office stores a sample file of cells of the formats, with the filter
+    // sampleFilter() names, into a path ending in sampleSuffix(), and the file takes from
+    // it what its format makes of each. Nothing is parsed or translated by the join.
+    virtual QString sampleFilter() const = 0;
+    virtual QString sampleSuffix() const = 0;
+    // The formats of the cells A1 to A`count` of the sample's first sheet, each a number
+    // for addTypedRow(). The sample is read, not kept. Throws OrrindaleError when it
+    // cannot be read or holds fewer.
+    virtual QList<int> addFormatsOf(const QString& sample, int count) = 0;
+    // The current sheet's next row: numbers (double), texts (QString) and nothing (an
+    // invalid QVariant), cell c in the format numbered formats[c] (0 or none: the
+    // default). A number shows as its format has it (a date, a time, a boolean, a
+    // percentage); an empty text is an empty cell.
+    virtual void addTypedRow(const QVariantList& cells, const QList<int>& formats) = 0;
+    // The widths of the current sheet's first columns, in hundredths of a millimetre; a
+    // column of width 0 keeps the default. Called again, the last widths stand.
+    virtual void setColumnWidths(const QList<int>& widths) = 0;
     // Writes the file at the path it was made for. Every failure throws OrrindaleError
     // with the system's reason; so does a commit after a sheet or row failed, since the
     // file would look whole without it.

@@ -2,8 +2,11 @@
 
 #include "common/Errors.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
 #include <sys/resource.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +16,13 @@ namespace {
 // The longest text a cell of the format holds: a result with a longer one is refused
 // before it is stored (see OutputFile), so what is cut here is never seen.
 constexpr qsizetype MaxCellLength = 32767;
-// The height of a line of the default font (Calibri, 11 points), in points.
-constexpr double LineHeight = 15.0;
+// The file's font is the office's own default, Arial 10 (Liberation Sans where Arial is
+// not installed, of the same measures), as in the .xlsx files the office stores: a reader
+// measures the columns' widths in its digits, and the office reads them as it wrote them.
+constexpr char FontName[] = "Arial";
+constexpr double FontSize = 10.0;
+// The height of a line of that font, in points.
+constexpr double LineHeight = 12.8;
 
 // A line ends at a line feed in a cell of the office's, also where the text had a
 // carriage return, alone or before a line feed.
@@ -70,6 +78,50 @@ QString withEscapedUnderscores(const QString& text, const QList<qsizetype>& cuts
     return escaped;
 }
 
+// The first number format of the workbook's own; those below are built in (Excel's
+// numbers 1 to 49), which a file may use without a code.
+constexpr int FirstOwnFormat = 164;
+// The longest format code libxlsxwriter keeps (its LXW_FORMAT_FIELD_LEN, the NUL
+// aside), in UTF-8 bytes.
+constexpr qsizetype MaxFormatCode = 127;
+// Hundredths of a millimetre per unit of an .xlsx column's width (a digit of the font),
+// as the office reads it.
+constexpr double WidthUnit = 195.75;
+// What libxlsxwriter adds to a width it is given (its padding of 5 pixels, of digits of
+// 7), which the file's width then holds.
+constexpr double WidthPadding = 5.0 / 7.0;
+
+void InOfficeLook(lxw_format* format) {
+    format_set_font_name(format, FontName);
+    format_set_font_size(format, FontSize);
+}
+
+// A member of a zip package, whole.
+QByteArray zipMember(const QString& path, const char* name) {
+    const QString what = QStringLiteral("The office's sample of number formats could not be read");
+    int error = 0;
+    zip_t* package = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!package)
+        throw OrrindaleError(QStringLiteral("%1: error %2 opening it").arg(what).arg(error));
+    zip_file_t* member = zip_fopen(package, name, 0);
+    if (!member) {
+        const QString reason = QString::fromUtf8(zip_strerror(package));
+        zip_discard(package);
+        throw OrrindaleError(QStringLiteral("%1: %2").arg(what, reason));
+    }
+    QByteArray bytes;
+    char buffer[1 << 16];
+    zip_int64_t read = 0;
+    while ((read = zip_fread(member, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<qsizetype>(read));
+    zip_fclose(member);
+    zip_discard(package);
+    if (read < 0)
+        throw OrrindaleError(
+            QStringLiteral("%1: %2 is damaged").arg(what, QString::fromUtf8(name)));
+    return bytes;
+}
+
 [[noreturn]] void fail(const QString& what, lxw_error error, int systemError) {
     // The library's own words where the system gave none.
     const QString reason =
@@ -89,7 +141,10 @@ XlsxFile::XlsxFile(const QString& path, const QString& workFolder)
     if (!m_workbook)
         fail(QStringLiteral("The .xlsx file could not be started"), LXW_ERROR_MEMORY_MALLOC_FAILED,
              errno);
+    // The workbook's first format is every cell's look but for the formats added.
+    InOfficeLook(STAILQ_FIRST(m_workbook->formats));
     m_wrap = workbook_add_format(m_workbook);
+    InOfficeLook(m_wrap);
     format_set_text_wrap(m_wrap);
 }
 
@@ -116,23 +171,25 @@ void XlsxFile::addSheet(const QString& name) {
     m_row = 0;
 }
 
-void XlsxFile::addRow(const QStringList& cells) {
+void XlsxFile::needSheet() const {
     if (!m_sheet) // libxlsxwriter takes no row without one
         throw OrrindaleError(
             QStringLiteral("Row %1 could not be written: its sheet could not be added.")
                 .arg(m_row + 1));
-    QStringList texts;
-    texts.reserve(cells.size());
+}
+
+// A character XML cannot carry is left out here: libxlsxwriter would write U+FFFE and
+// U+FFFF raw, end a text at a NUL and turn other controls into escapes, which the .ods
+// file leaves out. A reader sizes rows by the heights the file gives, not by their
+// texts: a row whose texts have several lines is given room for all of them.
+void XlsxFile::beginRow(QStringList& texts) {
     LeftOutTally leftOut;
-    // A reader sizes rows by the heights the file gives, not by their texts: a row
-    // whose texts have several lines is given room for all of them.
     qsizetype lines = 1;
-    for (const QString& cell : cells) {
-        // A character XML cannot carry is left out here: libxlsxwriter would write
-        // U+FFFE and U+FFFF raw, end a text at a NUL and turn other controls into
-        // escapes, which the .ods file leaves out.
-        texts.append(withLineFeeds(XmlCarried(cell, leftOut)));
-        lines = std::max(lines, texts.last().count(u'\n') + 1);
+    for (QString& text : texts) {
+        if (text.isEmpty())
+            continue;
+        text = withLineFeeds(XmlCarried(text, leftOut));
+        lines = std::max(lines, text.count(u'\n') + 1);
     }
     noteLeftOut(leftOut, m_sheetName, m_row + 1);
     errno = 0;
@@ -144,15 +201,56 @@ void XlsxFile::addRow(const QStringList& cells) {
         m_failed = true;
         fail(QStringLiteral("Row %1 could not be written").arg(m_row + 1), heightRefused, errno);
     }
-    for (qsizetype column = 0; column < texts.size(); ++column) {
-        QString& text = texts[column];
-        if (text.isEmpty())
+}
+
+void XlsxFile::writeText(quint16 column, QString& text, const CellFormat* format) {
+    if (text.isEmpty())
+        return;
+    // Cut within a sheet's cell, never between the halves of a pair.
+    if (text.size() > MaxCellLength)
+        text.truncate(text[MaxCellLength - 1].isHighSurrogate() ? MaxCellLength - 1
+                                                                : MaxCellLength);
+    writeCell(static_cast<lxw_col_t>(column), text, format ? format->plain : nullptr,
+              format ? format->wrapped : m_wrap);
+}
+
+void XlsxFile::addRow(const QStringList& cells) {
+    needSheet();
+    QStringList texts = cells;
+    beginRow(texts);
+    for (qsizetype column = 0; column < texts.size(); ++column)
+        writeText(static_cast<quint16>(column), texts[column], nullptr);
+    ++m_row;
+}
+
+void XlsxFile::addTypedRow(const QVariantList& cells, const QList<int>& formats) {
+    needSheet();
+    QStringList texts(cells.size());
+    for (qsizetype column = 0; column < cells.size(); ++column)
+        if (cells[column].typeId() == QMetaType::QString)
+            texts[column] = cells[column].toString();
+    beginRow(texts);
+    for (qsizetype column = 0; column < cells.size(); ++column) {
+        const int number = formats.value(column);
+        const CellFormat* format = number > 0 && number <= static_cast<int>(m_formats.size())
+                                       ? &m_formats[number - 1]
+                                       : nullptr;
+        if (cells[column].typeId() != QMetaType::Double) {
+            writeText(static_cast<quint16>(column), texts[column], format);
             continue;
-        // Cut within a sheet's cell, never between the halves of a pair.
-        if (text.size() > MaxCellLength)
-            text.truncate(text[MaxCellLength - 1].isHighSurrogate() ? MaxCellLength - 1
-                                                                    : MaxCellLength);
-        writeCell(static_cast<lxw_col_t>(column), text);
+        }
+        const double value = cells[column].toDouble();
+        const auto at = static_cast<lxw_col_t>(column);
+        errno = 0;
+        const lxw_error error =
+            format && format->boolean
+                ? worksheet_write_boolean(m_sheet, m_row, at, value != 0 ? 1 : 0, format->plain)
+                : worksheet_write_number(m_sheet, m_row, at, value,
+                                         format ? format->plain : nullptr);
+        if (error != LXW_NO_ERROR) {
+            m_failed = true;
+            fail(QStringLiteral("Row %1 could not be written").arg(m_row + 1), error, errno);
+        }
     }
     ++m_row;
 }
@@ -162,8 +260,9 @@ void XlsxFile::addRow(const QStringList& cells) {
 // decodes escapes or not. Runs cost markup within libxlsxwriter's limit of an XML text,
 // so a long one is written whole with its underscores escaped instead, which readers
 // that never decode escapes show as written.
-void XlsxFile::writeCell(lxw_col_t column, const QString& text) {
-    lxw_format* format = text.contains(u'\n') ? m_wrap : nullptr;
+void XlsxFile::writeCell(lxw_col_t column, const QString& text, lxw_format* plain,
+                         lxw_format* wrapped) {
+    lxw_format* format = text.contains(u'\n') ? wrapped : plain;
     const QList<qsizetype> cuts = lookalikeCuts(text);
     errno = 0;
     lxw_error error = LXW_NO_ERROR;
@@ -228,6 +327,121 @@ void XlsxFile::commit() {
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR)
         fail(QStringLiteral("The .xlsx file could not be written"), error, errno);
+}
+
+QString XlsxFile::sampleFilter() const {
+    return QStringLiteral("Calc Office Open XML");
+}
+
+QString XlsxFile::sampleSuffix() const {
+    return QStringLiteral(".xlsx");
+}
+
+// The cell A1 of the sample holds the first format, A2 the second, and so on: each
+// cell's style gives its number format (a code of the workbook's, or a built-in one),
+// and a boolean is a cell of its own type.
+QList<int> XlsxFile::addFormatsOf(const QString& sample, int count) {
+    QHash<int, QString> codes;
+    QList<int> styleFormats; // the number format of each cell style
+    QXmlStreamReader styles(zipMember(sample, "xl/styles.xml"));
+    bool inCellStyles = false;
+    while (!styles.atEnd()) {
+        styles.readNext();
+        if (styles.isStartElement()) {
+            const QXmlStreamAttributes attributes = styles.attributes();
+            if (styles.name() == QLatin1String("numFmt"))
+                codes.insert(attributes.value(QLatin1String("numFmtId")).toInt(),
+                             attributes.value(QLatin1String("formatCode")).toString());
+            else if (styles.name() == QLatin1String("cellXfs"))
+                inCellStyles = true;
+            else if (inCellStyles && styles.name() == QLatin1String("xf"))
+                styleFormats.append(attributes.value(QLatin1String("numFmtId")).toInt());
+        } else if (styles.isEndElement() && styles.name() == QLatin1String("cellXfs")) {
+            inCellStyles = false;
+        }
+    }
+    struct Cell {
+        int style = 0;
+        bool boolean = false;
+    };
+    QHash<int, Cell> cells; // of column A, by row
+    QXmlStreamReader sheet(zipMember(sample, "xl/worksheets/sheet1.xml"));
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (!sheet.isStartElement() || sheet.name() != QLatin1String("c"))
+            continue;
+        const QXmlStreamAttributes attributes = sheet.attributes();
+        const QStringView at = attributes.value(QLatin1String("r"));
+        bool isRow = false;
+        const int row = at.startsWith(u'A') ? at.sliced(1).toInt(&isRow) : 0;
+        if (isRow)
+            cells.insert(row, Cell{attributes.value(QLatin1String("s")).toInt(),
+                                   attributes.value(QLatin1String("t")) == QLatin1String("b")});
+    }
+    if (styles.hasError() || sheet.hasError())
+        throw OrrindaleError(
+            QStringLiteral("The office's sample of number formats could not be "
+                           "read: %1")
+                .arg(styles.hasError() ? styles.errorString() : sheet.errorString()));
+    QList<int> numbers;
+    for (int row = 1; row <= count; ++row) {
+        const Cell cell = cells.value(row);
+        const int builtIn = styleFormats.value(cell.style);
+        numbers.append(formatFor(builtIn, codes.value(builtIn), cell.boolean));
+    }
+    return numbers;
+}
+
+int XlsxFile::formatFor(int builtIn, const QString& code, bool boolean) {
+    const bool general = code.isEmpty()
+                             ? builtIn == 0
+                             : code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+    if (general && !boolean)
+        return 0;
+    const QString key = QStringLiteral("%1 %2 %3").arg(builtIn).arg(boolean).arg(code);
+    if (const auto known = m_formatNumbers.constFind(key); known != m_formatNumbers.constEnd())
+        return *known;
+    const QByteArray bytes = code.toUtf8();
+    if (bytes.size() > MaxFormatCode)
+        throw OrrindaleError(QStringLiteral("The number format \"%1\" is longer than the %2 "
+                                            "bytes of a format code this program writes into "
+                                            "an .xlsx file; an .ods file keeps it.")
+                                 .arg(code)
+                                 .arg(MaxFormatCode));
+    CellFormat format;
+    format.boolean = boolean;
+    for (lxw_format** made : {&format.plain, &format.wrapped}) {
+        *made = workbook_add_format(m_workbook);
+        if (!*made)
+            fail(QStringLiteral("A number format could not be added"),
+                 LXW_ERROR_MEMORY_MALLOC_FAILED, 0);
+        InOfficeLook(*made);
+        if (!code.isEmpty() && !general)
+            format_set_num_format(*made, bytes.constData());
+        else if (builtIn > 0 && builtIn < FirstOwnFormat)
+            format_set_num_format_index(*made, static_cast<uint8_t>(builtIn));
+    }
+    format_set_text_wrap(format.wrapped);
+    m_formats.push_back(format);
+    const int number = static_cast<int>(m_formats.size());
+    m_formatNumbers.insert(key, number);
+    return number;
+}
+
+void XlsxFile::setColumnWidths(const QList<int>& widths) {
+    needSheet();
+    for (qsizetype column = 0; column < widths.size(); ++column) {
+        if (widths[column] <= 0)
+            continue;
+        const auto at = static_cast<lxw_col_t>(column);
+        const lxw_error error = worksheet_set_column(
+            m_sheet, at, at, std::max(1.0, widths[column] / WidthUnit - WidthPadding), nullptr);
+        if (error != LXW_NO_ERROR) {
+            m_failed = true;
+            fail(QStringLiteral("The width of column %1 could not be set").arg(column + 1), error,
+                 0);
+        }
+    }
 }
 
 int XlsxFile::sheetsWithinOpenFiles() {

@@ -244,16 +244,20 @@ private slots:
         QFile::remove(target);
     }
 
-    // The same checks whether the join wrote the cells itself or the office copied each
-    // file's last sheet (a typed workbook, whose cells are counted in the office).
+    // The same checks whether the join wrote the cells itself (typed or not) or the office
+    // copied each file's last sheet (a typed workbook, whose cells are counted in the
+    // office).
     void nothingStored_data() {
         QTest::addColumn<QStringList>("mode");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("inputs");
         QTest::addColumn<QStringList>("said");
+        const QStringList typedSheet{"--sheet", "--keep-types"};
         const QStringList typedWorkbook{"--workbook", "--keep-types"};
-        for (const QStringList& mode : {QStringList{"--sheet"}, typedWorkbook}) {
-            const char* const tag = mode.size() == 1 ? "one sheet" : "typed workbook";
+        for (const QStringList& mode : {QStringList{"--sheet"}, typedSheet, typedWorkbook}) {
+            const char* const tag = mode.size() == 1        ? "one sheet"
+                                    : mode == typedWorkbook ? "typed workbook"
+                                                            : "typed sheet";
             QTest::addRow("%s: no input contributed a cell", tag)
                 << mode << "kept.ods" << QStringList{in("tree/notes.doc"), in("missing.ods")}
                 << QStringList{"no input contributed a cell; nothing was stored"};
@@ -502,8 +506,8 @@ private slots:
         const QString target = out("ended-store.ods");
         TestFiles::write(target, "the user's own file");
         process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
-                      // Keeping types, the office stores the result.
-                      QStringList{"--sheet", "--keep-types", "--force", "--output", target,
+                      // A workbook keeping types is copied and stored by the office.
+                      QStringList{"--workbook", "--keep-types", "--force", "--output", target,
                                   in("big.ods"), in("big.ods"), in("big.ods")});
         QVERIFY(process.waitForStarted());
         const qint64 pid = process.processId();
@@ -550,21 +554,22 @@ private slots:
     }
 
     void terminatedWhileWritingRows() {
-        // SIGTERM comes while the office writes the rows, keeping their types, which takes
-        // it seconds here. The join stops between two blocks.
+        // SIGTERM comes while the office writes the rows, keeping their types (into its
+        // document, for a .csv result), which takes it seconds here. The join stops
+        // between two blocks.
         const QStringList inputs{in("big.ods"), in("big.ods"), in("big.ods")};
         QProcess process;
         process.setProcessEnvironment(environment({}));
         process.start(QStringLiteral(ORRINDALE_EXECUTABLE),
-                      QStringList{"--sheet", "--keep-types", "--output", out("terminated.ods")} +
+                      QStringList{"--sheet", "--keep-types", "--output", out("terminated.csv")} +
                           inputs);
         QVERIFY(process.waitForStarted());
         process.setReadChannel(QProcess::StandardError);
         QByteArray err;
-        while (!err.contains("[3/3]") && process.waitForReadyRead(120000))
+        while (!err.contains("[2/3]") && process.waitForReadyRead(120000))
             err += process.readAllStandardError();
-        QVERIFY2(err.contains("[3/3]"), err.constData());
-        QThread::msleep(1500); // into the writing
+        QVERIFY2(err.contains("[2/3]"), err.constData());
+        QThread::msleep(1500); // into the writing, a file before the last
         QElapsedTimer stopping;
         stopping.start();
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
@@ -573,7 +578,7 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         QVERIFY2(err.contains("interrupted; the join was not finished"), err.constData());
-        QVERIFY(!QFile::exists(out("terminated.ods")));
+        QVERIFY(!QFile::exists(out("terminated.csv")));
         QCOMPARE(QDir(out("")).entryList({".orrindale-*", ".~lock*"}, QDir::Hidden | QDir::Files),
                  QStringList());
         qInfo("ended %lld ms after SIGTERM", static_cast<long long>(stopping.elapsed()));

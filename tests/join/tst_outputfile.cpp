@@ -62,7 +62,11 @@ private slots:
         QTest::newRow("xlsx workbook past open files")
             << "r.xlsx" << workbook << false << open << false << 31 << "result.xlsx";
         QTest::newRow("xlsx sheet, typed")
-            << "r.xlsx" << sheet << true << 2 << false << 31 << "result.xlsx";
+            << "r.xlsx" << sheet << true << 2 << true << 31 << "result.xlsx";
+        QTest::newRow("ods sheet, typed")
+            << "r.ods" << sheet << true << 2 << true << 0 << "result.ods";
+        QTest::newRow("xlsx workbook, typed")
+            << "r.xlsx" << workbook << true << 2 << false << 31 << "result.xlsx";
         QTest::newRow("xls sheet") << "r.xls" << sheet << false << 2 << false << 31 << "result.xls";
         QTest::newRow("xls workbook")
             << "r.xls" << workbook << false << 2 << false << 31 << "result.xls";

@@ -53,6 +53,32 @@ class TestTypedJoin : public QObject {
         return sheets.value(0).rows;
     }
 
+    // Where two sheets read back by the office differ in their values: a number and a
+    // text are never alike, and numbers are alike to the 15 significant digits the
+    // office's .xlsx store keeps. Empty when they are the same.
+    static QString valuesDiffer(const QList<QVariantList>& got, const QList<QVariantList>& wanted) {
+        for (qsizetype row = 0; row < std::max(got.size(), wanted.size()); ++row) {
+            const QVariantList a = got.value(row);
+            const QVariantList b = wanted.value(row);
+            for (qsizetype column = 0; column < std::max(a.size(), b.size()); ++column) {
+                const QVariant x = a.value(column);
+                const QVariant y = b.value(column);
+                const bool same = x.typeId() == y.typeId() &&
+                                  (x.typeId() != QMetaType::Double
+                                       ? x == y
+                                       : std::abs(x.toDouble() - y.toDouble()) <=
+                                             1e-14 * std::max(1.0, std::abs(y.toDouble())));
+                if (!same)
+                    return QStringLiteral("row %1, column %2: %3 (%4) against %5 (%6)")
+                        .arg(row + 1)
+                        .arg(column + 1)
+                        .arg(x.toString(), x.typeName() ? x.typeName() : "nothing", y.toString(),
+                             y.typeName() ? y.typeName() : "nothing");
+            }
+        }
+        return QString();
+    }
+
 private slots:
     void initTestCase() {
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
@@ -261,6 +287,84 @@ private slots:
             QCOMPARE(rows[top + blockRows], alike);
             QCOMPARE(rows[top + Rows - 1], last);
         }
+    }
+
+    void typedFileIsWhatTheOfficeStores_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("headerOnce");
+        QTest::addColumn<bool>("sourceColumns");
+        for (const QString suffix : {"ods", "xlsx"}) {
+            const auto row = [&](const char* name) {
+                return &QTest::newRow(qPrintable(suffix + ", " + name));
+            };
+            *row("one sheet") << suffix << false << false;
+            *row("one header row") << suffix << true << false;
+            *row("source columns") << suffix << false << true;
+            *row("both") << suffix << true << true;
+        }
+    }
+    void typedFileIsWhatTheOfficeStores() {
+        // The .ods or .xlsx file a typed one-sheet join writes without a document holds,
+        // read back by the office, what the office's own store of the same join's
+        // document holds: every value with its type, every cell's shown text (dates,
+        // times, booleans, percentages, currencies, grouped and decimal numbers), and the
+        // columns' widths.
+        QFETCH(QString, suffix);
+        QFETCH(bool, headerOnce);
+        QFETCH(bool, sourceColumns);
+        // Text inputs typed by the join: decimal commas, a date with its time, a boolean,
+        // a text of two lines.
+        TestFiles::write(in("comma.csv"), "Amount;When;Paid;Note\n1,50;2024-03-01 13:45;TRUE;"
+                                          "\"two\nlines\"\n-0,125;13:45:30;false;x\n");
+        const QStringList inputs{in("Sales.fods"), in("Reordered.fods"), in("Gap.ods"),
+                                 in("values.csv"), in("Mac1904.xlsx"),   in("Excel1904.xlsx"),
+                                 in("comma.csv")};
+        const JoinOptions options{true, headerOnce, sourceColumns};
+        ScriptedPrompts prompts;
+        JoinHere driver(TestOffice(), prompts);
+        driver.request.options = options;
+        const JoinResult made = driver.run(inputs, JoinMode::OneSheet);
+        QVERIFY(made.document);
+        const QString stored = m_temp.filePath("stored." + suffix);
+        const QString filter = suffix == "ods" ? "calc8" : "Calc Office Open XML";
+        made.document->storeToURL(FileUrl(stored), {NewPropertyValue("FilterName", filter)});
+        made.document->close();
+
+        const QString written = m_temp.filePath("written." + suffix);
+        driver.writeInto(written);
+        const JoinResult direct = driver.run(inputs, JoinMode::OneSheet);
+        QFile::remove(in("comma.csv"));
+        QCOMPARE(prompts.reports, QStringList());
+        QVERIFY(direct.fileWritten);
+        QVERIFY(!direct.document);
+        QCOMPARE(direct.extent.cellsWritten, made.extent.cellsWritten);
+        QCOMPARE(direct.filesDone, made.filesDone);
+
+        const CsvRows shownStored = shown(stored);
+        QCOMPARE(shown(written), shownStored);
+        const TypedCells got = ReadTypedCells(written);
+        const TypedCells wanted = ReadTypedCells(stored);
+        QFile::remove(stored);
+        QFile::remove(written);
+        const QString differ = valuesDiffer(got.rows, wanted.rows);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        // Every kind of cell is there to be compared.
+        for (const QString shown :
+             {"05.01.2024", "13:45", "25.5%", "99.90 €", "TRUE", "FALSE", "1,234.50", "1,50",
+              "-0,125", "2024-03-01 13:45", "two\nlines", "00117"}) {
+            bool found = false;
+            for (const QStringList& row : shownStored)
+                found = found || row.contains(shown);
+            QVERIFY2(found, qPrintable(shown + " in " + QDebug::toString(shownStored)));
+        }
+        QCOMPARE(got.columnWidths.size(), wanted.columnWidths.size());
+        for (qsizetype column = 0; column < wanted.columnWidths.size(); ++column)
+            QVERIFY2(std::abs(got.columnWidths[column] - wanted.columnWidths[column]) <=
+                         std::max(20, wanted.columnWidths[column] / 100),
+                     qPrintable(QStringLiteral("column %1: %2 against %3")
+                                    .arg(column + 1)
+                                    .arg(got.columnWidths[column])
+                                    .arg(wanted.columnWidths[column])));
     }
 
     void headerOnceAndSourceColumns_data() {

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <stdexcept>
 
 namespace {
 // Prints, as JSON, what another reader made of a file: "xml" the XML files of a zip
@@ -198,6 +199,14 @@ public:
             rows.append(QStringList());
     }
     void commit() override { committed = true; }
+    // The rows kept on disk are texts: nothing typed comes this way.
+    QString sampleFilter() const override { throw std::logic_error("typed cells"); }
+    QString sampleSuffix() const override { throw std::logic_error("typed cells"); }
+    QList<int> addFormatsOf(const QString&, int) override { throw std::logic_error("typed cells"); }
+    void addTypedRow(const QVariantList&, const QList<int>&) override {
+        throw std::logic_error("typed cells");
+    }
+    void setColumnWidths(const QList<int>&) override { throw std::logic_error("typed cells"); }
 };
 
 // Writes sheets of rows into a new file of format, a row without cells as an empty row,

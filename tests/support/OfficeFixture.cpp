@@ -131,6 +131,13 @@ QList<SheetContents> ReadSpreadsheetFile(const QString& path) {
     return result;
 }
 
+Calc::TypedCells ReadTypedCells(const QString& path) {
+    auto document = load(FileUrl(path));
+    const Calc::TypedCells cells = document->getByIndex(0)->typedCells();
+    document->close();
+    return cells;
+}
+
 QList<int> FirstRowHeights(const QString& path, int rows) {
     auto document = load(FileUrl(path));
     const std::shared_ptr<Calc::Sheet> sheet = document->getByIndex(0);

@@ -39,6 +39,8 @@ struct SheetContents {
 QList<SheetContents> ReadDocument(Calc::Document& document);
 QList<SheetContents> ReadSpreadsheetFile(const QString& path);
 QStringList SheetNames(const QList<SheetContents>& sheets);
+// A file's first sheet as the office holds it: values, number formats, column widths.
+Calc::TypedCells ReadTypedCells(const QString& path);
 // The heights of a file's first sheet's first rows as the office shows them once it
 // has opened the file, in hundredths of a millimetre.
 QList<int> FirstRowHeights(const QString& path, int rows);

@@ -66,8 +66,12 @@ void NoteCells(JoinExtent& extent, const QStringList& cells) {
 }
 
 void NoteCells(JoinExtent& extent, const QVariantList& cells) {
-    for (const QVariant& cell : cells)
-        noteText(extent, cell.toString());
+    for (const QVariant& cell : cells) {
+        if (cell.typeId() == QMetaType::QString)
+            noteText(extent, cell.toString());
+        else if (cell.isValid()) // a number, never made a text only to be counted
+            ++extent.cellsWritten;
+    }
 }
 
 void RowPlacer::noteHeader(const QStringList& header) {

@@ -12,9 +12,16 @@ using namespace Calc;
 TypedWriter::TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
                          std::shared_ptr<Sheet> sheet, int firstRow, Steps at,
                          std::function<bool()> stopped)
-    : m_steps(steps), m_layout(layout), m_sheet(std::move(sheet)), m_at(at),
-      m_stopped(std::move(stopped)),
-      m_placer(extent, m_sheet ? LimitsOf(*m_sheet) : Sheet::Limits{}, firstRow) {}
+    : m_steps(steps), m_layout(layout),
+      m_ownSink(sheet ? std::make_unique<SheetTypedRows>(sheet) : nullptr),
+      m_sheet(m_ownSink.get()), m_at(at), m_stopped(std::move(stopped)),
+      m_placer(extent, sheet ? LimitsOf(*sheet) : Sheet::Limits{}, firstRow) {}
+
+TypedWriter::TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
+                         TypedSink& sink, Sheet::Limits limits, int firstRow, Steps at,
+                         std::function<bool()> stopped)
+    : m_steps(steps), m_layout(layout), m_sheet(&sink), m_at(at), m_stopped(std::move(stopped)),
+      m_placer(extent, limits, firstRow) {}
 
 // Each column is as wide as the widest any file gives it, so no value shows as "###"
 // for a later file's wider column: widths[c] is wanted for the result's column columns[c].
@@ -85,7 +92,7 @@ void TypedWriter::writeBlock(const TypedCells& cells, qsizetype sheetRow) {
                                       m_placer.limits().columns);
         if (!block.rows.isEmpty()) {
             m_fileWritten = true;
-            m_steps.step(m_at.rows, [&] { m_sheet->setTypedCells(firstRow, 0, block); });
+            m_steps.step(m_at.rows, [&] { m_sheet->write(firstRow, block); });
         }
         from = to;
     }
@@ -102,7 +109,7 @@ void TypedWriter::dropFile() {
         return;
     const int fileRow = static_cast<int>(m_filePlaced->nextRow);
     if (m_sheet && m_fileWritten)
-        m_steps.step(m_at.rows, [&] { m_sheet->removeRowsFrom(fileRow); });
+        m_steps.step(m_at.rows, [&] { m_sheet->dropRowsFrom(fileRow); });
     m_placer.rewind(*m_filePlaced);
     m_layout.rewind(m_fileLayout);
     m_filePlaced.reset();
@@ -112,7 +119,7 @@ void TypedWriter::writeHeader(ReportStep step, const QStringList& header) {
     if (!m_sheet)
         return;
     m_placer.noteHeader(header);
-    m_steps.step(step, [&] { m_sheet->setCellTexts(0, {header}); });
+    m_steps.step(step, [&] { m_sheet->writeHeader(header); });
 }
 
 void TypedWriter::finish() {
@@ -120,4 +127,146 @@ void TypedWriter::finish() {
     if (m_sheet)
         widenColumns({0, 1}, m_layout.sourceColumnWidths());
     m_placer.finish(m_steps, m_at.rows);
+}
+
+namespace {
+// What tells one format from another: its code and language.
+QString FormatKey(const NumberFormatRange& format) {
+    return QStringList{format.code, format.language, format.country, format.variant}.join(u'\n');
+}
+
+[[noreturn]] void WaitingFailed(const QFile& file) {
+    throw OrrindaleError(QStringLiteral("The rows below the header could not be kept: %1")
+                             .arg(FileErrorReason(file)));
+}
+} // namespace
+
+FileTypedRows::FileTypedRows(ResultFile& file, FormatsOf formatsOf,
+                             std::function<int()> defaultWidth, const QString& waiting)
+    : m_file(file), m_formatsOf(std::move(formatsOf)), m_defaultWidth(std::move(defaultWidth)),
+      m_waiting(waiting) {
+    if (waiting.isEmpty())
+        return;
+    // Row 0 is the header's.
+    m_nextRow = 1;
+    if (!m_waiting.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        WaitingFailed(m_waiting);
+    m_waitingRows.setDevice(&m_waiting);
+}
+
+FileTypedRows::~FileTypedRows() {
+    if (m_waiting.isOpen()) {
+        m_waiting.close();
+        m_waiting.remove();
+    }
+}
+
+template <typename Work> void FileTypedRows::unlessFailed(const Work& work) {
+    if (m_failed)
+        throw OrrindaleError(QStringLiteral("Rows written before could not be kept."));
+    try {
+        work();
+    } catch (const OrrindaleError&) {
+        m_failed = true;
+        throw;
+    }
+}
+
+// The file's number of the format of every cell of the block, the formats not seen yet
+// made the file's first, all in one go.
+QList<QList<int>> FileTypedRows::formatsOfRows(const TypedCells& block) {
+    QList<NumberFormatRange> unseen;
+    QStringList unseenKeys;
+    for (const NumberFormatRange& format : block.formats) {
+        const QString key = FormatKey(format);
+        if (!m_formats.contains(key) && !unseenKeys.contains(key)) {
+            unseen.append(format);
+            unseenKeys.append(key);
+        }
+    }
+    if (!unseen.isEmpty()) {
+        const QList<int> numbers = m_formatsOf(unseen);
+        for (qsizetype i = 0; i < unseenKeys.size(); ++i)
+            m_formats.insert(unseenKeys[i], numbers.value(i));
+    }
+    QList<QList<int>> formats(block.rows.size());
+    for (const NumberFormatRange& format : block.formats) {
+        const int number = m_formats.value(FormatKey(format));
+        if (number == 0)
+            continue;
+        const int last = std::min(format.lastRow, static_cast<int>(block.rows.size()) - 1);
+        for (int row = std::max(format.firstRow, 0); row <= last; ++row) {
+            QList<int>& cells = formats[row];
+            const int width = static_cast<int>(block.rows[row].size());
+            const int lastColumn = std::min(format.lastColumn, width - 1);
+            if (lastColumn < format.firstColumn)
+                continue;
+            if (cells.size() < lastColumn + 1)
+                cells.resize(lastColumn + 1);
+            std::fill(cells.begin() + format.firstColumn, cells.begin() + lastColumn + 1, number);
+        }
+    }
+    return formats;
+}
+
+void FileTypedRows::addRows(qint64 emptyAbove, const QList<QVariantList>& rows,
+                            const QList<QList<int>>& formats) {
+    m_file.addEmptyRows(emptyAbove);
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        m_widest = std::max(m_widest, rows[row].size());
+        m_file.addTypedRow(rows[row], formats.value(row));
+    }
+}
+
+void FileTypedRows::write(int firstRow, const TypedCells& block) {
+    unlessFailed([&] {
+        const QList<QList<int>> formats = formatsOfRows(block);
+        const qint64 emptyAbove = firstRow - m_nextRow;
+        m_nextRow = firstRow + block.rows.size();
+        if (!m_waiting.isOpen()) {
+            addRows(emptyAbove, block.rows, formats);
+            return;
+        }
+        m_waitingRows << emptyAbove << block.rows << formats;
+        if (m_waitingRows.status() != QDataStream::Ok)
+            WaitingFailed(m_waiting);
+    });
+}
+
+void FileTypedRows::writeHeader(const QStringList& header) {
+    unlessFailed([&] {
+        m_file.addRow(header);
+        m_widest = std::max(m_widest, header.size());
+        if (!m_waiting.isOpen())
+            return;
+        if (!m_waiting.flush() || !m_waiting.seek(0))
+            WaitingFailed(m_waiting);
+        m_waitingRows.resetStatus();
+        while (!m_waitingRows.atEnd()) {
+            qint64 emptyAbove = 0;
+            QList<QVariantList> rows;
+            QList<QList<int>> formats;
+            m_waitingRows >> emptyAbove >> rows >> formats;
+            if (m_waitingRows.status() != QDataStream::Ok)
+                WaitingFailed(m_waiting);
+            addRows(emptyAbove, rows, formats);
+        }
+        m_waiting.close();
+        m_waiting.remove();
+    });
+}
+
+void FileTypedRows::setColumnWidths(const QList<int>& widths) {
+    m_widths = widths;
+}
+
+void FileTypedRows::finishWidths() {
+    unlessFailed([&] {
+        QList<int> widths = m_widths;
+        widths.resize(std::max(widths.size(), m_widest));
+        for (int& width : widths)
+            if (width <= 0)
+                width = m_defaultWidth();
+        m_file.setColumnWidths(widths);
+    });
 }
