@@ -121,6 +121,11 @@ QString ReportFileProblem(const QString& path, const QString& output, bool force
             .arg(path);
     if ((target.exists() || target.isSymLink()) && !force)
         return QStringLiteral("%1 exists; add --force to replace it").arg(path);
+    // A FIFO or a device is not replaced by a file.
+    if (target.exists() && !target.isFile())
+        return QStringLiteral("%1 is not a regular file; --report names the file to write the "
+                              "report in")
+            .arg(path);
     const QString folder = target.absolutePath();
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("the folder %1 for the report does not exist").arg(folder);
@@ -151,6 +156,10 @@ QString OptionsProblem(const QCommandLineParser& parser, const OwnOptions& own, 
          {own.output, own.extension, own.inputSheets, own.report}) {
         if (parser.values(once).size() > 1)
             return QStringLiteral("--%1 is given more than once").arg(once.names()[0]);
+        // "--report --verbose" took the next option for the report's name.
+        if (parser.isSet(once) && parser.value(once).startsWith(QLatin1String("--")))
+            return QStringLiteral("--%1 takes a value, not the option %2")
+                .arg(once.names()[0], parser.value(once));
     }
     if (!sheetsRead)
         return QStringLiteral("--input-sheets takes last, first, every, or sheet names "

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -74,11 +75,13 @@ struct Inputs {
 // left to join.
 std::optional<int> CollectInputs(CommandLineJoin& join, Console& console, int& failures,
                                  Inputs& inputs) {
-    std::optional<FileIdentity> output;
+    QList<FileIdentity> written; // the files the join writes, never its inputs
     if (join.request.output)
-        output.emplace(join.request.output->path());
+        written.append(FileIdentity(join.request.output->path()));
+    if (join.reportFile)
+        written.append(FileIdentity(*join.reportFile));
     const CollectedFiles collected =
-        CollectInputFiles(join.pathArguments, join.extension, output, console.in, console.err,
+        CollectInputFiles(join.pathArguments, join.extension, written, console.in, console.err,
                           failures, join.nullSeparated);
     const QString problem = InputNamedAsResult(join, collected.named);
     if (!problem.isEmpty())
@@ -193,8 +196,14 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     EarlyReaders readers(readerOffice, ReaderOfficesFor(asked.request.paths));
     asked.request.readerOffice = readers.factory();
     // Text inputs into a file the join writes need no office: none is started.
-    if (JoinNeedsOffice(asked.request) && !OfficeConnected(office, console.err))
+    if (JoinNeedsOffice(asked.request) && !OfficeConnected(office, console.err)) {
+        if (asked.reportFile)
+            WriteSheetReport(
+                *asked.reportFile,
+                NoneJoined(asked.request.paths, QStringLiteral("LibreOffice could not be reached")),
+                inputs.unreadable, ReportEnding(false, true), console.err);
         return OfficeUnreachable;
+    }
 
     // The join runs as a job; this thread shows its progress and reports and answers
     // the signals that ask the program to end: the join then ends after the office call
@@ -204,13 +213,18 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     const ExitSignalHandler onExitSignal([&job] { job.requestStop(); });
     const JoinResult result = RunJob(job, asked.request, prompts, console);
     failures += result.failedSteps;
+    // A file holding none of the sheets asked for failed no step, yet gave nothing.
+    failures += static_cast<int>(
+        std::count_if(result.notJoined.cbegin(), result.notJoined.cend(), IsMissingSheets));
     const std::optional<OutputFile>& output = asked.request.output;
     // Without an output nothing was to be stored.
     const bool stored = !output || StoreResult(*output, result, office, onExitSignal, console.err);
     if (!stored)
         ++failures;
 
-    const bool interrupted = onExitSignal.signalled();
+    // A signal that came once the output was in place stopped nothing: the result is
+    // whole where it was asked for.
+    const bool interrupted = onExitSignal.signalled() && !(output && stored);
     if (asked.reportFile &&
         !WriteSheetReport(*asked.reportFile, result, inputs.unreadable,
                           ReportEnding(interrupted || result.stopped, !stored), console.err))

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -22,10 +23,14 @@ FileIdentity::FileIdentity(const QString& path) {
         inode = status.st_ino;
         canonicalPath = info.canonicalFilePath();
     } else {
-        // Not there yet: its folder's real path and its name.
-        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-        canonicalPath =
-            (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+        // Not there yet: its folder's real path and its name. A link that leads nowhere
+        // is the file it leads to, which a write through it makes.
+        QFileInfo target = info;
+        for (int hops = 0; hops < 40 && target.isSymLink(); ++hops)
+            target = QFileInfo(target.symLinkTarget());
+        const QString folder = QFileInfo(target.absolutePath()).canonicalFilePath();
+        canonicalPath = (folder.isEmpty() ? target.absolutePath() : folder) + QLatin1Char('/') +
+                        target.fileName();
     }
 }
 
@@ -36,7 +41,7 @@ bool FileIdentity::sameAs(const FileIdentity& other) const {
 }
 
 CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& extension,
-                                 const std::optional<FileIdentity>& output, QTextStream& in,
+                                 const QList<FileIdentity>& written, QTextStream& in,
                                  QTextStream& err, int& failures, bool nullSeparated) {
     // "ods", ".ods" and "*.ods" mean the same; several may be given ("ods xlsx").
     const QString pattern = ExtensionsPattern(extension);
@@ -71,7 +76,11 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& ex
         QStringList unreadable, undecodable;
         for (const QString& file : FolderTreeFiles(path, pattern, &unreadable, &undecodable)) {
             // Hidden files are another program's business: office lock files, .DS_Store.
-            if (!isHidden(file) && (!output || !FileIdentity(file).sameAs(*output)))
+            if (isHidden(file))
+                continue;
+            const FileIdentity identity(file);
+            if (std::none_of(written.cbegin(), written.cend(),
+                             [&](const FileIdentity& result) { return identity.sameAs(result); }))
                 collected.files.append(file);
         }
         for (const QString& file : std::as_const(undecodable)) {

@@ -31,9 +31,9 @@ struct CollectedFiles {
 // the paths of in: one per line, or separated by NUL characters (find -print0) when
 // nullSeparated or when in holds any. Each folder that cannot be read, and each file in one whose
 // name is not UTF-8, gets a line on err and counts as a failure. A file a folder scan
-// finds that is the output itself is never an input.
+// finds that is one the join writes (the output, the report) is never an input.
 CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& extension,
-                                 const std::optional<FileIdentity>& output, QTextStream& in,
+                                 const QList<FileIdentity>& written, QTextStream& in,
                                  QTextStream& err, int& failures, bool nullSeparated = false);
 
 // The inputs that can be read, regular files all; each one that cannot gets one line

@@ -12,14 +12,13 @@ void PrintSummary(QTextStream& err, const JoinResult& result, JoinMode mode,
                   const QList<NotJoined>& unreadable, qsizetype listed, bool stored) {
     const QList<NotJoined> notJoined = unreadable + result.notJoined;
     const qsizetype joined = result.filesDone - result.notJoined.size();
-    if (joined <= 0) {
-        // Each file's failure was said as it came; a file holding none of the sheets
-        // asked for fails no step, and is said here.
-        for (const NotJoined& file : result.notJoined)
-            if (file.reason.startsWith(QLatin1String(InputSheets::MissingReasonStart)))
-                err << "orrindale: " << file.path << ": not joined: " << file.reason << "\n";
+    // Each file's failure was said as it came; a file holding none of the sheets asked
+    // for fails no step, and is said here, on a line of its own.
+    for (const NotJoined& file : result.notJoined)
+        if (IsMissingSheets(file))
+            err << "orrindale: " << file.path << ": not joined: " << file.reason << "\n";
+    if (joined <= 0)
         return;
-    }
     qint64 rows = 0;
     for (const int sheetRows : result.extent.sheetRows)
         rows += sheetRows;
@@ -54,6 +53,21 @@ void PrintSummary(QTextStream& err, const JoinResult& result, JoinMode mode,
         err << "; sheet names shortened to fit the format: " << names.join(QStringLiteral(", "));
     }
     err << "\n";
+}
+
+bool IsMissingSheets(const NotJoined& file) {
+    return file.reason.startsWith(QLatin1String(InputSheets::MissingReasonStart));
+}
+
+JoinResult NoneJoined(const QStringList& paths, const QString& why) {
+    JoinResult result;
+    for (const QString& path : paths) {
+        SheetFate fate;
+        fate.path = path;
+        fate.reason = why;
+        result.sheetFates.append(fate);
+    }
+    return result;
 }
 
 QString ReportEnding(bool stopped, bool notStored) {

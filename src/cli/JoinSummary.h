@@ -18,6 +18,10 @@ void PrintSummary(QTextStream& err, const JoinResult& result, JoinMode mode,
 // How the join ended, as the report says it: "stopped" (by a signal or a stop),
 // "not stored" (a result for a file that was not stored) or "complete".
 QString ReportEnding(bool stopped, bool notStored);
+// A file not joined because it holds none of the sheets asked for: no step says so.
+bool IsMissingSheets(const NotJoined& file);
+// The result of a join that never ran: every file not joined, for why.
+JoinResult NoneJoined(const QStringList& paths, const QString& why);
 
 // The report of every sheet, written whole or not at all; the files that could not be
 // read at all stand after those of the join, each in one line. ending: see

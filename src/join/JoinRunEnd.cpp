@@ -182,7 +182,7 @@ void JoinRun::accountEverySheet(const JoinTarget* target) {
             const auto where =
                 std::find_if(file.cbegin(), file.cend(),
                              [&](const PlacedSheet& sheet) { return sheet.sheet == name; });
-            if (!read.taken.contains(name)) {
+            if (!read.taken.contains(name) && !(read.taken.isEmpty() && !notJoined.isEmpty())) {
                 fate.fate = SheetFate::Fate::NotAskedFor;
                 fate.reason = leftOut;
             } else if (!notJoined.isEmpty()) {

@@ -89,6 +89,10 @@ private slots:
             << QStringList{"--sheet", "--report", QDir::tempPath(), "--output", "x.ods", "x.ods"};
         QTest::newRow("report that is the output")
             << QStringList{"--sheet", "--report", "x.ods", "--output", "x.ods", "y.ods"};
+        QTest::newRow("report named by the next option")
+            << QStringList{"--sheet", "--report", "--verbose", "--output", "x.ods", "x.ods"};
+        QTest::newRow("report that is a device") << QStringList{
+            "--sheet", "--force", "--report", "/dev/null", "--output", "x.ods", "x.ods"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);
@@ -329,8 +333,8 @@ private slots:
         QTest::newRow("nothing stored")
             << QStringList{"--sheet", "--input-sheets", "Data", "--output", out("r3.ods")}
             << "file,sheet,status,rows,result_sheet,result_rows,reason\r\n"
-               "%a,Jan,not asked for,0,,,only sheets named Data were asked for\r\n"
-               "%a,Mar,not asked for,0,,,only sheets named Data were asked for\r\n"
+               "%a,Jan,not joined,0,,,\"no sheet named Data (its sheets: Jan, Mar)\"\r\n"
+               "%a,Mar,not joined,0,,,\"no sheet named Data (its sheets: Jan, Mar)\"\r\n"
                "%g,,not joined,0,,,No such file or directory\r\n";
     }
     void reportAccountsForEverySheet() {
@@ -350,6 +354,27 @@ private slots:
         QCOMPARE(r.status, 1); // the file that is gone
         report.replace("%a", a).replace("%g", gone);
         QCOMPARE(QString::fromUtf8(TestFiles::read(written)), report);
+    }
+
+    void reportIsNeverAnInputNorTheOutput() {
+        FakeOffice office;
+        const QString a = input(office, "reportscan/A.ods", {Sheet{"s", {{"a"}}}});
+        // A report left in a folder that is joined is not joined the next time.
+        const QString report = in("reportscan/report.csv");
+        TestFiles::write(report, "file,sheet\r\n");
+        const Run scanned = run(office, {"--sheet", "--force", "--report", report, "--output",
+                                         out("scanned.csv"), in("reportscan")});
+        QCOMPARE(scanned.status, 0);
+        QCOMPARE(TestFiles::read(out("scanned.csv")), QByteArray("\"a\"\n"));
+        // A link that leads nowhere but to the output is the output.
+        const QString link = out("to-output");
+        QFile::remove(link);
+        QVERIFY(QFile::link(out("linked.ods"), link));
+        const Run linked =
+            run(office, {"--sheet", "--force", "--report", link, "--output", out("linked.ods"), a});
+        QCOMPARE(linked.status, 2);
+        QVERIFY2(linked.err.contains("is also the output"), qPrintable(linked.err));
+        QVERIFY(!QFileInfo::exists(out("linked.ods")));
     }
 
     void signalDuringTheStoreKeepsTheOutput() {
