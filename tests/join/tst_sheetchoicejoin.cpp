@@ -6,6 +6,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,8 +154,12 @@ private slots:
             const QString name = path + "/" + fate.sheet;
             const bool isTaken = taken.contains(name);
             if (!isTaken) {
-                QCOMPARE(fate.fate, fate.sheet.isEmpty() ? SheetFate::Fate::NotJoined
-                                                         : SheetFate::Fate::NotAskedFor);
+                // A file of which nothing was taken is not joined, each of its sheets says.
+                const bool fileTaken = std::any_of(taken.cbegin(), taken.cend(), [&](auto& t) {
+                    return t.startsWith(path + "/");
+                });
+                QCOMPARE(fate.fate,
+                         fileTaken ? SheetFate::Fate::NotAskedFor : SheetFate::Fate::NotJoined);
                 QVERIFY2(!fate.reason.isEmpty(), qPrintable(name));
                 continue;
             }
@@ -202,6 +207,35 @@ private slots:
         for (const SheetsLeftOut& leftOut : result.sheetsLeftOut)
             for (const QString& name : leftOut.names)
                 QVERIFY(!taken.contains(FileNameOf(leftOut.path) + "/" + name));
+    }
+
+    void workbookUnderATextNameOpensAsAWorkbook_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("renamed");
+        QTest::newRow(".xlsx as .csv") << "a.xlsx"
+                                       << "xlsx-renamed.csv";
+        QTest::newRow(".ods as .txt") << "b.ods"
+                                      << "ods-renamed.txt";
+        QTest::newRow(".xls as .csv") << "a.xls"
+                                      << "xls-renamed.csv";
+    }
+    void workbookUnderATextNameOpensAsAWorkbook() {
+        // The office would go by the name: an .xls read as text, a package refused.
+        QFETCH(QString, from);
+        QFETCH(QString, renamed);
+        if (from == "a.xls" && !QFileInfo::exists(in(from)))
+            ConvertSpreadsheet(in("a.xlsx"), in(from));
+        QFile::remove(in(renamed));
+        QVERIFY(QFile::copy(in(from), in(renamed)));
+        ScriptedPrompts prompts;
+        JoinHere driver(TestOffice(), prompts);
+        driver.request.options.inputSheets = InputSheets{Kind::Named, {"Mar"}};
+        const JoinResult result = driver.run({in(renamed)}, JoinMode::OneSheet);
+        QCOMPARE(prompts.reports, QStringList());
+        const QList<SheetContents> sheets = resultOf(result, QString());
+        QVERIFY(!sheets.isEmpty());
+        const QString file = from.left(1);
+        QCOMPARE(sheets.first().rows, (CsvRows{{"h", file + "-mar"}}));
     }
 
     void workbookNamesStayUniqueWhenCut() {

@@ -68,6 +68,10 @@ std::shared_ptr<Calc::Document> loadHidden(Calc::Desktop& desktop, const QString
     // Read-only: a stale lock file of another office would otherwise stop a hidden load.
     PropertyList arguments{NewPropertyValue(QStringLiteral("Hidden"), true),
                            NewPropertyValue(QStringLiteral("ReadOnly"), true)};
+    // A workbook under a text name is opened as what its bytes are, not as its name says.
+    const QString filter = WorkbookFilterOfTextName(path);
+    if (!filter.isEmpty())
+        arguments.append(NewPropertyValue(QStringLiteral("FilterName"), filter));
     std::shared_ptr<Document> document;
     try {
         document =

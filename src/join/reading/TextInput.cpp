@@ -206,6 +206,26 @@ bool IsTextInput(const QString& path) {
     return !file.open(QIODevice::ReadOnly) || !isWorkbook(file.peek(8));
 }
 
+QString WorkbookFilterOfTextName(const QString& path) {
+    if (!HasTextInputName(path))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(4096);
+    if (!isWorkbook(head))
+        return {};
+    if (head.startsWith("\xD0\xCF\x11\xE0"))
+        return QStringLiteral("MS Excel 97");
+    // An OpenDocument package names its kind first, in its uncompressed "mimetype".
+    if (head.startsWith("PK\x03\x04"))
+        return head.contains("mimetypeapplication/vnd.oasis.opendocument.spreadsheet")
+                   ? QStringLiteral("calc8")
+                   : QStringLiteral("Calc Office Open XML");
+    return head.contains("office:document") ? QStringLiteral("OpenDocument Spreadsheet Flat XML")
+                                            : QStringLiteral("MS Excel 2003 XML");
+}
+
 QChar FindSeparator(QStringView text, const QString& path, qsizetype* sepLineLength) {
     if (sepLineLength)
         *sepLineLength = 0;

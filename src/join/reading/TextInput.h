@@ -33,6 +33,11 @@ bool HasTextInputName(const QString& path);
 // refused by the join itself all the same).
 bool IsTextInput(const QString& path);
 
+// The office's filter for a file with a text input's name whose bytes are a workbook's
+// (an .xlsx, .ods, .xls or flat XML workbook renamed .csv): the office would go by the
+// name and read the package as text, or refuse it. "" for any other file.
+QString WorkbookFilterOfTextName(const QString& path);
+
 // Reads a text input, as it holds when it is opened: its text in its own encoding (see
 // TextFileReader: a byte order mark's, UTF-16 recognised without one, else UTF-8 with
 // any byte that is not read as Windows-1252) and its separator (see FindSeparator).
