@@ -73,6 +73,7 @@ QByteArray SheetReportJson(const QList<SheetFate>& fates, const QString& ending)
                          {QStringLiteral("status"), FateName(fate.fate)},
                          {QStringLiteral("rows"), fate.rows},
                          {QStringLiteral("result_sheet"), fate.resultSheet},
+                         {QStringLiteral("result_rows"), resultRows(fate)},
                          {QStringLiteral("reason"), fate.reason}};
         if (fate.firstRow > 0) {
             line.insert(QStringLiteral("first_row"), fate.firstRow);

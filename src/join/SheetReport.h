@@ -30,8 +30,9 @@ void NothingKept(QList<SheetFate>& fates, const QString& why);
 // The report as CSV, a header and then a line per sheet: file, sheet, status, rows,
 // result_sheet, result_rows ("2-41"), reason.
 QByteArray SheetReportCsv(const QList<SheetFate>& fates);
-// The same as JSON: {"result": ending, "sheets": [{"file": …, …}, …]}; ending: how the
-// join ended ("complete", "stopped", …).
+// The same as JSON: {"result": ending, "sheets": [{"file": …, …}, …]}, each sheet with
+// its first_row and last_row as numbers too; ending: how the join ended ("complete",
+// "stopped", …).
 QByteArray SheetReportJson(const QList<SheetFate>& fates, const QString& ending);
 // CSV, or JSON for a path ending in ".json".
 QByteArray SheetReportFor(const QString& path, const QList<SheetFate>& fates,

@@ -153,6 +153,7 @@ private slots:
         QCOMPARE(sheets.size(), 2);
         QCOMPARE(sheets[0].toObject().value("result_sheet").toString(), "a Jancsv");
         QCOMPARE(sheets[0].toObject().value("last_row").toInt(), 3);
+        QCOMPARE(sheets[0].toObject().value("result_rows").toString(), "1-3");
         QCOMPARE(sheets[1].toObject().value("status").toString(), "not joined");
         QVERIFY(!sheets[1].toObject().contains("first_row"));
         // Any other name is CSV.
