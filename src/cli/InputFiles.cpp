@@ -14,15 +14,16 @@ bool isHidden(const QString& file) {
 }
 } // namespace
 
-FileIdentity::FileIdentity(const QString& path) {
-    const QFileInfo info(path);
+// A file that is there is known by its device and inode alone: a folder of many
+// thousand files is compared without resolving each one's path.
+FileIdentity::FileIdentity(const QString& named) : path(named) {
     struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
         exists = true;
         device = status.st_dev;
         inode = status.st_ino;
-        canonicalPath = info.canonicalFilePath();
     } else {
+        const QFileInfo info(path);
         // Not there yet: its folder's real path and its name. A link that leads nowhere
         // is the file it leads to, which a write through it makes.
         QFileInfo target = info;
@@ -37,7 +38,17 @@ FileIdentity::FileIdentity(const QString& path) {
 bool FileIdentity::sameAs(const FileIdentity& other) const {
     if (exists && other.exists)
         return device == other.device && inode == other.inode;
-    return canonicalPath == other.canonicalPath;
+    if (!exists && !other.exists)
+        return canonicalPath == other.canonicalPath;
+    // One is there and the other not (yet), spelt perhaps through folders that are not
+    // there ("tree/.."): the real path of the one there is read only when its name, or
+    // a link's, could make it the other's.
+    const FileIdentity& there = exists ? *this : other;
+    const FileIdentity& missing = exists ? other : *this;
+    const QFileInfo info(there.path);
+    if (info.fileName() != QFileInfo(missing.canonicalPath).fileName() && !info.isSymLink())
+        return false;
+    return info.canonicalFilePath() == missing.canonicalPath;
 }
 
 CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& extension,

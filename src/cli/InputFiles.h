@@ -15,7 +15,8 @@ struct FileIdentity {
     explicit FileIdentity(const QString& path);
     bool sameAs(const FileIdentity& other) const;
 
-    QString canonicalPath;
+    QString path;
+    QString canonicalPath; // of a file that is not there (yet)
     dev_t device = 0;
     ino_t inode = 0;
     bool exists = false;
