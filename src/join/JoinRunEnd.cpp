@@ -11,6 +11,7 @@
 #include "targets/JoinTarget.h"
 #include "targets/ResultDocument.h"
 
+#include <QSet>
 #include <algorithm>
 
 using namespace JoinSteps;
@@ -157,6 +158,7 @@ void JoinRun::accountEverySheet(const JoinTarget* target) {
             placed[m_placedFile[at]].append(all[at]);
     }
     const bool oneSheet = m_request.mode == JoinMode::OneSheet;
+    const QSet<int> inResult(m_inResult.cbegin(), m_inResult.cend()); // looked up per file
     QList<SheetFate>& fates = m_result.sheetFates;
     fates.clear();
     for (int index = 1; index <= fileCount(); ++index) {
@@ -165,7 +167,7 @@ void JoinRun::accountEverySheet(const JoinTarget* target) {
         QString notJoined;
         if (m_account.contains(index))
             notJoined = m_account.value(index).reason;
-        else if (!m_inResult.contains(index))
+        else if (!inResult.contains(index))
             notJoined = m_state.stopped() ? QStringLiteral("the join was stopped before it")
                                           : QStringLiteral("the join ended before it");
         if (read.names.isEmpty()) {
