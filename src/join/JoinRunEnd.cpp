@@ -28,6 +28,7 @@ void JoinRun::endRun(JoinTarget* target) {
     }
     m_result.failedSteps = m_steps.failureCount() + (m_reader ? m_reader->failedSteps() : 0);
     m_result.inResult = m_inResult;
+    accountSheets(); // once, at the end: a join may hold 100,000 files
     accountEverySheet(target);
     if (m_state.stopped()) {
         m_result.stopped = true;
@@ -104,7 +105,6 @@ void JoinRun::fileDone(int index, bool contributed) {
         const QString failure = m_prompts.firstFailure(path);
         m_account.insert(index,
                          NotJoined{path, failure.isEmpty() ? QStringLiteral("empty") : failure});
-        m_result.notJoined = m_account.values();
     }
     m_result.filesDone = index;
     report(JoinProgress{index, fileCount(), path, std::min(100.0, 100.0 * index / fileCount())});
@@ -129,10 +129,11 @@ void JoinRun::noteSheets(int index, const QStringList& names, const QStringList&
             left.append(name);
     if (!left.isEmpty())
         m_leftOut.insert(index, SheetsLeftOut{m_request.paths[index - 1], left, leftOutReason()});
-    accountSheets();
 }
 
+// The account of the files, made once at the end from what each file gave.
 void JoinRun::accountSheets() {
+    m_result.notJoined = m_account.values();
     m_result.sheetsLeftOut = m_leftOut.values();
     m_result.inputSheets = 0;
     for (const int sheets : std::as_const(m_sheetsOf))
@@ -209,7 +210,6 @@ void JoinRun::accountEverySheet(const JoinTarget* target) {
 void JoinRun::notJoinedBecause(int index, const QString& reason) {
     m_inResult.removeAll(index);
     m_account.insert(index, NotJoined{m_request.paths[index - 1], reason});
-    m_result.notJoined = m_account.values();
 }
 
 // The result document went with the office: what the files joined into it gave is
@@ -224,7 +224,6 @@ void JoinRun::resultLostWithOffice() {
     accountSheets();
     m_inResult.clear();
     ++m_resultsLost;
-    m_result.notJoined = m_account.values();
     m_result.extent = JoinExtent();
 }
 
