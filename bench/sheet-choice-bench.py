@@ -7,14 +7,14 @@ BENCH_REPEATS runs (default 3); ratios are x the office's export in the same run
 
 usage: bench/sheet-choice-bench.py [BUILD_DIR]       (default: build)
 """
-import importlib.util
 import os
+import runpy
 import tempfile
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("run_bench", os.path.join(HERE, "run-bench.py"))
-bench = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(bench)
+# run-bench.py's corpus, timing and office helpers, shared rather than written again.
+bench = types.SimpleNamespace(**runpy.run_path(os.path.join(HERE, "run-bench.py")))
 
 
 def main():
