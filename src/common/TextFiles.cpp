@@ -77,8 +77,16 @@ void appendCodePoint(QString& text, const uchar* s, int length) {
 // Counted for every slice read, so the common case (LF, with or without CR before it)
 // goes at the speed of a character search.
 qint64 CountLineEnds(QStringView text) {
-    const qsizetype feeds = text.count(u'\n');
-    if (feeds > 0 && text.count(u'\r') <= feeds)
+    // Found by Qt's search, which takes many characters a step: most of a file's text
+    // goes through here, and a line is tens of characters long.
+    qsizetype feeds = 0;
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
+        ++feeds;
+    qsizetype returns = 0;
+    for (qsizetype at = text.indexOf(u'\r'); at >= 0 && returns <= feeds;
+         at = text.indexOf(u'\r', at + 1))
+        ++returns;
+    if (returns == 0 || (feeds > 0 && returns <= feeds))
         return feeds; // CR LF or LF (a rare CR alone among them counts no line here)
     qint64 count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

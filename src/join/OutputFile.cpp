@@ -8,11 +8,13 @@
 #include "reading/TextInput.h"
 #include "resultfile/XlsxFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +103,34 @@ void copyFile(const QString& from, const QString& to, const std::function<bool()
     // A full disk may only show when the data reaches it.
     if (::fsync(out.get()) != 0 || out.close() != 0)
         throw OrrindaleError(SystemReason(errno));
+}
+
+// The permissions a new file of this process gets: read and write for whom the umask
+// allows. Read from the system, since setting the umask to learn it is not safe while
+// other threads make files.
+mode_t NewFileMode() {
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:"))
+                mask = static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 0666 & ~mask;
+}
+
+// Moves from to to when both are on one file system, as a new file made there would
+// be: with a new file's permissions, and on the disk before it takes the output's
+// place. False when it cannot be moved (another file system): then it is copied.
+bool moveFile(const QString& from, const QString& to) {
+    const QByteArray target = QFile::encodeName(to);
+    if (::rename(QFile::encodeName(from).constData(), target.constData()) != 0)
+        return false;
+    const FileDescriptor moved(::open(target.constData(), O_RDONLY | O_CLOEXEC));
+    if (moved.get() < 0 || ::fchmod(moved.get(), NewFileMode()) != 0 || ::fsync(moved.get()) != 0)
+        throw OrrindaleError(SystemReason(errno));
+    return true;
 }
 } // namespace
 
@@ -198,7 +228,8 @@ bool OutputFile::place(Calc::Document* document, const std::function<bool()>& st
                                                         QString::fromUtf8(facts.filterOptions)));
             document->storeToURL(Calc::FileUrl(made), arguments);
         }
-        copyFile(made, staging, stopped);
+        if (!moveFile(made, staging))
+            copyFile(made, staging, stopped);
         if (stopped())
             throw StoreStopped();
         if (::rename(QFile::encodeName(staging).constData(),

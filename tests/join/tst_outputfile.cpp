@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(JoinExtent)
 Q_DECLARE_METATYPE(JoinResult)
@@ -217,29 +218,41 @@ private slots:
                      qPrintable(output->folderProblem()));
     }
 
-    // A file the join wrote is copied beside the output and renamed over it: an
-    // existing output is replaced whole, nothing is left beside it, and the private
-    // file goes. Where it cannot be, the output stays as it was and the reason is the
-    // system's.
+    // A file the join wrote is moved (or, from another file system, copied) beside the
+    // output and renamed over it: an existing output is replaced whole, with a new
+    // file's permissions, nothing is left beside it, and the private file goes. Where
+    // it cannot be, the output stays as it was and the reason is the system's.
     void placingAWrittenResult_data() {
         QTest::addColumn<bool>("existing");
         QTest::addColumn<bool>("folderGone");
+        QTest::addColumn<bool>("otherFileSystem"); // than the private folder's
         QTest::addColumn<bool>("placed");
-        QTest::newRow("new output") << false << false << true;
-        QTest::newRow("replacing the output") << true << false << true;
-        QTest::newRow("folder gone") << false << true << false;
+        for (const bool other : {false, true}) {
+            const char* where = other ? "another file system" : "the private folder's";
+            QTest::addRow("new output on %s", where) << false << false << other << true;
+            QTest::addRow("replacing the output on %s", where) << true << false << other << true;
+            QTest::addRow("folder gone on %s", where) << false << true << other << false;
+        }
     }
     void placingAWrittenResult() {
         QFETCH(bool, existing);
         QFETCH(bool, folderGone);
+        QFETCH(bool, otherFileSystem);
         QFETCH(bool, placed);
-        QTemporaryDir dir;
+        // /dev/shm is a memory file system, the private folder's is not.
+        if (otherFileSystem && !QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            QSKIP("no writable /dev/shm here");
+        QTemporaryDir dir(otherFileSystem ? QStringLiteral("/dev/shm/placing-XXXXXX")
+                                          : QDir::tempPath() + QStringLiteral("/placing-XXXXXX"));
         const QString folder = dir.filePath(folderGone ? "gone" : "");
         const QString path = QDir(folder).filePath("joined.csv");
-        if (existing)
+        if (existing) {
             TestFiles::write(path, "old\n");
+            QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        }
         const std::optional<OutputFile> output = OutputFile::Named(path, true);
         TestFiles::write(output->privatePath(), "\"a\"\n\"b\"\n");
+        QFile(output->privatePath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         QString why = "not set";
         QCOMPARE(output->place(
                      nullptr, [] { return false; }, why),
@@ -248,6 +261,12 @@ private slots:
         if (placed) {
             QCOMPARE(why, QString());
             QCOMPARE(TestFiles::read(path), QByteArray("\"a\"\n\"b\"\n"));
+            // As a file made there: readable and writable as the umask allows.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            struct stat placedFile {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &placedFile), 0);
+            QCOMPARE(placedFile.st_mode & 0777, 0666 & ~mask);
         } else {
             QCOMPARE(why, "the result could not be stored: No such file or directory");
         }

@@ -467,8 +467,11 @@ private slots:
         QTest::newRow("plain") << QList<QStringList>{{"a", "b"}, {"c"}} << 0;
         QTest::newRow("quotes, commas and line breaks inside texts")
             << QList<QStringList>{{"say \"hi\"", "a,b", "two\nlines"}, {"\"\"", ",\n,"}} << 0;
+        // A row holds no empty cells after its last (see RowSink::write).
         QTest::newRow("empty cells and rows")
-            << QList<QStringList>{{"", "x", ""}, {}, {"", ""}, {"y"}} << 0;
+            << QList<QStringList>{{"", "x"}, {}, {"", ""}, {"y", "", "z"}} << 0;
+        QTest::newRow("a wider row after narrower ones")
+            << QList<QStringList>{{"a"}, {"b", "c", "d"}, {"e"}} << 0;
         QTest::newRow("a header above the rows")
             << QList<QStringList>{{"name", "note"}, {"1", "2"}, {"3"}} << 1;
         QTest::newRow("non-ASCII and long texts")
@@ -495,6 +498,51 @@ private slots:
                 row.clear();
         QCOMPARE(file.rows, rows);
         QVERIFY(file.committed);
+        QVERIFY(!QFile::exists(m_temp.filePath("rows.csv")));
+    }
+
+    // A CSV file's every row is as wide as the widest, whichever row that is: the first,
+    // a later one (the rows before it are widened afterwards), or a header written
+    // above the rows once they are all known; the rows in a gap are empty rows.
+    void csvRowsAreAsWideAsTheWidest_data() {
+        QTest::addColumn<QList<int>>("firstRows"); // of each write, in order
+        QTest::addColumn<QList<CsvRows>>("writes");
+        QTest::addColumn<QByteArray>("csv");
+        QTest::newRow("widest first")
+            << QList<int>{0, 2} << QList<CsvRows>{{{"a", "b"}, {"c"}}, {{"d"}}}
+            << QByteArray("\"a\",\"b\"\n\"c\",\n\"d\",\n");
+        QTest::newRow("widest later")
+            << QList<int>{0, 2} << QList<CsvRows>{{{"a"}, {}}, {{"b", "", "c"}}}
+            << QByteArray("\"a\",,\n,,\n\"b\",,\"c\"\n");
+        QTest::newRow("a gap between writes")
+            << QList<int>{0, 3} << QList<CsvRows>{{{"a", "b"}}, {{"c"}}}
+            << QByteArray("\"a\",\"b\"\n,\n,\n\"c\",\n");
+        QTest::newRow("a wider header above")
+            << QList<int>{1, 0} << QList<CsvRows>{{{"1"}, {"2", "3"}}, {{"h", "i", "j"}}}
+            << QByteArray("\"h\",\"i\",\"j\"\n\"1\",,\n\"2\",\"3\",\n");
+        QTest::newRow("a narrower header above")
+            << QList<int>{1, 0} << QList<CsvRows>{{{"1", "2"}}, {{"h"}}}
+            << QByteArray("\"h\",\n\"1\",\"2\"\n");
+        QTest::newRow("commas, quotes and line breaks in the texts")
+            << QList<int>{0} << QList<CsvRows>{{{"a,b"}, {"say \"hi\"", "x\ny"}}}
+            << QByteArray("\"a,b\",\n\"say \"\"hi\"\"\",\"x\ny\"\n");
+        QTest::newRow("non-ASCII texts") << QList<int>{0} << QList<CsvRows>{{{"Łódź"}, {"€", "東"}}}
+                                         << QByteArray("\"Łódź\",\n\"€\",\"東\"\n");
+    }
+    void csvRowsAreAsWideAsTheWidest() {
+        QFETCH(QList<int>, firstRows);
+        QFETCH(QList<CsvRows>, writes);
+        QFETCH(QByteArray, csv);
+        const QString path = m_temp.filePath("padded.csv");
+        {
+            CsvResult result(m_temp.filePath("rows.csv"));
+            for (qsizetype i = 0; i < writes.size(); ++i)
+                result.write(firstRows[i], writes[i]);
+            result.finish(path);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), csv);
         QVERIFY(!QFile::exists(m_temp.filePath("rows.csv")));
     }
 

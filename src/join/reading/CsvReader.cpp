@@ -53,6 +53,15 @@ qsizetype CsvRowCursor::lineEndFrom(qsizetype from) const {
     return from;
 }
 
+qsizetype CsvRowCursor::fieldEndFrom(qsizetype from) const {
+    const QChar* text = m_text.data();
+    const qsizetype size = m_text.size();
+    while (from < size && text[from] != m_separator && text[from] != LineFeed &&
+           text[from] != CarriageReturn)
+        ++from;
+    return from;
+}
+
 bool CsvRowCursor::closesBadly(qsizetype quote, qsizetype opened) const {
     const qsizetype next = quote + 1;
     if (next == m_text.size() || m_text[next] == m_separator || m_text[next] == LineFeed ||
@@ -63,6 +72,7 @@ bool CsvRowCursor::closesBadly(qsizetype quote, qsizetype opened) const {
 
 QStringList CsvRowCursor::nextRow() {
     QStringList cells;
+    cells.reserve(m_widthHint);
     m_incomplete = false;
     if (m_done)
         return cells;
@@ -102,7 +112,10 @@ QStringList CsvRowCursor::nextRow() {
                 quoted = false;
                 continue;
             }
-            cell.append(m_text.sliced(m_pos, quote - m_pos));
+            if (cell.isEmpty())
+                cell = m_text.sliced(m_pos, quote - m_pos).toString();
+            else
+                cell.append(m_text.sliced(m_pos, quote - m_pos));
             m_pos = quote + 1;
             if (doubled) {
                 cell.append(Quote);
@@ -114,8 +127,8 @@ QStringList CsvRowCursor::nextRow() {
         }
         const QChar c = m_text[m_pos++];
         if (c == m_separator) {
-            cells.append(cell);
-            cell.clear();
+            cells.append(std::move(cell));
+            cell = QString();
             rowHasContent = true;
             fieldStart = true;
             continue;
@@ -127,15 +140,24 @@ QStringList CsvRowCursor::nextRow() {
             if (c == CarriageReturn && m_pos < size && m_text[m_pos] == LineFeed)
                 ++m_pos;
             if (rowHasContent || !cell.isEmpty())
-                cells.append(cell);
+                cells.append(std::move(cell));
+            m_widthHint = cells.size();
             return cells;
         }
         if (c == Quote && fieldStart) {
             quoted = true;
             quoteOpened = m_pos - 1;
             cellBeforeQuote = cell.size();
-        } else
-            cell.append(c); // a quote inside a field is the field's own
+        } else {
+            // Up to the field's end the text is the cell's as it is, a quote inside it
+            // the field's own: taken in one piece.
+            const qsizetype from = m_pos - 1;
+            m_pos = fieldEndFrom(m_pos);
+            if (cell.isEmpty())
+                cell = m_text.sliced(from, m_pos - from).toString(); // made as large as it is
+            else
+                cell.append(m_text.sliced(from, m_pos - from));
+        }
         rowHasContent = true;
         fieldStart = false;
     }
@@ -143,7 +165,7 @@ QStringList CsvRowCursor::nextRow() {
         return waitForMore();
     m_done = true;
     if (rowHasContent || !cell.isEmpty())
-        cells.append(cell);
+        cells.append(std::move(cell));
     return cells;
 }
 

@@ -39,6 +39,10 @@ public:
     // Whether a line follows: unlike !atEnd(), false after a line end that ends the text.
     bool lineFollows() const { return !m_done && m_pos < m_text.size(); }
     QStringList nextRow();
+    // Makes room in each row for this many cells before it is cut (the rows before it
+    // held as many): a row's list is not grown cell by cell.
+    void expectCells(qsizetype cells) { m_widthHint = cells; }
+    qsizetype lastRowCells() const { return m_widthHint; }
     // How far the cut has come: the characters of the text behind it.
     qsizetype position() const { return m_pos; }
     // Where the first quote that nothing closed stands in the text; -1 for none.
@@ -49,6 +53,8 @@ public:
 
 private:
     qsizetype lineEndFrom(qsizetype from) const;
+    // Where the field that goes on at from ends: at the separator or line end after it.
+    qsizetype fieldEndFrom(qsizetype from) const;
     // Whether the quote at `quote`, closing the quoted part opened at `opened`, is no
     // field's end: text follows it, and the part spans lines.
     bool closesBadly(qsizetype quote, qsizetype opened) const;
@@ -60,6 +66,7 @@ private:
     bool m_done;
     bool m_incomplete = false;
     qsizetype m_unclosedQuote = -1;
+    qsizetype m_widthHint = 0; // the cells of the last row, room made for the next
 };
 
 // The export of an empty sheet is exactly one line end.

@@ -331,8 +331,10 @@ std::optional<QStringList> TextInputRows::readRow() {
         const QStringView rest = QStringView(m_text).sliced(m_pos);
         if (!rest.isEmpty()) {
             CsvRowCursor cursor(rest, m_separator, more);
+            cursor.expectCells(m_rowCells);
             QStringList row = cursor.nextRow();
             if (!cursor.incomplete()) {
+                m_rowCells = cursor.lastRowCells();
                 if (cursor.unclosedQuote() >= 0 && m_unclosedQuoteLine == 0)
                     m_unclosedQuoteLine = m_linesBefore +
                                           CountLineEnds(QStringView(m_text).first(m_pos)) +

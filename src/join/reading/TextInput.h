@@ -80,7 +80,8 @@ private:
     qint64 m_slice;       // the bytes to read next: more while a row does not end
     qint64 m_linesBefore; // lines of the file before the text held
     qint64 m_unclosedQuoteLine = 0;
-    qint64 m_emptyAhead = 0; // rows without a cell before the next that has one
+    qsizetype m_rowCells = 0; // of the last row read
+    qint64 m_emptyAhead = 0;  // rows without a cell before the next that has one
     std::optional<QStringList> m_filledAhead;
 };
 

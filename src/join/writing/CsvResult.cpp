@@ -27,31 +27,52 @@ void put(QFileDevice& to, const QByteArray& bytes) {
 }
 
 // A text longer than this goes to the file on its own, converted once and never
-// copied into a line; shorter ones are gathered into the row's one write.
+// copied into the rows gathered; shorter ones are gathered, and go to the file when
+// this many bytes wait.
 constexpr qsizetype LongField = 1 << 16;
+constexpr qsizetype GatheredBytes = 1 << 18;
 
-// One row's fields, without the padding and the line end, as they go to the file.
-void putFields(QFileDevice& to, const QStringList& cells) {
-    QByteArray line;
+// A text of ASCII letters without quotes, appended as it is: most texts are, and
+// they need no converting nor doubling. False, with nothing appended, for any other.
+bool appendPlain(QByteArray& to, const QString& text) {
+    const qsizetype size = text.size();
+    const qsizetype from = to.size();
+    to.resize(from + size);
+    char* out = to.data() + from;
+    const QChar* in = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i].unicode() >= 0x80 || in[i] == u'"') {
+            to.resize(from);
+            return false;
+        }
+        out[i] = static_cast<char>(in[i].unicode());
+    }
+    return true;
+}
+
+// One row's fields, without the padding and the line end, appended to gathered.
+void putFields(QFileDevice& to, QByteArray& gathered, const QStringList& cells) {
     for (qsizetype column = 0; column < cells.size(); ++column) {
         if (column > 0)
-            line += ',';
-        if (cells[column].isEmpty())
+            gathered += ',';
+        const QString& cell = cells[column];
+        if (cell.isEmpty())
             continue;
-        QByteArray text = cells[column].toUtf8();
-        if (text.contains('"'))
-            text.replace('"', QByteArrayLiteral("\"\""));
-        line += '"';
-        if (text.size() > LongField) {
-            put(to, line);
-            put(to, text);
-            line = QByteArray();
-        } else {
-            line += text;
+        gathered += '"';
+        if (cell.size() > LongField || !appendPlain(gathered, cell)) {
+            QByteArray text = cell.toUtf8();
+            if (text.contains('"'))
+                text.replace('"', QByteArrayLiteral("\"\""));
+            if (text.size() > LongField) {
+                put(to, gathered);
+                put(to, text);
+                gathered.resize(0);
+            } else {
+                gathered += text;
+            }
         }
-        line += '"';
+        gathered += '"';
     }
-    put(to, line);
 }
 } // namespace
 
@@ -62,10 +83,23 @@ CsvResult::~CsvResult() {
     m_rows.remove();
 }
 
-void CsvResult::writeLine(QFileDevice& to, const QStringList& cells) {
-    putFields(to, cells);
-    put(to, QByteArrayLiteral("\n"));
+// Each row is padded to the widest so far as it is written, so that the rows need no
+// padding afterwards unless a later one is wider.
+void CsvResult::writeLine(const QStringList& cells) {
+    putFields(m_rows, m_gathered, cells);
+    const qsizetype fields = std::max<qsizetype>(cells.size(), 1);
+    if (fields < m_widest)
+        m_gathered.append(m_widest - fields, ',');
+    m_gathered += '\n';
+    if (m_gathered.size() >= GatheredBytes)
+        putGathered();
     m_widest = std::max(m_widest, cells.size());
+    m_narrowest = std::min(m_narrowest, std::max(fields, m_widest));
+}
+
+void CsvResult::putGathered() {
+    put(m_rows, m_gathered);
+    m_gathered.resize(0);
 }
 
 // Once a write failed it is reported, and every later write or finish would fail
@@ -114,11 +148,12 @@ void CsvResult::writeRows(int firstRow, CsvRows& rows) {
     if (firstRow < m_nextRow)
         throw OrrindaleError(QStringLiteral("Row %1 was written twice").arg(firstRow + 1));
     for (; m_nextRow < firstRow; ++m_nextRow)
-        writeLine(m_rows, {});
+        writeLine({});
     for (QStringList& row : rows) {
-        writeLine(m_rows, row);
+        writeLine(row);
         row = QStringList();
     }
+    putGathered();
     m_nextRow += rows.size();
 }
 
@@ -133,9 +168,18 @@ void CsvResult::writeFile(const QString& path) {
     };
     for (qint64 row = 0; row < rowsAbove(); ++row) {
         const QStringList cells = m_above.value(row);
-        putFields(out, cells);
+        QByteArray line;
+        putFields(out, line, cells);
+        put(out, line);
         pad(std::max<qsizetype>(cells.size(), 1));
         put(out, "\n");
+    }
+    if (m_narrowest >= m_widest) {
+        // Every row is as wide as the widest already.
+        readRowsBack([&](const QByteArray& chunk) { put(out, chunk); });
+        if (!out.commit())
+            fail(out);
+        return;
     }
     bool quoted = false;
     qsizetype fields = 1;
@@ -166,7 +210,7 @@ void CsvResult::writeFile(const QString& path) {
 
 // The rows file holds what writeLine() wrote: every text quoted, its quotes doubled,
 // so a quote always opens or closes a text and a comma or line feed outside one ends a
-// field or a row.
+// field or a row; and the padding, empty fields after a row's last cell.
 void CsvResult::copyInto(ResultFile& file, const QString& sheetName) {
     file.addSheet(sheetName);
     for (qint64 row = 0; row < rowsAbove(); ++row)
@@ -207,6 +251,9 @@ void CsvResult::copyInto(ResultFile& file, const QString& sheetName) {
             } else if (c == '\n') {
                 if (!cells.isEmpty() || !field.isEmpty())
                     cells.append(QString::fromUtf8(field));
+                // The padding's empty cells: no row written holds an empty last cell.
+                while (!cells.isEmpty() && cells.last().isEmpty())
+                    cells.removeLast();
                 file.addRow(cells);
                 cells.clear();
                 field.clear();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 
 class ResultFile;
 
@@ -44,7 +45,8 @@ private:
     void writeRows(int firstRow, CsvRows& rows);
     void writeFile(const QString& path);
     void copyInto(ResultFile& file, const QString& sheetName);
-    void writeLine(QFileDevice& to, const QStringList& cells);
+    void writeLine(const QStringList& cells);
+    void putGathered();
     qint64 rowsAbove() const;
     void readRowsBack(const std::function<void(const QByteArray&)>& take);
 
@@ -52,6 +54,10 @@ private:
     qint64 m_rowsFrom = -1; // the row the rows in m_rows start at
     qint64 m_nextRow = 0;   // the row after them
     qsizetype m_widest = 0;
+    // The fewest fields of a row in m_rows, padding included (a row without cells has
+    // one, empty).
+    qsizetype m_narrowest = std::numeric_limits<qsizetype>::max();
+    QByteArray m_gathered;             // rows for m_rows, written a few hundred KiB at a time
     QMap<qint64, QStringList> m_above; // rows above m_rowsFrom, written late (the header)
     bool m_failed = false;
 };

@@ -49,8 +49,15 @@ public:
     // One row of a sheet, placed in the result's columns. file and sheet fill the
     // source columns when there are any.
     template <typename Row>
-    Row arrange(const Row& row, const QList<int>& columns, const QString& file,
+    Row arrange(Row row, const QList<int>& columns, const QString& file,
                 const QString& sheet) const {
+        // Most sheets' columns stay where they are (the same header in every file): the
+        // row as it is, without a copy made cell by cell.
+        bool asItIs = !m_sourceColumns;
+        for (qsizetype column = 0; asItIs && column < row.size(); ++column)
+            asItIs = columns.value(column, -1) == column;
+        if (asItIs)
+            return row; // moved: shared with no one, its cells can be cut in place
         Row placed;
         if (m_sourceColumns) {
             placed.append(typename Row::value_type(file));

@@ -86,7 +86,7 @@ void TextWriter::write(const QString& input, QList<SheetText> sheets) {
                 if (row == 0 || cells.size() > columns.size())
                     columns = m_layout.columnsOf(firstRow, std::max(cells.size(), columns.size()));
                 if (row > 0 || !m_layout.headerOnce())
-                    add(m_layout.arrange(cells, columns, file, sheet.name), where);
+                    add(m_layout.arrange(std::move(cells), columns, file, sheet.name), where);
             }
             for (const QString& note : rows.notes())
                 m_steps.step(m_settings.step, [&] { throw OrrindaleError(note); });
