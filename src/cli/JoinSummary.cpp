@@ -56,7 +56,7 @@ void PrintSummary(QTextStream& err, const JoinResult& result, JoinMode mode,
 }
 
 bool IsMissingSheets(const NotJoined& file) {
-    return file.reason.startsWith(QLatin1String(InputSheets::MissingReasonStart));
+    return file.noSheetAsked;
 }
 
 JoinResult NoneJoined(const QStringList& paths, const QString& why) {

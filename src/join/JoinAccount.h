@@ -10,6 +10,8 @@
 struct NotJoined {
     QString path;
     QString reason; // "No such file or directory", "not a spreadsheet", "empty", ...
+    // It holds none of the sheets named: no step of it failed, yet it gave nothing.
+    bool noSheetAsked = false;
 };
 
 // The sheets of an input that a join left out: those not asked for (by default, a

@@ -183,7 +183,7 @@ void JoinRun::joinInto(JoinTarget& target) {
             noteSheets(index, sheetNames, taken);
         else if (taken.isEmpty() && !sheetNames.isEmpty() &&
                  m_sheets.kind == InputSheets::Kind::Named)
-            notJoinedBecause(index, m_sheets.missingReason(sheetNames));
+            notJoinedBecause(index, m_sheets.missingReason(sheetNames), true);
         if (written == JoinTarget::Written::PastLastSheet)
             notJoinedBecause(index, QStringLiteral("past the workbook's last sheet"));
         m_steps.setSubject(QString());

@@ -44,7 +44,7 @@ private:
     QString checkName(ReportStep step, const QString& input);
 
     void fileDone(int index, bool contributed);
-    void notJoinedBecause(int index, const QString& reason);
+    void notJoinedBecause(int index, const QString& reason, bool noSheetAsked = false);
     void stoppedInside(JoinTarget& target, int index);
     void noteSheets(int index, const QStringList& names, const QStringList& taken);
     void accountSheets();

@@ -207,9 +207,9 @@ void JoinRun::accountEverySheet(const JoinTarget* target) {
 }
 
 // File `index` was not joined for a reason no step reported.
-void JoinRun::notJoinedBecause(int index, const QString& reason) {
+void JoinRun::notJoinedBecause(int index, const QString& reason, bool noSheetAsked) {
     m_inResult.removeAll(index);
-    m_account.insert(index, NotJoined{m_request.paths[index - 1], reason});
+    m_account.insert(index, NotJoined{m_request.paths[index - 1], reason, noSheetAsked});
 }
 
 // The result document went with the office: what the files joined into it gave is

@@ -356,6 +356,26 @@ private slots:
         QCOMPARE(QString::fromUtf8(TestFiles::read(written)), report);
     }
 
+    // A file holding none of the sheets named fails no step, yet is not joined: it is
+    // said on a line of its own, and the join fails for it.
+    void aFileWithoutTheSheetsNamedFailsTheJoin() {
+        FakeOffice office;
+        const QString a =
+            input(office, "named/A.ods", {Sheet{"Jan", {{"j"}}}, Sheet{"Mar", {{"m"}}}});
+        const QString b = input(office, "named/B.ods", {Sheet{"Data", {{"d"}}}});
+        const Run r = run(office, {"--sheet", "--input-sheets", "data", "--force", "--output",
+                                   out("named.csv"), a, b});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err.count(": not joined: no sheet named"), 1); // once, on its own line
+        QVERIFY2(
+            r.err.contains(QStringLiteral("orrindale: %1: not joined: no sheet named data (its "
+                                          "sheets: Jan, Mar)\n")
+                               .arg(a)),
+            qPrintable(r.err));
+        QVERIFY2(r.err.contains("joined 1 of 2 files"), qPrintable(r.err));
+        QCOMPARE(TestFiles::read(out("named.csv")), QByteArray("\"d\"\n"));
+    }
+
     void reportIsNeverAnInputNorTheOutput() {
         FakeOffice office;
         const QString a = input(office, "reportscan/A.ods", {Sheet{"s", {{"a"}}}});

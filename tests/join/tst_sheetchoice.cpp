@@ -121,8 +121,6 @@ private slots:
         const InputSheets asked{Kind::Named, {"Data"}};
         QCOMPARE(asked.missingReason({"Summary", "Notes"}),
                  "no sheet named Data (its sheets: Summary, Notes)");
-        QVERIFY(
-            asked.missingReason({"x"}).startsWith(QLatin1String(InputSheets::MissingReasonStart)));
         QCOMPARE((InputSheets{Kind::Named, {"A", "B"}}.missingReason({"C"})),
                  "no sheet named A or B (its sheets: C)");
     }

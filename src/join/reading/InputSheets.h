@@ -39,7 +39,6 @@ struct InputSheets {
     // Why a file holding none of the named sheets is not joined: "no sheet named Data
     // (its sheets: Summary, Notes)".
     QString missingReason(const QStringList& sheetNames) const;
-    static constexpr char MissingReasonStart[] = "no sheet named ";
 
     bool operator==(const InputSheets&) const = default;
 };
