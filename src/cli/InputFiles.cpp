@@ -35,6 +35,13 @@ FileIdentity::FileIdentity(const QString& named) : path(named) {
     }
 }
 
+bool FileIdentity::couldBe(const FolderEntry& entry) const {
+    if (entry.link || entry.inode == 0)
+        return true;
+    return exists ? entry.inode == static_cast<quint64>(inode)
+                  : entry.name == QFileInfo(canonicalPath).fileName();
+}
+
 bool FileIdentity::sameAs(const FileIdentity& other) const {
     if (exists && other.exists)
         return device == other.device && inode == other.inode;
@@ -85,15 +92,17 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& ex
             continue;
         }
         QStringList unreadable, undecodable;
-        for (const QString& file : FolderTreeFiles(path, pattern, &unreadable, &undecodable)) {
-            // Hidden files are another program's business: office lock files, .DS_Store.
-            if (isHidden(file))
-                continue;
-            const FileIdentity identity(file);
-            if (std::none_of(written.cbegin(), written.cend(),
-                             [&](const FileIdentity& result) { return identity.sameAs(result); }))
-                collected.files.append(file);
-        }
+        // Hidden files are another program's business: office lock files, .DS_Store. A
+        // file is looked at on its own only when its entry could make it one the join
+        // writes: its inode, its name, or a link.
+        const auto keep = [&](const QString& file, const FolderEntry& entry) {
+            if (entry.name.startsWith(QLatin1Char('.')))
+                return false;
+            return std::none_of(written.cbegin(), written.cend(), [&](const FileIdentity& result) {
+                return result.couldBe(entry) && FileIdentity(file).sameAs(result);
+            });
+        };
+        collected.files += FolderTreeFiles(path, pattern, &unreadable, &undecodable, keep);
         for (const QString& file : std::as_const(undecodable)) {
             if (isHidden(file) || QFileInfo(file).fileName().startsWith(QLatin1Char('~')))
                 continue;
@@ -113,7 +122,7 @@ QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& fail
                            QList<NotJoined>& unreadable) {
     QStringList readable;
     for (const QString& file : files) {
-        const QString reason = UnreadableReason(file);
+        const QString reason = UnreadableReason(file, UnreadableCheck::ByMode);
         if (reason.isEmpty()) {
             readable.append(file);
         } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FolderListing.h"
 #include "join/JoinAccount.h"
 
 #include <QString>
@@ -14,6 +15,9 @@ class QTextStream;
 struct FileIdentity {
     explicit FileIdentity(const QString& path);
     bool sameAs(const FileIdentity& other) const;
+    // Whether a folder's entry could be this file, from what the listing tells: its
+    // inode, or (this file not being there yet) its name; a link could be any.
+    bool couldBe(const FolderEntry& entry) const;
 
     QString path;
     QString canonicalPath; // of a file that is not there (yet)
@@ -37,7 +41,8 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& ex
                                  const QList<FileIdentity>& written, QTextStream& in,
                                  QTextStream& err, int& failures, bool nullSeparated = false);
 
-// The inputs that can be read, regular files all; each one that cannot gets one line
+// The inputs that can be read, regular files all (told by one look at each: a file
+// that turns out unreadable all the same is told by the join); each one that cannot gets one line
 // on err naming it with the system's reason (or "not a regular file"), and counts as a
 // failure, and is added to unreadable.
 QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures,
