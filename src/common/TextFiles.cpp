@@ -252,6 +252,28 @@ OpenedFile::OpenedFile(const QString& path, qint64 bytes) : m_path(path) {
         m_error = errno;
         return;
     }
+    // A small file is read whole by its first read, whose end within what was asked is
+    // the file's end: that is its size, and only a larger file is asked its status.
+    constexpr qint64 FirstLook = 64 * 1024;
+    const qint64 look = std::max<qint64>(std::min(bytes, FirstLook), 1);
+    char buffer[FirstLook];
+    ssize_t got = -1;
+    do {
+        got = ::read(m_fd, buffer, static_cast<size_t>(look));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        // A folder, or a FIFO or device that has nothing for a reader that never waits.
+        if (errno == EISDIR || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINVAL)
+            return;
+        m_error = errno;
+        return;
+    }
+    m_first = QByteArray(buffer, got);
+    if (got < look) {
+        m_regular = true;
+        m_size = got;
+        return;
+    }
     struct stat status = {};
     if (::fstat(m_fd, &status) != 0) {
         m_error = errno;
@@ -260,13 +282,19 @@ OpenedFile::OpenedFile(const QString& path, qint64 bytes) : m_path(path) {
     m_regular = S_ISREG(status.st_mode);
     m_size = status.st_size;
     m_modified = nanoseconds(status.st_mtim);
-    if (!m_regular)
+    if (!m_regular) {
+        m_first.clear();
         return;
+    }
     const qint64 asked = std::min(bytes, m_size);
-    const qint64 got = readInto(m_fd, m_first, asked);
-    if (got < 0)
+    if (asked < got) {
+        m_cutShort = true; // it shrank since it was read
+        return;
+    }
+    const qint64 more = readInto(m_fd, m_first, asked - got);
+    if (more < 0)
         m_error = errno;
-    m_cutShort = got >= 0 && got < asked;
+    m_cutShort = more >= 0 && got + more < asked;
 }
 
 OpenedFile::OpenedFile(OpenedFile&& other) noexcept

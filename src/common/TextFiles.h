@@ -37,9 +37,11 @@ qint64 CountLineEnds(QStringView text);
 TextDecoding::Encoding GuessEncoding(const QByteArray& head);
 
 // A file opened for reading and its first bytes read, as it was when it was opened: the
-// one open and the one read that a small file costs, handed on to a TextFileReader that
-// reads on from there. A file that cannot block is opened so (a FIFO never waits for a
-// writer), and only a regular file is read.
+// one open and the one read that a small file costs (a read that ends within the bytes
+// asked for ends the file, and tells its size), handed on to a TextFileReader that reads
+// on from there; only a file larger than the first read is asked its status. It is
+// opened so as never to wait (a FIFO for a writer), and of anything but a regular file
+// nothing is kept.
 class OpenedFile {
 public:
     // Opens path and reads up to `bytes` of it, when it is a regular file.
@@ -54,7 +56,7 @@ public:
     int error() const { return m_error; }
     // Whether it is a regular file; nothing is read of anything else.
     bool regular() const { return m_regular; }
-    // Its size when it was opened.
+    // Its size when it was opened (a small file's: what its first read found).
     qint64 size() const { return m_size; }
     // Its first bytes, as many as were asked for and it held.
     const QByteArray& first() const { return m_first; }
