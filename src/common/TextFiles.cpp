@@ -269,7 +269,9 @@ OpenedFile::OpenedFile(const QString& path, qint64 bytes) : m_path(path) {
         return;
     }
     m_first = QByteArray(buffer, got);
-    if (got < look) {
+    // Nothing at all may be an empty file, or a FIFO without a writer, or a device: only
+    // its status tells.
+    if (got > 0 && got < look) {
         m_regular = true;
         m_size = got;
         return;
