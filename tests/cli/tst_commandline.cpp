@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -475,6 +476,32 @@ private slots:
         QCOMPARE(TestFiles::read(target),
                  kind == "copy" ? QByteArray("\"a\"\n\"old\"\n") : QByteArray("\"a\"\n"));
         QVERIFY2(r.err.contains(kind == "copy" ? "[2/2] " : "[1/1] "), qPrintable(r.err));
+    }
+
+    // Text files by their names into a .csv need no office: none is reached before the
+    // join, and one only when the join meets a workbook under a text name.
+    void officeReachedOnlyForAWorkbookUnderATextName_data() {
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<QByteArray>("joined");
+        QTest::newRow("text files") << false << QByteArray("\"a\"\n\"b\"\n");
+        QTest::newRow("a workbook named .csv") << true << QByteArray("\"a\"\n\"sheet\"\n");
+    }
+    void officeReachedOnlyForAWorkbookUnderATextName() {
+        QFETCH(bool, workbook);
+        QFETCH(QByteArray, joined);
+        FakeOffice office;
+        const QString a = in("lazy/a.csv");
+        TestFiles::write(a, "a\n");
+        const QString b = in(workbook ? "lazy/renamed.csv" : "lazy/b.csv");
+        TestFiles::write(b, workbook ? QByteArray("PK\x03\x04 a package") : QByteArray("b\n"));
+        if (workbook)
+            office.addFile(b, {Sheet{"s", {{"sheet"}}}});
+        std::atomic_int connects = 0; // counted on the join's thread
+        office.onConnect = [&] { ++connects; };
+        const Run r = run(office, {"--sheet", "--force", "--output", out("lazy.csv"), a, b});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(TestFiles::read(out("lazy.csv")), joined);
+        QCOMPARE(connects > 0, workbook);
     }
 
     // Many files' progress: a log gets a line per file, in order, written together
