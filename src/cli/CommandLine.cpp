@@ -133,7 +133,7 @@ std::optional<int> CollectInputs(CommandLineJoin& join, Console& console, int& f
     if (!problem.isEmpty())
         return UsageError(console.err, problem);
     inputs.listed = collected.files.size();
-    join.request.paths = ReadableInputs(collected.files, console.err, failures, inputs.unreadable);
+    join.request.paths = ReadableInputs(collected, console.err, failures, inputs.unreadable);
     if (!join.request.paths.isEmpty())
         return std::nullopt;
     console.err << "orrindale: no files to join.\n";

@@ -3,6 +3,7 @@
 #include "common/FolderListing.h"
 #include "join/JoinAccount.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,6 +30,10 @@ struct FileIdentity {
 struct CollectedFiles {
     QStringList files;
     QStringList named; // those the arguments name themselves, not found in a folder
+    // Of each file, whether a folder scan looked whether it can be read (a file named
+    // is looked at by ReadableInputs); of those, the ones that cannot, and why.
+    QList<bool> looked;
+    QHash<QString, QString> refused;
 };
 
 // The files the arguments name, in order: a file as given, a folder's whole tree
@@ -45,5 +50,5 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& ex
 // that turns out unreadable all the same is told by the join); each one that cannot gets one line
 // on err naming it with the system's reason (or "not a regular file"), and counts as a
 // failure, and is added to unreadable.
-QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures,
+QStringList ReadableInputs(const CollectedFiles& collected, QTextStream& err, int& failures,
                            QList<NotJoined>& unreadable);

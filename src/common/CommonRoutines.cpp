@@ -138,15 +138,19 @@ bool modeAllowsReading(const struct stat& status) {
 } // namespace
 
 QString UnreadableReason(const QString& path, UnreadableCheck check) {
-    const QByteArray name = QFile::encodeName(path);
+    return UnreadableReasonAt(AT_FDCWD, QFile::encodeName(path).constData(), path, check);
+}
+
+QString UnreadableReasonAt(int folder, const char* name, const QString& path,
+                           UnreadableCheck check) {
     struct stat status = {};
-    if (::stat(name.constData(), &status) != 0)
+    if (::fstatat(folder, name, &status, 0) != 0)
         return UnreadableReasonOfError(path, errno);
     if (!S_ISREG(status.st_mode))
         return QStringLiteral("not a regular file");
     if (check == UnreadableCheck::ByMode && modeAllowsReading(status))
         return {};
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     ::close(fd);

@@ -18,6 +18,10 @@ bool FileExists(const QString& path);
 // same). A file that cannot be opened after all is then told when it is read.
 enum class UnreadableCheck { ByOpening, ByMode };
 QString UnreadableReason(const QString& path, UnreadableCheck check = UnreadableCheck::ByOpening);
+// UnreadableReason of the file `name` (its bytes) of the open folder `folder`, which
+// path names: looked up in that folder alone.
+QString UnreadableReasonAt(int folder, const char* name, const QString& path,
+                           UnreadableCheck check);
 // What UnreadableReason says of path when looking at it or opening it failed with the
 // system's error.
 QString UnreadableReasonOfError(const QString& path, int error);

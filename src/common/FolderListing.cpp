@@ -1,5 +1,6 @@
 #include "common/FolderListing.h"
 
+#include "common/CommonRoutines.h"
 #include "common/Errors.h"
 
 #include <QDir>
@@ -105,21 +106,28 @@ namespace {
 
 // The folder read by the system itself: one pass over its entries, whose kinds the
 // listing tells on most file systems.
-FolderEntries nativeEntries(const QString& folder) {
+FolderEntries nativeEntries(const QString& folder, bool readable) {
     DIR* handle = ::opendir(QFile::encodeName(folder).constData());
     if (!handle)
         throwUnreadableFolder(folder, errno);
     const int at = ::dirfd(handle);
     FolderEntries listed;
     while (const dirent* entry = ::readdir(handle)) {
-        const QByteArray name(entry->d_name);
+        const QByteArrayView name(entry->d_name);
         if (name == "." || name == "..")
             continue;
         FolderEntry found;
-        found.name = QFile::decodeName(name);
-        if (QFile::encodeName(found.name) != name) {
-            listed.undecodable.append(found.name);
-            continue;
+        // A name of ASCII reads as it is; any other is decoded, and must lead back to
+        // its bytes.
+        if (std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; })) {
+            found.name = QString::fromLatin1(name);
+        } else {
+            const QByteArray bytes = name.toByteArray();
+            found.name = QFile::decodeName(bytes);
+            if (QFile::encodeName(found.name) != bytes) {
+                listed.undecodable.append(found.name);
+                continue;
+            }
         }
         found.inode = entry->d_ino;
         unsigned char type = entry->d_type;
@@ -138,22 +146,40 @@ FolderEntries nativeEntries(const QString& folder) {
         // A link is what it leads to, for a file; it is never walked as a folder.
         if (found.link)
             found.file = ::fstatat(at, entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        if (readable && found.file) {
+            found.looked = true;
+            found.unreadable =
+                UnreadableReasonAt(at, entry->d_name, found.name, UnreadableCheck::ByMode);
+        }
         listed.entries.append(std::move(found));
     }
     ::closedir(handle);
-    std::sort(listed.entries.begin(), listed.entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) {
-                  const int order = a.name.compare(b.name, Qt::CaseInsensitive);
-                  return order != 0 ? order < 0 : a.name < b.name;
-              });
+    // By name in any letter case (then in its own, so the order is always the same),
+    // each name folded once rather than at every comparison.
+    const qsizetype count = listed.entries.size();
+    QList<QString> folded(count);
+    QList<qsizetype> order(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        folded[i] = listed.entries[i].name.toCaseFolded();
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int byFolded = folded[a].compare(folded[b]);
+        return byFolded != 0 ? byFolded < 0 : listed.entries[a].name < listed.entries[b].name;
+    });
+    QList<FolderEntry> sorted;
+    sorted.reserve(count);
+    for (const qsizetype i : std::as_const(order))
+        sorted.append(std::move(listed.entries[i]));
+    listed.entries = std::move(sorted);
     listed.undecodable.sort();
     return listed;
 }
 } // namespace
 
-FolderEntries ListFolderEntries(const QString& folder) {
+FolderEntries ListFolderEntries(const QString& folder, bool readable) {
     if (!currentListing())
-        return nativeEntries(folder);
+        return nativeEntries(folder, readable);
     FolderEntries listed;
     for (const QFileInfo& info : currentListing()(folder)) {
         FolderEntry entry;
@@ -161,6 +187,10 @@ FolderEntries ListFolderEntries(const QString& folder) {
         entry.link = info.isSymLink();
         entry.folder = info.isDir() && !entry.link;
         entry.file = info.isFile();
+        if (readable && entry.file) {
+            entry.looked = true;
+            entry.unreadable = UnreadableReason(info.filePath(), UnreadableCheck::ByMode);
+        }
         listed.entries.append(entry);
     }
     listed.undecodable = UndecodableNames(folder, QStringLiteral("*"));

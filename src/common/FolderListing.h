@@ -37,6 +37,10 @@ struct FolderEntry {
     bool file = false;   // a regular file, or a link to one
     bool link = false;
     quint64 inode = 0; // the entry's own (a link's, not its target's); 0: not known
+    // Asked of the listing: whether a file can be read, looked up in its folder (see
+    // UnreadableReason, by its permissions); "" when it can.
+    bool looked = false;
+    QString unreadable;
 };
 
 // One folder's entries in listing order (by name, any letter case), and the names of
@@ -49,7 +53,9 @@ struct FolderEntries {
     QList<FolderEntry> entries;
     QStringList undecodable;
 };
-FolderEntries ListFolderEntries(const QString& folder);
+// readable: each file is looked at for whether it can be read (see FolderEntry), in
+// the folder the listing has open, so its path is not walked again for it.
+FolderEntries ListFolderEntries(const QString& folder, bool readable = false);
 
 // Names of the files of one folder that match pattern ("*" and "?" wildcards, any
 // letter case; "*.*" is every file; several patterns separated by ";"), hidden files

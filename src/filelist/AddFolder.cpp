@@ -89,7 +89,7 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
 }
 
 QStringList FolderTreeFiles(const QString& folder, const QString& pattern, QStringList* unreadable,
-                            QStringList* undecodable, const FileFilter& keep) {
+                            QStringList* undecodable, const FileFilter& keep, bool readable) {
     const NamePattern wanted(pattern);
     // Breadth first, each folder listed once: its files, then its subfolders queued
     // behind the folders of its own level.
@@ -98,8 +98,8 @@ QStringList FolderTreeFiles(const QString& folder, const QString& pattern, QStri
     QStringList files;
     for (qsizetype at = 0; at < folders.size() && !walksStopped; ++at) {
         const QString each = folders[at];
-        const std::optional<FolderEntries> listed =
-            listedOrNoted<FolderEntries>(each, unreadable, [&] { return ListFolderEntries(each); });
+        const std::optional<FolderEntries> listed = listedOrNoted<FolderEntries>(
+            each, unreadable, [&] { return ListFolderEntries(each, readable); });
         if (!listed)
             continue;
         for (const FolderEntry& entry : listed->entries) {

@@ -23,11 +23,13 @@ using FileFilter = std::function<bool(const QString& path, const FolderEntry& en
 
 // Every file of a folder tree matching pattern, the folder's own first, then its
 // subfolders' level by level; names starting with "~" are left out, and those keep
-// (when given) refuses. Each folder is listed once. The entries matching pattern whose
-// names cannot be read as text go to undecodable, when given.
+// (when given) refuses. Each folder is listed once; with readable, each file is looked
+// at for whether it can be read as it is listed (see FolderEntry), which keep sees. The
+// entries matching pattern whose names cannot be read as text go to undecodable, when
+// given.
 QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
                             QStringList* unreadable = nullptr, QStringList* undecodable = nullptr,
-                            const FileFilter& keep = {});
+                            const FileFilter& keep = {}, bool readable = false);
 
 // Walks run away from the window's thread; closing the window asks every walk under
 // way to stop. A stopped walk returns what it found so far.
