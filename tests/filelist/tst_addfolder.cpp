@@ -91,10 +91,13 @@ private slots:
         ::close(fd);
         if (replaced)
             SetFolderListing(DefaultFolderListing);
-        const FolderEntries listed = ListFolderEntries(folder + "/");
+        // Asked, the listing looks whether each file can be read, and only files.
+        const FolderEntries listed = ListFolderEntries(folder + "/", true);
         ::unlink(undecodable.constData());
         QStringList kinds;
         for (const FolderEntry& entry : listed.entries) {
+            QCOMPARE(entry.looked, entry.file);
+            QCOMPARE(entry.unreadable, QString());
             kinds.append(entry.name + ":" +
                          (entry.folder ? "folder"
                           : entry.file ? "file"
