@@ -307,7 +307,11 @@ std::optional<TextInput> ReadTextInput(const QString& path) {
     if (!readsAsText(QStringView(text).first(std::min<qsizetype>(text.size(), 4096))))
         refuseAsNoText(path, nullptr);
     input.separator = FindSeparator(text, path, &input.sepLineLength);
-    input.sheetName = QFileInfo(path).completeBaseName();
+    // Its name up to its last dot, as QFileInfo's completeBaseName() gives it, without
+    // making a QFileInfo for each of many files.
+    const QStringView name = QStringView(path).sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    input.sheetName = (dot < 0 ? name : name.first(dot)).toString();
     input.opened = std::move(opened);
     return input;
 }
