@@ -185,7 +185,7 @@ def with_header(env):
 
 def many_files(env):
     """BENCH_MANY_FILES one-row CSV files of one folder, made once in the bench cache,
-    joined to .csv under one header, the folder named (its scan is part of the join),
+    joined to .csv under one header, the folder named (the join timed with its scan),
     against csvkit's csvstack over the same files (a black box, when installed): what a
     join costs a file beside a text tool. csvstack gets the names from the shell, in
     the folder, with room for their arguments."""
