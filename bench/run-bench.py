@@ -15,7 +15,9 @@ without reader offices; the joins Orrindale writes itself also with an .xlsx res
 but the typed workbook), the plain one-sheet join with a .csv result. Then a corpus
 of CSV files as other programs write them, joined plain to .csv and .ods against the
 office's own conversion of the same files, and the same files with a header row each
-joined to .csv with One header against Miller (BENCH_CSV=0 leaves it out). Then one sheet of
+joined to .csv with One header against Miller (BENCH_CSV=0 leaves it out). Then
+BENCH_MANY_FILES one-row CSV files in one folder (default 100,000; BENCH_MANY=0 leaves it
+out) joined to .csv with One header against csvkit's csvstack. Then one sheet of
 16 M cells (BENCH_LARGE_ROWS rows of 10 columns, default 1,600,000; BENCH_LARGE=0
 leaves it out) joined to .csv, to .ods, and keeping its types. Then our peak memory
 joining one CSV file of BENCH_BIG_CSV_MIB MiB (default 1024; BENCH_BIG_CSV=0 leaves it
@@ -179,6 +181,44 @@ def with_header(env):
             print("%-56s %7.2f s  %s  peak %4.0f MiB  offices %5.0f MiB"
                   % (label, seconds, "%5.2fx mlr" % (seconds / peer) if peer else "",
                      mem, offices))
+
+
+def many_files(env):
+    """BENCH_MANY_FILES one-row CSV files of one folder, made once in the bench cache,
+    joined to .csv under one header, the folder named (the join timed with its scan),
+    against csvkit's csvstack over the same files (a black box, when installed): what a
+    join costs a file beside a text tool. csvstack gets the names from the shell, in
+    the folder, with room for their arguments."""
+    count = int(os.environ.get("BENCH_MANY_FILES", "100000"))
+    folder = os.path.join(CACHE, "many-%d" % count)
+    made = os.path.join(folder, ".made")  # hidden: neither tool joins it
+    if not os.path.exists(made):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        for i in range(1, count + 1):
+            with open(os.path.join(folder, "%06d.csv" % i), "w") as f:
+                f.write("id,name\n%d,row %d\n" % (i, i))
+        open(made, "w").close()
+    print("\n== %d one-row CSV files in one folder; goal: <= 0.5x csvstack, <= 64 MiB =="
+          % count)
+    with tempfile.TemporaryDirectory(prefix="orrindale-bench-") as work:
+        figures = []
+        if shutil.which("csvstack"):
+            stacked = os.path.join(work, "csvstack.csv")
+            figures.append(("csvstack *.csv -> .csv", stacked) + timed(
+                ["sh", "-c", 'ulimit -s 65536 2>/dev/null; cd "$0" && exec csvstack *.csv > "$1"',
+                 folder, stacked]))
+        joined = os.path.join(work, "joined.csv")
+        figures.append(("--sheet --header-once --output .csv FOLDER", joined) + timed(
+            [ORRINDALE, "--sheet", "--header-once", "--force", "--output", joined, folder],
+            env=env))
+        peer = figures[0][2] if len(figures) > 1 else None
+        for label, output, seconds, mem, _ in figures:
+            with open(output, "rb") as f:
+                lines = sum(1 for _ in f)
+            print("%-56s %7.2f s  %s  peak %4.0f MiB  %d lines"
+                  % (label, seconds, "%5.2fx csvstack" % (seconds / peer) if peer else "",
+                     mem, lines))
 
 
 def soffice(profile, *arguments):
@@ -407,6 +447,8 @@ def main():
                       % (label, seconds, seconds / floor, mem, offices))
     if os.environ.get("BENCH_CSV", "1") != "0":
         csv_inputs(env)
+    if os.environ.get("BENCH_MANY", "1") != "0":
+        many_files(env)
     if os.environ.get("BENCH_LARGE", "1") != "0":
         large_sheet(env)
     if os.environ.get("BENCH_BIG_CSV", "1") != "0":

@@ -17,10 +17,12 @@
 #include "join/JoinJob.h"
 #include "join/OutputFile.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -32,35 +34,79 @@ namespace {
 constexpr int OfficeWaitMs = 60000;
 
 // The join's progress on the console: a line per file, or a bar redrawn on a terminal.
+// A join of many small files reaches thousands of files a second, which no one reads
+// one by one: a log's lines are written together (with whatever else the stream holds)
+// at most every FlushMs and at the end, and a terminal's bar is redrawn as often. Lines
+// stay in order with the reports, which the same stream writes when they come.
 class ProgressPrinter {
 public:
-    ProgressPrinter(QTextStream& err, bool terminal) : m_err(err), m_terminal(terminal) {}
+    ProgressPrinter(QTextStream& err, bool terminal) : m_err(err), m_terminal(terminal) {
+        m_sinceFlush.start();
+    }
 
     void operator()(const JoinProgress& progress) {
         if (progress.writing && !m_terminal)
             return; // a log gets a line per file
         if (progress.fileIndex == 0) {
-            if (m_terminal)
+            if (m_terminal) {
+                drawPending();
                 m_err << "\n";
-        } else if (m_terminal) {
-            const int width = 30;
-            const int filled = static_cast<int>(progress.percent / 100 * width);
-            m_err << "\r[" << QString(filled, QLatin1Char('#'))
-                  << QString(width - filled, QLatin1Char(' ')) << "] " << progress.fileIndex << "/"
-                  << progress.fileCount << " "
-                  << (progress.path.isEmpty() ? QStringLiteral("writing the rows")
-                                              : QFileInfo(progress.path).fileName().left(40))
-                  << "\x1b[K";
-        } else {
-            m_err << "[" << progress.fileIndex << "/" << progress.fileCount << "] " << progress.path
-                  << "\n";
+            }
+            flush();
+            return;
         }
-        m_err.flush();
+        if (m_terminal) {
+            m_drawn = false;
+            m_last = progress;
+            if (m_sinceFlush.hasExpired(FlushMs))
+                drawPending();
+            return;
+        }
+        m_err << "[" << progress.fileIndex << "/" << progress.fileCount << "] " << progress.path
+              << "\n";
+        m_pending = true;
+        if (m_sinceFlush.hasExpired(FlushMs))
+            flush();
     }
 
+    // What waits is written: every FlushMs while the join runs, and at its end.
+    void flush() {
+        if (m_terminal)
+            drawPending();
+        if (!m_pending)
+            return;
+        m_err.flush();
+        m_pending = false;
+        m_sinceFlush.restart();
+    }
+
+    // How long a line or a bar waits at most.
+    static constexpr int FlushMs = 200;
+
 private:
+    void drawPending() {
+        if (m_drawn || m_last.fileIndex == 0)
+            return;
+        const int width = 30;
+        const int filled = static_cast<int>(m_last.percent / 100 * width);
+        m_err << "\r[" << QString(filled, QLatin1Char('#'))
+              << QString(width - filled, QLatin1Char(' ')) << "] " << m_last.fileIndex << "/"
+              << m_last.fileCount << " "
+              << (m_last.path.isEmpty() ? QStringLiteral("writing the rows")
+                                        : QFileInfo(m_last.path).fileName().left(40))
+              << "\x1b[K";
+        m_drawn = true;
+        m_err.flush();
+        m_pending = false;
+        m_sinceFlush.restart();
+    }
+
     QTextStream& m_err;
     bool m_terminal;
+    QElapsedTimer m_sinceFlush;
+    bool m_pending = false; // lines written to the stream and not flushed
+    JoinProgress m_last;    // a terminal's: the state the bar shows next
+    bool m_drawn = true;
 };
 
 // The inputs of a join as its summary and report count them.
@@ -87,7 +133,7 @@ std::optional<int> CollectInputs(CommandLineJoin& join, Console& console, int& f
     if (!problem.isEmpty())
         return UsageError(console.err, problem);
     inputs.listed = collected.files.size();
-    join.request.paths = ReadableInputs(collected.files, console.err, failures, inputs.unreadable);
+    join.request.paths = ReadableInputs(collected, console.err, failures, inputs.unreadable);
     if (!join.request.paths.isEmpty())
         return std::nullopt;
     console.err << "orrindale: no files to join.\n";
@@ -127,6 +173,10 @@ JoinResult RunJob(JoinJob& job, const JoinRequest& request, ConsolePrompts& prom
     ProgressPrinter printer(console.err, console.errIsTerminal);
     QEventLoop loop;
     JoinResult result;
+    // What the printer holds back is written even while no file ends (a large one).
+    QTimer flushing;
+    flushing.setInterval(ProgressPrinter::FlushMs);
+    QObject::connect(&flushing, &QTimer::timeout, &loop, [&] { printer.flush(); });
     QObject::connect(&job, &JoinJob::progressed, &loop, [&](const JoinProgress& p) {
         if (!p.writing)
             prompts.endOfFile();
@@ -137,8 +187,10 @@ JoinResult RunJob(JoinJob& job, const JoinRequest& request, ConsolePrompts& prom
         loop.quit();
     });
     job.start(request);
+    flushing.start();
     loop.exec();
     prompts.endOfFile();
+    printer.flush();
     return result;
 }
 

@@ -22,14 +22,17 @@ void ConsolePrompts::reportStepFailure(const StepFailure& failure) {
 }
 
 void ConsolePrompts::endOfFile() {
-    if (m_folded > 0 && !m_unusable)
+    // Called at every file's end: the stream is flushed only when there is something to
+    // say, so a join of many files is not a write for each.
+    if (m_folded > 0 && !m_unusable) {
         m_err << "orrindale: " << m_folded << (m_folded == 1 ? " later step" : " later steps")
               << " for the same file failed as well (--verbose shows "
               << (m_folded == 1 ? "it" : "them") << ").\n";
+        m_err.flush();
+    }
     m_folded = 0;
     m_unusable = false;
     m_subject.clear();
-    m_err.flush();
 }
 
 void ConsolePrompts::showErrorReport(const QString& text) {

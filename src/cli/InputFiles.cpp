@@ -35,6 +35,13 @@ FileIdentity::FileIdentity(const QString& named) : path(named) {
     }
 }
 
+bool FileIdentity::couldBe(const FolderEntry& entry) const {
+    if (entry.link || entry.inode == 0)
+        return true;
+    return exists ? entry.inode == static_cast<quint64>(inode)
+                  : entry.name == QFileInfo(canonicalPath).fileName();
+}
+
 bool FileIdentity::sameAs(const FileIdentity& other) const {
     if (exists && other.exists)
         return device == other.device && inode == other.inode;
@@ -82,18 +89,27 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& ex
         if (!QFileInfo(path).isDir()) {
             collected.files.append(path);
             collected.named.append(path);
+            collected.looked.append(false);
             continue;
         }
         QStringList unreadable, undecodable;
-        for (const QString& file : FolderTreeFiles(path, pattern, &unreadable, &undecodable)) {
-            // Hidden files are another program's business: office lock files, .DS_Store.
-            if (isHidden(file))
-                continue;
-            const FileIdentity identity(file);
-            if (std::none_of(written.cbegin(), written.cend(),
-                             [&](const FileIdentity& result) { return identity.sameAs(result); }))
-                collected.files.append(file);
-        }
+        // Hidden files are another program's business: office lock files, .DS_Store. A
+        // file is looked at on its own only when its entry could make it one the join
+        // writes: its inode, its name, or a link. Whether each can be read is looked at
+        // as its folder is listed.
+        const auto keep = [&](const QString& file, const FolderEntry& entry) {
+            if (entry.name.startsWith(QLatin1Char('.')))
+                return false;
+            if (std::any_of(written.cbegin(), written.cend(), [&](const FileIdentity& result) {
+                    return result.couldBe(entry) && FileIdentity(file).sameAs(result);
+                }))
+                return false;
+            if (!entry.unreadable.isEmpty())
+                collected.refused.insert(file, entry.unreadable);
+            return true;
+        };
+        collected.files += FolderTreeFiles(path, pattern, &unreadable, &undecodable, keep, true);
+        collected.looked.resize(collected.files.size(), true);
         for (const QString& file : std::as_const(undecodable)) {
             if (isHidden(file) || QFileInfo(file).fileName().startsWith(QLatin1Char('~')))
                 continue;
@@ -109,11 +125,15 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& ex
     return collected;
 }
 
-QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures,
+QStringList ReadableInputs(const CollectedFiles& collected, QTextStream& err, int& failures,
                            QList<NotJoined>& unreadable) {
     QStringList readable;
-    for (const QString& file : files) {
-        const QString reason = UnreadableReason(file);
+    readable.reserve(collected.files.size());
+    for (qsizetype at = 0; at < collected.files.size(); ++at) {
+        const QString& file = collected.files[at];
+        const QString reason = collected.looked.value(at)
+                                   ? collected.refused.value(file)
+                                   : UnreadableReason(file, UnreadableCheck::ByMode);
         if (reason.isEmpty()) {
             readable.append(file);
         } else {

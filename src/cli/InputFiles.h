@@ -1,7 +1,9 @@
 #pragma once
 
+#include "common/FolderListing.h"
 #include "join/JoinAccount.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,6 +16,9 @@ class QTextStream;
 struct FileIdentity {
     explicit FileIdentity(const QString& path);
     bool sameAs(const FileIdentity& other) const;
+    // Whether a folder's entry could be this file, from what the listing tells: its
+    // inode, or (this file not being there yet) its name; a link could be any.
+    bool couldBe(const FolderEntry& entry) const;
 
     QString path;
     QString canonicalPath; // of a file that is not there (yet)
@@ -25,6 +30,10 @@ struct FileIdentity {
 struct CollectedFiles {
     QStringList files;
     QStringList named; // those the arguments name themselves, not found in a folder
+    // Of each file, whether a folder scan looked whether it can be read (a file named
+    // is looked at by ReadableInputs); of those, the ones that cannot, and why.
+    QList<bool> looked;
+    QHash<QString, QString> refused;
 };
 
 // The files the arguments name, in order: a file as given, a folder's whole tree
@@ -37,8 +46,9 @@ CollectedFiles CollectInputFiles(const QStringList& arguments, const QString& ex
                                  const QList<FileIdentity>& written, QTextStream& in,
                                  QTextStream& err, int& failures, bool nullSeparated = false);
 
-// The inputs that can be read, regular files all; each one that cannot gets one line
+// The inputs that can be read, regular files all (told by one look at each: a file
+// that turns out unreadable all the same is told by the join); each one that cannot gets one line
 // on err naming it with the system's reason (or "not a regular file"), and counts as a
 // failure, and is added to unreadable.
-QStringList ReadableInputs(const QStringList& files, QTextStream& err, int& failures,
+QStringList ReadableInputs(const CollectedFiles& collected, QTextStream& err, int& failures,
                            QList<NotJoined>& unreadable);

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
@@ -105,18 +106,51 @@ QString NotUtf8Reason() {
     return QStringLiteral("the name is not valid UTF-8 text; rename the file to join it");
 }
 
-QString UnreadableReason(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+QString UnreadableReasonOfError(const QString& path, int error) {
+    if (error == ENOENT && path.contains(QChar::ReplacementCharacter))
+        return NotUtf8Reason();
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+namespace {
+// Whether this process's user may read a file of this status by its permissions: the
+// owner's, a group's of the user, or everyone's. The superuser reads every file.
+bool modeAllowsReading(const struct stat& status) {
+    static const uid_t user = ::geteuid();
+    static const QList<gid_t> groups = [] {
+        QList<gid_t> all{::getegid()};
+        const int count = ::getgroups(0, nullptr);
+        if (count > 0) {
+            QList<gid_t> more(count);
+            if (::getgroups(count, more.data()) == count)
+                all += more;
+        }
+        return all;
+    }();
+    if (user == 0)
+        return true;
+    if (status.st_uid == user)
+        return status.st_mode & S_IRUSR;
+    if (groups.contains(status.st_gid))
+        return status.st_mode & S_IRGRP;
+    return status.st_mode & S_IROTH;
+}
+} // namespace
+
+QString UnreadableReason(const QString& path, UnreadableCheck check) {
+    return UnreadableReasonAt(AT_FDCWD, QFile::encodeName(path).constData(), path, check);
+}
+
+QString UnreadableReasonAt(int folder, const char* name, const QString& path,
+                           UnreadableCheck check) {
     struct stat status = {};
-    if (::stat(name.constData(), &status) != 0) {
-        const int error = errno;
-        if (error == ENOENT && path.contains(QChar::ReplacementCharacter))
-            return NotUtf8Reason();
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
+    if (::fstatat(folder, name, &status, 0) != 0)
+        return UnreadableReasonOfError(path, errno);
     if (!S_ISREG(status.st_mode))
         return QStringLiteral("not a regular file");
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (check == UnreadableCheck::ByMode && modeAllowsReading(status))
+        return {};
+    const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     ::close(fd);

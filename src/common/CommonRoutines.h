@@ -12,7 +12,19 @@ bool FileExists(const QString& path);
 // directory", "Permission denied", "not a regular file"); "" when it can. Only a
 // regular file is a document: opening a FIFO would wait for a writer forever, and a
 // device never ends. Nothing is opened that could block.
-QString UnreadableReason(const QString& path);
+// How UnreadableReason tells that a regular file can be read: by opening it, or (for a
+// long list, where an open each costs) by its permissions against this process's user
+// and groups, opening only a file they refuse (an access list may allow it all the
+// same). A file that cannot be opened after all is then told when it is read.
+enum class UnreadableCheck { ByOpening, ByMode };
+QString UnreadableReason(const QString& path, UnreadableCheck check = UnreadableCheck::ByOpening);
+// UnreadableReason of the file `name` (its bytes) of the open folder `folder`, which
+// path names: looked up in that folder alone.
+QString UnreadableReasonAt(int folder, const char* name, const QString& path,
+                           UnreadableCheck check);
+// What UnreadableReason says of path when looking at it or opening it failed with the
+// system's error.
+QString UnreadableReasonOfError(const QString& path, int error);
 // What UnreadableReason says of a name whose bytes were not UTF-8 (it was changed on
 // its way in, so the file it named cannot be found).
 QString NotUtf8Reason();

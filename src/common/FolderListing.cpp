@@ -1,5 +1,6 @@
 #include "common/FolderListing.h"
 
+#include "common/CommonRoutines.h"
 #include "common/Errors.h"
 
 #include <QDir>
@@ -7,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 FolderListing& currentListing() {
@@ -22,22 +27,11 @@ QString wildcardsExpression(const QString& patterns) {
     return alternatives.join(QLatin1Char('|'));
 }
 
-// Whether a name matches a pattern of "*" and "?" wildcards (or any of several,
-// separated by ";"), in any letter case.
-class NamePattern {
-public:
-    explicit NamePattern(const QString& pattern)
-        : m_everyFile(pattern == QStringLiteral("*.*") || pattern == QStringLiteral("*")),
-          m_matcher(wildcardsExpression(pattern), QRegularExpression::CaseInsensitiveOption) {}
-    bool matches(const QString& name) const {
-        return m_everyFile || m_matcher.match(name).hasMatch();
-    }
-
-private:
-    bool m_everyFile;
-    QRegularExpression m_matcher;
-};
 } // namespace
+
+NamePattern::NamePattern(const QString& pattern)
+    : m_everyFile(pattern == QStringLiteral("*.*") || pattern == QStringLiteral("*")),
+      m_matcher(wildcardsExpression(pattern), QRegularExpression::CaseInsensitiveOption) {}
 
 QString ExtensionsPattern(const QString& extensions) {
     QStringList patterns;
@@ -65,8 +59,7 @@ QString JoinPath(const QString& folder, const QString& name) {
 QFileInfoList DefaultFolderListing(const QString& folder) {
     // QDir hides read errors behind an empty listing; ask the system first so an
     // unreadable folder is told apart from an empty one.
-    const QByteArray native = QFile::encodeName(folder);
-    DIR* handle = ::opendir(native.constData());
+    DIR* handle = ::opendir(QFile::encodeName(folder).constData());
     if (!handle) {
         const int error = errno;
         throw OrrindaleError(QStringLiteral("The folder %1 cannot be read: %2")
@@ -104,16 +97,112 @@ QFileInfoList ListFolder(const QString& folder) {
     return currentListing() ? currentListing()(folder) : DefaultFolderListing(folder);
 }
 
+namespace {
+[[noreturn]] void throwUnreadableFolder(const QString& folder, int error) {
+    throw OrrindaleError(
+        QStringLiteral("The folder %1 cannot be read: %2")
+            .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// The folder read by the system itself: one pass over its entries, whose kinds the
+// listing tells on most file systems.
+FolderEntries nativeEntries(const QString& folder, bool readable) {
+    DIR* handle = ::opendir(QFile::encodeName(folder).constData());
+    if (!handle)
+        throwUnreadableFolder(folder, errno);
+    const int at = ::dirfd(handle);
+    FolderEntries listed;
+    while (const dirent* entry = ::readdir(handle)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry found;
+        // A name of ASCII reads as it is; any other is decoded, and must lead back to
+        // its bytes.
+        if (std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; })) {
+            found.name = QString::fromLatin1(name);
+        } else {
+            const QByteArray bytes = name.toByteArray();
+            found.name = QFile::decodeName(bytes);
+            if (QFile::encodeName(found.name) != bytes) {
+                listed.undecodable.append(found.name);
+                continue;
+            }
+        }
+        found.inode = entry->d_ino;
+        unsigned char type = entry->d_type;
+        struct stat status = {};
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone meanwhile
+            type = S_ISLNK(status.st_mode)   ? DT_LNK
+                   : S_ISDIR(status.st_mode) ? DT_DIR
+                   : S_ISREG(status.st_mode) ? DT_REG
+                                             : DT_UNKNOWN;
+        }
+        found.link = type == DT_LNK;
+        found.folder = type == DT_DIR;
+        found.file = type == DT_REG;
+        // A link is what it leads to, for a file; it is never walked as a folder.
+        if (found.link)
+            found.file = ::fstatat(at, entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        if (readable && found.file) {
+            found.looked = true;
+            found.unreadable =
+                UnreadableReasonAt(at, entry->d_name, found.name, UnreadableCheck::ByMode);
+        }
+        listed.entries.append(std::move(found));
+    }
+    ::closedir(handle);
+    // By name in any letter case (then in its own, so the order is always the same),
+    // each name folded once rather than at every comparison.
+    const qsizetype count = listed.entries.size();
+    QList<QString> folded(count);
+    QList<qsizetype> order(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        folded[i] = listed.entries[i].name.toCaseFolded();
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int byFolded = folded[a].compare(folded[b]);
+        return byFolded != 0 ? byFolded < 0 : listed.entries[a].name < listed.entries[b].name;
+    });
+    QList<FolderEntry> sorted;
+    sorted.reserve(count);
+    for (const qsizetype i : std::as_const(order))
+        sorted.append(std::move(listed.entries[i]));
+    listed.entries = std::move(sorted);
+    listed.undecodable.sort();
+    return listed;
+}
+} // namespace
+
+FolderEntries ListFolderEntries(const QString& folder, bool readable) {
+    if (!currentListing())
+        return nativeEntries(folder, readable);
+    FolderEntries listed;
+    for (const QFileInfo& info : currentListing()(folder)) {
+        FolderEntry entry;
+        entry.name = info.fileName();
+        entry.link = info.isSymLink();
+        entry.folder = info.isDir() && !entry.link;
+        entry.file = info.isFile();
+        if (readable && entry.file) {
+            entry.looked = true;
+            entry.unreadable = UnreadableReason(info.filePath(), UnreadableCheck::ByMode);
+        }
+        listed.entries.append(entry);
+    }
+    listed.undecodable = UndecodableNames(folder, QStringLiteral("*"));
+    return listed;
+}
+
 QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
     const NamePattern wanted(pattern);
     QStringList names;
-    const QFileInfoList entries = ListFolder(WithTrailingSlash(folder));
-    for (const QFileInfo& entry : entries) {
-        if (!entry.isFile())
-            continue;
-        const QString name = entry.fileName();
-        if (wanted.matches(name))
-            names.append(name);
+    for (const FolderEntry& entry : ListFolderEntries(WithTrailingSlash(folder)).entries) {
+        if (entry.file && wanted.matches(entry.name))
+            names.append(entry.name);
     }
     return names;
 }

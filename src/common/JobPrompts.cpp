@@ -35,6 +35,8 @@ void JobPrompts::relay(const std::function<void(Prompts&)>& prompt) {
                     return;
                 pending->started = true;
             }
+            if (m_before)
+                m_before();
             prompt(prompts()); // a dialog may run its own event loop here
             const QMutexLocker lock(&m_mutex);
             pending->done = true;

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QWaitCondition>
+#include <functional>
 
 // The prompts of work that runs on a thread of its own. Every report, message and
 // question is handed to the prompts of the thread that made this object (the
@@ -19,6 +20,9 @@ public:
     // cancelled (No, nothing chosen) and shows nothing, and a thread waiting for an
     // answer gets that one.
     void abandon();
+    // Runs on the target's thread before each prompt relayed from another thread is
+    // shown: what that thread still holds back for it is delivered first.
+    void setBeforeEachPrompt(std::function<void()> before) { m_before = std::move(before); }
 
 protected:
     // Runs the prompt on the target's thread and waits for it.
@@ -29,4 +33,5 @@ private:
     QMutex m_mutex;
     QWaitCondition m_answered;
     bool m_abandoned = false;
+    std::function<void()> m_before;
 };

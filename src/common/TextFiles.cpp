@@ -2,12 +2,15 @@
 
 #include "common/Errors.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 // Files are written a slice at a time, so a large text and its bytes are never both
@@ -202,9 +205,35 @@ private:
     qint64 m_lines = 0; // line ends before the slice, until a stray byte is found
 };
 
-[[noreturn]] void failToRead(const QFile& file) {
+[[noreturn]] void failToRead(const QString& path, int error) {
     throw OrrindaleError(
-        QStringLiteral("The file %1 cannot be read: %2").arg(file.fileName(), file.errorString()));
+        QStringLiteral("The file %1 cannot be read: %2").arg(path, SystemReason(error)));
+}
+
+qint64 nanoseconds(const struct timespec& time) {
+    return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// Reads up to `bytes` into to, from its end on, as many reads as it takes; the bytes
+// read, or -1 with errno.
+qint64 readInto(int fd, QByteArray& to, qint64 bytes) {
+    const qsizetype from = to.size();
+    to.resize(from + bytes);
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::read(fd, to.data() + from + done, static_cast<size_t>(bytes - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            to.resize(from + done);
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    to.resize(from + done);
+    return done;
 }
 } // namespace
 
@@ -225,32 +254,106 @@ TextDecoding::Encoding GuessEncoding(const QByteArray& head) {
     return Encoding::Utf8;
 }
 
+OpenedFile::OpenedFile(const QString& path, qint64 bytes) : m_path(path) {
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_error = errno;
+        return;
+    }
+    // A small file is read whole by its first read, whose end within what was asked is
+    // the file's end: that is its size, and only a larger file is asked its status.
+    constexpr qint64 FirstLook = 64 * 1024;
+    const qint64 look = std::max<qint64>(std::min(bytes, FirstLook), 1);
+    char buffer[FirstLook];
+    ssize_t got = -1;
+    do {
+        got = ::read(m_fd, buffer, static_cast<size_t>(look));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        // A folder, or a FIFO or device that has nothing for a reader that never waits.
+        if (errno == EISDIR || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINVAL)
+            return;
+        m_error = errno;
+        return;
+    }
+    m_first = QByteArray(buffer, got);
+    // Nothing at all may be an empty file, or a FIFO without a writer, or a device: only
+    // its status tells.
+    if (got > 0 && got < look) {
+        m_regular = true;
+        m_size = got;
+        return;
+    }
+    struct stat status = {};
+    if (::fstat(m_fd, &status) != 0) {
+        m_error = errno;
+        return;
+    }
+    m_regular = S_ISREG(status.st_mode);
+    m_size = status.st_size;
+    m_modified = nanoseconds(status.st_mtim);
+    if (!m_regular) {
+        m_first.clear();
+        return;
+    }
+    const qint64 asked = std::min(bytes, m_size);
+    if (asked < got) {
+        m_cutShort = true; // it shrank since it was read
+        return;
+    }
+    const qint64 more = readInto(m_fd, m_first, asked - got);
+    if (more < 0)
+        m_error = errno;
+    m_cutShort = more >= 0 && got + more < asked;
+}
+
+OpenedFile::OpenedFile(OpenedFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)), m_error(other.m_error),
+      m_regular(other.m_regular), m_size(other.m_size), m_modified(other.m_modified),
+      m_cutShort(other.m_cutShort), m_first(std::move(other.m_first)) {}
+
+OpenedFile::~OpenedFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 struct TextFileReader::Open {
-    QFile file;
-    QDateTime modified;    // when the file was last written, as it was opened
-    bool cutShort = false; // it held less than at the start by the time it was read
-    qint64 size = 0;       // of the file when it was opened: all that is read
-    qint64 remaining = 0;  // of those bytes, not read yet
+    explicit Open(OpenedFile file) : opened(std::move(file)) {}
+    OpenedFile opened;       // its first bytes, until the first slice is handed out
+    bool cutShort = false;   // it held less than at the start by the time it was read
+    bool readAtOnce = false; // the first read took all it held
+    qint64 size = 0;         // of the file when it was opened: all that is read
+    qint64 remaining = 0;    // of those bytes, not read yet
     TextDecoding found;
     SliceDecoder decoder{found};
     bool finished = false;
 };
 
-TextFileReader::TextFileReader(const QString& path) : m_open(std::make_unique<Open>()) {
+TextFileReader::TextFileReader(const QString& path)
+    : TextFileReader(OpenedFile(path, DefaultSlice)) {}
+
+TextFileReader::TextFileReader(OpenedFile opened)
+    : m_open(std::make_unique<Open>(std::move(opened))) {
     Open& open = *m_open;
-    if (!QFileInfo::exists(path)) {
+    const OpenedFile& file = open.opened;
+    // A file that is not there reads as no text.
+    if (file.m_fd < 0 && file.error() == ENOENT) {
         open.finished = true;
         return;
     }
-    open.file.setFileName(path);
-    if (!open.file.open(QIODevice::ReadOnly))
-        failToRead(open.file);
+    if (file.error() != 0)
+        failToRead(file.path(), file.error());
+    if (!file.regular())
+        throw OrrindaleError(
+            QStringLiteral("The file %1 cannot be read: not a regular file").arg(file.path()));
     // A file that is still being written holds more by the time it is read: only what
     // it held at the start is read, however large it grows.
-    open.size = open.remaining = open.file.size();
-    open.modified = QFileInfo(open.file).lastModified();
-    const QByteArray head = open.file.peek(std::min(HeadBytes, open.remaining));
-    qint64 mark = 0;
+    open.size = file.size();
+    open.cutShort = file.m_cutShort;
+    open.readAtOnce = !file.m_cutShort && file.first().size() == file.size();
+    open.remaining = file.size() - file.first().size();
+    const QByteArray head = file.first().first(std::min(HeadBytes, file.first().size()));
+    qsizetype mark = 0;
     if (head.startsWith("\xEF\xBB\xBF")) {
         mark = 3;
     } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
@@ -260,9 +363,7 @@ TextFileReader::TextFileReader(const QString& path) : m_open(std::make_unique<Op
         open.found.encoding = GuessEncoding(head);
     }
     open.found.marked = mark > 0;
-    if (mark > 0 && open.file.read(mark).size() != mark)
-        failToRead(open.file);
-    open.remaining -= mark;
+    open.opened.m_first.remove(0, mark);
 }
 
 TextFileReader::~TextFileReader() = default;
@@ -271,12 +372,19 @@ QString TextFileReader::next(qint64 bytes) {
     Open& open = *m_open;
     if (open.finished)
         return {};
+    if (!open.opened.m_first.isEmpty()) {
+        // The bytes read when the file was opened come first, whatever was asked.
+        QByteArray first = std::move(open.opened.m_first);
+        open.opened.m_first = QByteArray();
+        return open.decoder.decode(first);
+    }
     if (open.remaining > 0) {
-        const QByteArray slice =
-            open.file.read(std::min(std::max<qint64>(bytes, 4), open.remaining));
-        if (open.file.error() != QFileDevice::NoError)
-            failToRead(open.file);
-        open.cutShort = slice.isEmpty();
+        QByteArray slice;
+        const qint64 got =
+            readInto(open.opened.m_fd, slice, std::min(std::max<qint64>(bytes, 4), open.remaining));
+        if (got < 0)
+            failToRead(open.opened.path(), errno);
+        open.cutShort = open.cutShort || slice.isEmpty();
         open.remaining = slice.isEmpty() ? 0 : open.remaining - slice.size();
         if (!slice.isEmpty())
             return open.decoder.decode(slice);
@@ -297,10 +405,12 @@ bool TextFileReader::changedWhileRead() const {
     const Open& open = *m_open;
     if (open.cutShort)
         return true;
-    if (!open.file.isOpen())
+    if (open.opened.m_fd < 0 || open.readAtOnce)
         return false;
-    const QFileInfo now(open.file.fileName());
-    return now.size() != open.size || now.lastModified() != open.modified;
+    struct stat now = {};
+    if (::fstat(open.opened.m_fd, &now) != 0)
+        return false;
+    return now.st_size != open.size || nanoseconds(now.st_mtim) != open.opened.m_modified;
 }
 
 double TextFileReader::share() const {

@@ -36,6 +36,43 @@ qint64 CountLineEnds(QStringView text);
 // otherwise UTF-8.
 TextDecoding::Encoding GuessEncoding(const QByteArray& head);
 
+// A file opened for reading and its first bytes read, as it was when it was opened: the
+// one open and the one read that a small file costs (a read that ends within the bytes
+// asked for ends the file, and tells its size), handed on to a TextFileReader that reads
+// on from there; only a file larger than the first read is asked its status. It is
+// opened so as never to wait (a FIFO for a writer), and of anything but a regular file
+// nothing is kept.
+class OpenedFile {
+public:
+    // Opens path and reads up to `bytes` of it, when it is a regular file.
+    OpenedFile(const QString& path, qint64 bytes);
+    ~OpenedFile();
+    OpenedFile(OpenedFile&& other) noexcept;
+    OpenedFile& operator=(OpenedFile&&) = delete;
+    OpenedFile(const OpenedFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    // The system's error of the open or the first read (errno); 0 when there was none.
+    int error() const { return m_error; }
+    // Whether it is a regular file; nothing is read of anything else.
+    bool regular() const { return m_regular; }
+    // Its size when it was opened (a small file's: what its first read found).
+    qint64 size() const { return m_size; }
+    // Its first bytes, as many as were asked for and it held.
+    const QByteArray& first() const { return m_first; }
+
+private:
+    friend class TextFileReader;
+    QString m_path;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_regular = false;
+    qint64 m_size = 0;
+    qint64 m_modified = 0;   // nanoseconds since the epoch, when it was last written
+    bool m_cutShort = false; // the first read found less than the size said
+    QByteArray m_first;
+};
+
 // A text file read a slice at a time, so that a text of any size costs a slice of
 // memory. Only the bytes the file holds when it is opened are read, however it grows or
 // shrinks meanwhile. A file that starts with a byte order mark (UTF-8, UTF-16) is read
@@ -47,6 +84,11 @@ public:
     // Opens the file; throws when it cannot be read. A file that does not exist reads
     // as no text.
     explicit TextFileReader(const QString& path);
+    // Reads on from a file opened (and whose first bytes were read) already, which it
+    // takes over; throws when it could not be read. A file read whole by its first read
+    // was read at one moment: what is written to it after that is no change while it
+    // was read.
+    explicit TextFileReader(OpenedFile opened);
     ~TextFileReader();
     TextFileReader(const TextFileReader&) = delete;
     TextFileReader& operator=(const TextFileReader&) = delete;

@@ -49,6 +49,22 @@ static std::optional<Listing> listedOrNoted(const QString& folder, QStringList* 
     }
 }
 
+// The subfolders of a listing worth walking: no hidden one, no link, none visited.
+static void addSubfolders(const QString& folder, const FolderEntries& listed,
+                          QSet<QString>& visited, QStringList& next) {
+    for (const FolderEntry& entry : listed.entries) {
+        // A link to a folder may lead back up the tree; a link is never walked.
+        if (!entry.folder || entry.name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString path = JoinPath(folder, entry.name) + QLatin1Char('/');
+        const QString key = canonicalKey(path);
+        if (visited.contains(key))
+            continue;
+        visited.insert(key);
+        next.append(path);
+    }
+}
+
 void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadable) {
     QSet<QString> visited;
     for (const QString& folder : std::as_const(folders))
@@ -60,23 +76,10 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
         for (const QString& folder : std::as_const(level)) {
             if (walksStopped)
                 return;
-            const std::optional<QFileInfoList> entries = listedOrNoted<QFileInfoList>(
-                folder, unreadable, [&] { return ListFolder(folder); });
-            if (!entries)
-                continue;
-            for (const QFileInfo& entry : *entries) {
-                const QString name = entry.fileName();
-                if (name.startsWith(QLatin1Char('.')))
-                    continue;
-                // A link to a folder may lead back up the tree; a link is never walked.
-                if (entry.isSymLink() || !entry.isDir())
-                    continue;
-                const QString path = JoinPath(folder, name) + QLatin1Char('/');
-                if (visited.contains(canonicalKey(path)))
-                    continue;
-                visited.insert(canonicalKey(path));
-                next.append(path);
-            }
+            const std::optional<FolderEntries> listed = listedOrNoted<FolderEntries>(
+                folder, unreadable, [&] { return ListFolderEntries(folder); });
+            if (listed)
+                addSubfolders(folder, *listed, visited, next);
         }
         folders += next;
         if (!recurse)
@@ -86,25 +89,33 @@ void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadab
 }
 
 QStringList FolderTreeFiles(const QString& folder, const QString& pattern, QStringList* unreadable,
-                            QStringList* undecodable) {
+                            QStringList* undecodable, const FileFilter& keep, bool readable) {
+    const NamePattern wanted(pattern);
+    // Breadth first, each folder listed once: its files, then its subfolders queued
+    // behind the folders of its own level.
     QStringList folders{WithTrailingSlash(folder)};
-    CollectSubfolders(folders, true, unreadable);
+    QSet<QString> visited{canonicalKey(folders.first())};
     QStringList files;
-    for (const QString& each : std::as_const(folders)) {
-        if (walksStopped)
-            break;
-        const std::optional<QStringList> names = listedOrNoted<QStringList>(
-            each, unreadable, [&] { return ListFolderFiles(each, pattern); });
-        if (!names)
+    for (qsizetype at = 0; at < folders.size() && !walksStopped; ++at) {
+        const QString each = folders[at];
+        const std::optional<FolderEntries> listed = listedOrNoted<FolderEntries>(
+            each, unreadable, [&] { return ListFolderEntries(each, readable); });
+        if (!listed)
             continue;
-        for (const QString& name : *names) {
-            if (!name.startsWith(QLatin1Char('~')))
-                files.append(JoinPath(each, name));
+        for (const FolderEntry& entry : listed->entries) {
+            if (!entry.file || entry.name.startsWith(QLatin1Char('~')) ||
+                !wanted.matches(entry.name))
+                continue;
+            QString path = JoinPath(each, entry.name);
+            if (!keep || keep(path, entry))
+                files.append(std::move(path));
         }
         if (undecodable) {
-            for (const QString& name : UndecodableNames(each, pattern))
-                undecodable->append(JoinPath(each, name));
+            for (const QString& name : listed->undecodable)
+                if (wanted.matches(name))
+                    undecodable->append(JoinPath(each, name));
         }
+        addSubfolders(each, *listed, visited, folders);
     }
     return files;
 }

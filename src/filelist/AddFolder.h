@@ -3,6 +3,7 @@
 #include "common/FolderListing.h"
 
 #include <QStringList>
+#include <functional>
 
 class Prompts;
 
@@ -17,11 +18,18 @@ QString BrowseForFolder(Prompts& prompts, const QString& title);
 // that cannot be read is skipped and named in unreadable; the walk goes on.
 void CollectSubfolders(QStringList& folders, bool recurse, QStringList* unreadable = nullptr);
 
+// Which files a walk keeps, told by each one's path and entry.
+using FileFilter = std::function<bool(const QString& path, const FolderEntry& entry)>;
+
 // Every file of a folder tree matching pattern, the folder's own first, then its
-// subfolders' level by level; names starting with "~" are left out. The entries
-// matching pattern whose names cannot be read as text go to undecodable, when given.
+// subfolders' level by level; names starting with "~" are left out, and those keep
+// (when given) refuses. Each folder is listed once; with readable, each file is looked
+// at for whether it can be read as it is listed (see FolderEntry), which keep sees. The
+// entries matching pattern whose names cannot be read as text go to undecodable, when
+// given.
 QStringList FolderTreeFiles(const QString& folder, const QString& pattern,
-                            QStringList* unreadable = nullptr, QStringList* undecodable = nullptr);
+                            QStringList* unreadable = nullptr, QStringList* undecodable = nullptr,
+                            const FileFilter& keep = {}, bool readable = false);
 
 // Walks run away from the window's thread; closing the window asks every walk under
 // way to stop. A stopped walk returns what it found so far.

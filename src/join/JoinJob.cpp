@@ -4,11 +4,14 @@
 #include "reading/ReadAhead.h"
 
 #include <QThread>
+#include <QTimer>
 
 JoinJob::JoinJob(Calc::Office& office, Prompts& prompts, QObject* parent)
     : QObject(parent), m_office(office), m_prompts(prompts) {
     qRegisterMetaType<JoinProgress>();
     qRegisterMetaType<JoinResult>();
+    // A prompt of the join comes after the progress reported before it.
+    m_prompts.setBeforeEachPrompt([this] { deliverProgress(true); });
 }
 
 JoinJob::~JoinJob() {
@@ -28,11 +31,12 @@ bool JoinJob::start(const JoinRequest& request) {
         {
             JoinRun run(m_office, m_prompts, request, m_stop);
             m_result =
-                run.execute([this](const JoinProgress& progress) { emit progressed(progress); });
+                run.execute([this](const JoinProgress& progress) { queueProgress(progress); });
         }               // the private folder goes with the run, whatever failed
         m_stop.reset(); // for the next join; one asked before this one started counted here
     });
     connect(m_thread, &QThread::finished, this, [this] {
+        deliverProgress(true);
         JoinResult result = std::move(m_result);
         m_result = {};
         emit finished(result);
@@ -55,4 +59,35 @@ void JoinJob::stopAndWait() {
 
 int ReaderOfficesFor(const QStringList& paths) {
     return ReadAhead::ReadersForInputs(paths);
+}
+
+void JoinJob::queueProgress(const JoinProgress& progress) {
+    bool ask = false;
+    {
+        const QMutexLocker lock(&m_progressMutex);
+        m_progress.append(progress);
+        ask = !m_deliveryAsked;
+        m_deliveryAsked = true;
+    }
+    if (ask)
+        QMetaObject::invokeMethod(
+            this, [this] { deliverProgress(false); }, Qt::QueuedConnection);
+}
+
+void JoinJob::deliverProgress(bool now) {
+    if (!now && m_sinceDelivery.isValid() && !m_sinceDelivery.hasExpired(DeliveryMs)) {
+        // Delivered a moment ago: what comes meanwhile waits for the rest of the moment.
+        QTimer::singleShot(DeliveryMs - m_sinceDelivery.elapsed(), Qt::PreciseTimer, this,
+                           [this] { deliverProgress(true); });
+        return;
+    }
+    QList<JoinProgress> ready;
+    {
+        const QMutexLocker lock(&m_progressMutex);
+        ready.swap(m_progress);
+        m_deliveryAsked = false;
+    }
+    m_sinceDelivery.start();
+    for (const JoinProgress& progress : std::as_const(ready))
+        emit progressed(progress);
 }

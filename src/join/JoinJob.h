@@ -4,6 +4,9 @@
 #include "common/StopFlag.h"
 #include "join/JoinTypes.h"
 
+#include <QElapsedTimer>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 
 class QThread;
@@ -40,11 +43,23 @@ signals:
     void finished(const JoinResult& result);
 
 private:
+    // The join's progress waits to be delivered together: a join of many small files
+    // reaches thousands of files a second, and waking this thread for each costs the
+    // join more than its reading. It comes at most every DeliveryMs, in order, and
+    // before every prompt of the join and its end.
+    void queueProgress(const JoinProgress& progress);
+    void deliverProgress(bool now);
+    static constexpr int DeliveryMs = 20;
+
     Calc::Office& m_office;
     JobPrompts m_prompts;
     StopFlag m_stop;
     QThread* m_thread = nullptr;
     JoinResult m_result;
+    QMutex m_progressMutex;
+    QList<JoinProgress> m_progress; // reported by the join, not delivered yet
+    bool m_deliveryAsked = false;   // a delivery is on its way to this thread
+    QElapsedTimer m_sinceDelivery;
 };
 
 Q_DECLARE_METATYPE(JoinProgress)

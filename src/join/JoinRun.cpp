@@ -18,6 +18,7 @@
 #include "targets/TypedWorkbookTarget.h"
 #include "targets/WorkbookFileTarget.h"
 #include "targets/WorkbookTarget.h"
+#include "writing/RowPlacer.h"
 
 #include <algorithm>
 
@@ -62,7 +63,9 @@ JoinRun::JoinRun(Calc::Office& office, Prompts& prompts, JoinRequest request, co
       m_state(&stop), m_steps(m_prompts, Origin, &m_state),
       m_layout(m_request.mode == JoinMode::OneSheet && m_request.options.headerOnce,
                m_request.mode == JoinMode::OneSheet && m_request.options.sourceColumns) {
-    m_layout.nameSources(m_request.paths);
+    // Only the File column names the sources: a join without it keeps no name per file.
+    if (m_request.mode == JoinMode::OneSheet && m_request.options.sourceColumns)
+        m_layout.nameSources(m_request.paths);
 }
 
 JoinRun::~JoinRun() = default;
@@ -102,6 +105,8 @@ JoinResult JoinRun::execute(const ProgressSink& progress) {
     if (m_request.paths.isEmpty())
         return m_result; // nothing to join: the window says so before it asks
     const StopWatched watched(m_office, *m_state.stopFlag());
+    // Where each sheet's rows went is kept only for an account of every sheet.
+    const RowPlacer::OnlyLastSheetKept placesKept(!m_request.accountEverySheet);
     m_office.beginWork();
     m_steps.step(MakePrivateFolder, [&] {
         m_folder.emplace(PrivateFolder() + QStringLiteral("/join-XXXXXX"));

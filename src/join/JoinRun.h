@@ -71,7 +71,7 @@ private:
     std::unique_ptr<InputReader> m_reader; // ends before the folder its readers write in
     JoinResult m_result;
     int m_resultsLost = 0;              // result documents that went with the office
-    QMap<int, int> m_sheetsOf;          // of the files in a workbook result: their sheets
+    int m_sheetsOfJoined = 0;           // the sheets the files in the result held in all
     QMap<int, SheetsLeftOut> m_leftOut; // and those left out
     QList<int> m_inResult;              // the files whose cells the result holds
     QMap<int, NotJoined> m_account;     // the files not joined, by their place in the list

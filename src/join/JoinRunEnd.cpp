@@ -122,7 +122,7 @@ void JoinRun::stoppedInside(JoinTarget& target, int index) {
 void JoinRun::noteSheets(int index, const QStringList& names, const QStringList& taken) {
     if (names.isEmpty())
         return;
-    m_sheetsOf.insert(index, static_cast<int>(names.size()));
+    m_sheetsOfJoined += static_cast<int>(names.size());
     QStringList left;
     for (const QString& name : names)
         if (!taken.contains(name))
@@ -135,9 +135,7 @@ void JoinRun::noteSheets(int index, const QStringList& names, const QStringList&
 void JoinRun::accountSheets() {
     m_result.notJoined = m_account.values();
     m_result.sheetsLeftOut = m_leftOut.values();
-    m_result.inputSheets = 0;
-    for (const int sheets : std::as_const(m_sheetsOf))
-        m_result.inputSheets += sheets;
+    m_result.inputSheets = m_sheetsOfJoined;
 }
 
 // Why the sheets not taken were left out.
@@ -218,9 +216,9 @@ void JoinRun::resultLostWithOffice() {
     for (const int index : std::as_const(m_inResult)) {
         m_account.insert(
             index, NotJoined{m_request.paths[index - 1], QStringLiteral("went with LibreOffice")});
-        m_sheetsOf.remove(index);
         m_leftOut.remove(index);
     }
+    m_sheetsOfJoined = 0; // every file in the result went
     accountSheets();
     m_inResult.clear();
     ++m_resultsLost;

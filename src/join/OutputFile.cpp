@@ -252,9 +252,10 @@ bool OutputFile::place(Calc::Document* document, const std::function<bool()>& st
 
 bool JoinNeedsOffice(const JoinRequest& request) {
     const bool writtenByJoin = request.output && request.output->writtenByJoin(request);
-    // Types kept need the office for the inputs' number formats, even from text.
+    // Types kept need the office for the inputs' number formats, even from text. The
+    // names tell: a list of 100,000 text files is not opened once more only for this.
     return !writtenByJoin || request.options.keepTypes ||
-           !std::all_of(request.paths.cbegin(), request.paths.cend(), IsTextInput);
+           !std::all_of(request.paths.cbegin(), request.paths.cend(), HasTextInputName);
 }
 
 QString OutputFile::shortfall(const JoinExtent& extent) const {

@@ -79,7 +79,8 @@ private:
 };
 
 // Whether a join needs the office at all: a result the join writes itself, from inputs
-// that are all text files (see IsTextInput), needs none, so none is started and no
-// profile made. A workbook under a text name, the office's document and the office's
-// stores need it, and so does a join keeping types (for the number formats).
+// that are all text files by their names (see HasTextInputName), needs none, so none is
+// started and no profile made. The office's document and the office's stores need it,
+// and so does a join keeping types (for the number formats). A workbook under a text
+// name found among them is read by an office the join starts when it meets it.
 bool JoinNeedsOffice(const JoinRequest& request);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +37,22 @@ class TestCommandLine : public QObject {
         r.status = RunCommandLine(QStringList{"orrindale"} + arguments, console, office);
         return r;
     }
+
+    // Standard error as a device that counts the writes it gets.
+    class CountedWrites : public QIODevice {
+    public:
+        CountedWrites() { open(QIODevice::WriteOnly); }
+        QByteArray written;
+        int writes = 0;
+
+    protected:
+        qint64 readData(char*, qint64) override { return -1; }
+        qint64 writeData(const char* data, qint64 size) override {
+            ++writes;
+            written.append(data, size);
+            return size;
+        }
+    };
 
     // A file on disk that the fake office opens as these sheets.
     QString input(FakeOffice& office, const QString& name, const QList<Sheet>& sheets) {
@@ -449,6 +466,121 @@ private slots:
         QCOMPARE(r.status, 0);
         QVERIFY2(r.err.contains("[1/1] " + b), qPrintable(r.err));
         QCOMPARE(TestFiles::read(target), QByteArray("\"b\"\n"));
+    }
+
+    // A file found in a scanned folder that is the output under another name, a hard
+    // link or a link, is no input: the listing's inode or the link tells it.
+    void linksToTheOutputInAScannedFolderAreNoInputs_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a hard link") << "hard";
+        QTest::newRow("a link") << "soft";
+        QTest::newRow("a copy is an input") << "copy";
+    }
+    void linksToTheOutputInAScannedFolderAreNoInputs() {
+        QFETCH(QString, kind);
+        FakeOffice office;
+        const QString folder = in("linked-" + kind);
+        QVERIFY(QDir().mkpath(folder));
+        TestFiles::write(folder + "/a.csv", "a\n");
+        const QString target = out("linked-" + kind + ".csv");
+        TestFiles::write(target, "\"old\"\n");
+        const QString other = folder + "/b.csv";
+        if (kind == "hard")
+            QCOMPARE(::link(QFile::encodeName(target), QFile::encodeName(other)), 0);
+        else if (kind == "soft")
+            QVERIFY(QFile::link(target, other));
+        else
+            QVERIFY(QFile::copy(target, other));
+        const Run r = run(office, {"--sheet", "--force", "--output", target, folder});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(TestFiles::read(target),
+                 kind == "copy" ? QByteArray("\"a\"\n\"old\"\n") : QByteArray("\"a\"\n"));
+        QVERIFY2(r.err.contains(kind == "copy" ? "[2/2] " : "[1/1] "), qPrintable(r.err));
+    }
+
+    // Text files by their names into a .csv need no office: none is reached before the
+    // join, and one only when the join meets a workbook under a text name.
+    void officeReachedOnlyForAWorkbookUnderATextName_data() {
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<QByteArray>("joined");
+        QTest::newRow("text files") << false << QByteArray("\"a\"\n\"b\"\n");
+        QTest::newRow("a workbook named .csv") << true << QByteArray("\"a\"\n\"sheet\"\n");
+    }
+    void officeReachedOnlyForAWorkbookUnderATextName() {
+        QFETCH(bool, workbook);
+        QFETCH(QByteArray, joined);
+        FakeOffice office;
+        const QString a = in("lazy/a.csv");
+        TestFiles::write(a, "a\n");
+        const QString b = in(workbook ? "lazy/renamed.csv" : "lazy/b.csv");
+        TestFiles::write(b, workbook ? QByteArray("PK\x03\x04 a package") : QByteArray("b\n"));
+        if (workbook)
+            office.addFile(b, {Sheet{"s", {{"sheet"}}}});
+        std::atomic_int connects = 0; // counted on the join's thread
+        office.onConnect = [&] { ++connects; };
+        const Run r = run(office, {"--sheet", "--force", "--output", out("lazy.csv"), a, b});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(TestFiles::read(out("lazy.csv")), joined);
+        QCOMPARE(connects > 0, workbook);
+    }
+
+    // Many files' progress: a log gets a line per file, in order, written together
+    // rather than one write each, with a file's report between the lines of the files
+    // around it; a terminal's bar ends on the last file.
+    void progressOfManyFiles_data() {
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("a log") << false;
+        QTest::newRow("a terminal") << true;
+    }
+    void progressOfManyFiles() {
+        QFETCH(bool, terminal);
+        FakeOffice office;
+        office.reachable = false; // text files into a .csv: no office
+        const int files = 300;
+        const QString folder = in(terminal ? "many-terminal" : "many-log");
+        QVERIFY(QDir().mkpath(folder));
+        const auto name = [&](int i) {
+            return folder + QStringLiteral("/f%1.csv").arg(i, 3, 10, QChar('0'));
+        };
+        for (int i = 1; i <= files; ++i)
+            TestFiles::write(name(i),
+                             i == 150 ? QByteArray() : "id\n" + QByteArray::number(i) + "\n");
+        CountedWrites device;
+        QString outText;
+        QByteArray none;
+        const QString target = out("many.csv");
+        QTextStream outStream(&outText), err(&device), in(&none, QIODevice::ReadOnly);
+        Console console{outStream, err, in, terminal};
+        const int status = RunCommandLine(
+            {"orrindale", "--sheet", "--header-once", "--force", "--output", target, folder},
+            console, office);
+        err.flush();
+        const QString said = QString::fromUtf8(device.written);
+        QCOMPARE(status, 1); // the empty file
+        // The rows: the header and a row of each file joined.
+        QVERIFY2(said.endsWith(QStringLiteral("orrindale: joined %1 of %2 files, %2 rows; not "
+                                              "joined: f150.csv (empty)\n")
+                                   .arg(files - 1)
+                                   .arg(files)),
+                 qPrintable(said.right(300)));
+        const QString report = "orrindale: " + name(150) + ": empty\n";
+        QCOMPARE(said.count(report), 1);
+        if (terminal) {
+            QVERIFY2(said.contains(QStringLiteral("] %1/%1 f300.csv\x1b[K\n").arg(files)),
+                     qPrintable(said.right(300)));
+            return;
+        }
+        qsizetype at = 0;
+        for (int i = 1; i <= files; ++i) {
+            // Right after file 149's line, before its own.
+            if (i == 150)
+                QCOMPARE(said.indexOf(report, at), at);
+            const QString text = QStringLiteral("[%1/%2] %3\n").arg(i).arg(files).arg(name(i));
+            const qsizetype line = said.indexOf(text, at);
+            QVERIFY2(line >= at, qPrintable(QStringLiteral("no line for file %1 in order").arg(i)));
+            at = line + text.size();
+        }
+        QVERIFY2(device.writes < files / 2, qPrintable(QString::number(device.writes)));
     }
 
     void inputListEdges() {

@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTimer>
+#include <sys/stat.h>
 
 class TestCommonRoutines : public QObject {
     Q_OBJECT
@@ -141,6 +143,29 @@ private slots:
         QVERIFY(FileExists(dir.path()));
         QVERIFY(!FileExists(dir.filePath("missing.txt")));
         QVERIFY(!FileExists(QString()));
+    }
+
+    // Told by a file's permissions, a long list's inputs are what opening each would
+    // tell, whoever runs the test (the superuser reads every file).
+    void unreadableByModeAsByOpening_data() {
+        QTest::addColumn<int>("mode");
+        for (const int mode : {0644, 0600, 0400, 0040, 0004, 0200, 0000})
+            QTest::addRow("%04o", mode) << mode;
+    }
+    void unreadableByModeAsByOpening() {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("f.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
+        QCOMPARE(UnreadableReason(path, UnreadableCheck::ByMode),
+                 UnreadableReason(path, UnreadableCheck::ByOpening));
+        QCOMPARE(UnreadableReason(dir.filePath("gone.csv"), UnreadableCheck::ByMode),
+                 QStringLiteral("No such file or directory"));
+        QCOMPARE(UnreadableReason(dir.path(), UnreadableCheck::ByMode),
+                 QStringLiteral("not a regular file"));
     }
 
     void deleteFileQuietly() {

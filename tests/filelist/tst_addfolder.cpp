@@ -2,8 +2,13 @@
 #include "filelist/AddFolder.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestAddFolder : public QObject {
     Q_OBJECT
@@ -62,6 +67,63 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QStringList, names);
         QCOMPARE(ListFolderFiles(m_root, pattern), names);
+    }
+
+    // The listing tells each entry's kind and inode from one read of the folder, links
+    // looked at for what they lead to; the listing tests set tells the same kinds.
+    void listingTellsEachEntrysKind_data() {
+        QTest::addColumn<bool>("replaced"); // through a listing set by SetFolderListing
+        QTest::newRow("the system's") << false;
+        QTest::newRow("a listing set") << true;
+    }
+    void listingTellsEachEntrysKind() {
+        QFETCH(bool, replaced);
+        const QString folder = m_dir.filePath("kinds");
+        QVERIFY(QDir().mkpath(folder + "/Folder"));
+        TestFiles::write(folder + "/file.csv", "x");
+        TestFiles::write(folder + "/b.csv", "x");
+        QFile::link(folder + "/file.csv", folder + "/link-to-file");
+        QFile::link(folder + "/Folder", folder + "/link-to-folder");
+        QFile::link(folder + "/nowhere", folder + "/dangling");
+        const QByteArray undecodable = QFile::encodeName(folder) + "/caf\xe9.csv";
+        const int fd = ::open(undecodable.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        if (replaced)
+            SetFolderListing(DefaultFolderListing);
+        // Asked, the listing looks whether each file can be read, and only files.
+        const FolderEntries listed = ListFolderEntries(folder + "/", true);
+        ::unlink(undecodable.constData());
+        QStringList kinds;
+        for (const FolderEntry& entry : listed.entries) {
+            QCOMPARE(entry.looked, entry.file);
+            QCOMPARE(entry.unreadable, QString());
+            kinds.append(entry.name + ":" +
+                         (entry.folder ? "folder"
+                          : entry.file ? "file"
+                                       : "-") +
+                         (entry.link ? ",link" : ""));
+            struct stat status = {};
+            QCOMPARE(::lstat(QFile::encodeName(folder + "/" + entry.name).constData(), &status), 0);
+            QCOMPARE(entry.inode, replaced ? quint64(0) : quint64(status.st_ino));
+        }
+        QCOMPARE(kinds,
+                 (QStringList{"b.csv:file", "dangling:-,link", "file.csv:file", "Folder:folder",
+                              "link-to-file:file,link", "link-to-folder:-,link"}));
+        QCOMPARE(listed.undecodable, QStringList{QFile::decodeName(QByteArray("caf\xe9.csv"))});
+    }
+
+    // A tree's files, each folder listed once, through a filter that sees each entry.
+    void treeFilesThroughAFilter() {
+        QStringList seen;
+        const QStringList files = FolderTreeFiles(
+            m_root, "*.ods", nullptr, nullptr, [&](const QString& path, const FolderEntry& entry) {
+                seen.append(entry.name);
+                return path.endsWith(entry.name) && entry.name != "one.ods";
+            });
+        QCOMPARE(relative(files), (QStringList{".hidden.ods", "budget~1.ods", "UPPER.ODS",
+                                               "B/b.ods", "c/c.ods", "what?/q.ods", "B/D/d.ods"}));
+        QCOMPARE(seen.size(), files.size() + 1);
     }
 
     void extensionsAsUsersTypeThem_data() {

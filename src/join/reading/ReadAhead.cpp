@@ -149,18 +149,20 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
 int ReadAhead::nextForReader() const {
     const int end = std::min<int>(static_cast<int>(m_paths.size()),
                                   m_consumed + AheadPerReader * m_readers + 1);
-    bool waiting = false;
     for (int index = m_consumed; index < static_cast<int>(m_paths.size()); ++index) {
         if (m_states[index] != State::Waiting)
             continue;
-        waiting = true;
+        // Past the window, a file waits for the join to come nearer: the rest of a long
+        // list is not looked through at every file.
+        if (index >= end)
+            return NoFile;
         const bool joins =
             (m_reading.joinReadsEvery > 0 && index % m_reading.joinReadsEvery == 0) ||
             m_tooLargeToHold[index];
-        if (index < end && !joins)
+        if (!joins)
             return index;
     }
-    return waiting ? NoFile : -1;
+    return -1;
 }
 
 std::optional<ReadAhead::ReadFile> ReadAhead::take(int index) {

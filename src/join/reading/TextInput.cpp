@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 namespace {
 constexpr QChar Quote = QLatin1Char('"');
@@ -266,20 +267,22 @@ QChar FindSeparator(QStringView text, const QString& path, qsizetype* sepLineLen
 std::optional<TextInput> ReadTextInput(const QString& path) {
     if (!HasTextInputName(path))
         return std::nullopt;
-    const QString reason = UnreadableReason(path);
-    if (!reason.isEmpty())
+    // Opened once, its first slice read at once: that is all a small file costs.
+    OpenedFile file(path, TextFileReader::DefaultSlice);
+    if (file.error() != 0) {
+        const QString reason = UnreadableReasonOfError(path, file.error());
         throw UnusableInputError(QStringLiteral("%1 cannot be read: %2.").arg(path, reason),
                                  reason);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UnusableInputError(
-            QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString()),
-            file.errorString());
-    if (file.size() == 0)
+    }
+    if (!file.regular()) {
+        const QString reason = QStringLiteral("not a regular file");
+        throw UnusableInputError(QStringLiteral("%1 cannot be read: %2.").arg(path, reason),
+                                 reason);
+    }
+    if (file.size() == 0 || file.first().isEmpty())
         throw UnusableInputError(QStringLiteral("%1 is empty: it holds no spreadsheet.").arg(path),
                                  QStringLiteral("empty"));
-    const QByteArray head = file.peek(4096);
-    file.close();
+    const QByteArray head = file.first().first(std::min<qsizetype>(file.first().size(), 4096));
     if (isWorkbook(head))
         return std::nullopt;
     if (const char* kind = binaryKind(head))
@@ -295,23 +298,36 @@ std::optional<TextInput> ReadTextInput(const QString& path) {
     TextInput input;
     input.path = path;
     input.bytes = file.size();
-    {
-        // The first slice tells what the file is and how its fields are separated.
-        TextFileReader reader(path);
-        const QString text = reader.next();
-        if (!readsAsText(QStringView(text).first(std::min<qsizetype>(text.size(), 4096))))
-            refuseAsNoText(path, nullptr);
-        input.separator = FindSeparator(text, path, &input.sepLineLength);
-    }
-    input.sheetName = QFileInfo(path).completeBaseName();
+    // The first slice tells what the file is and how its fields are separated; its rows
+    // are read from it next.
+    auto opened = std::make_shared<TextInput::Opened>();
+    opened->reader = std::make_unique<TextFileReader>(std::move(file));
+    opened->firstText = opened->reader->next();
+    const QString& text = opened->firstText;
+    if (!readsAsText(QStringView(text).first(std::min<qsizetype>(text.size(), 4096))))
+        refuseAsNoText(path, nullptr);
+    input.separator = FindSeparator(text, path, &input.sepLineLength);
+    // Its name up to its last dot, as QFileInfo's completeBaseName() gives it, without
+    // making a QFileInfo for each of many files.
+    const QStringView name = QStringView(path).sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    input.sheetName = (dot < 0 ? name : name.first(dot)).toString();
+    input.opened = std::move(opened);
     return input;
 }
 
 TextInputRows::TextInputRows(const TextInput& input)
-    : m_path(input.path), m_separator(input.separator),
-      m_reader(std::make_unique<TextFileReader>(input.path)), m_slice(TextFileReader::DefaultSlice),
+    : m_path(input.path), m_separator(input.separator), m_slice(TextFileReader::DefaultSlice),
       m_linesBefore(0) {
-    m_text = m_reader->next(m_slice);
+    if (input.opened && input.opened->reader) {
+        // The file as ReadTextInput opened and began to read it.
+        m_reader = std::move(input.opened->reader);
+        m_text = std::move(input.opened->firstText);
+        input.opened->firstText = QString();
+    } else {
+        m_reader = std::make_unique<TextFileReader>(input.path);
+        m_text = m_reader->next(m_slice);
+    }
     m_pos = std::min(input.sepLineLength, m_text.size());
 }
 

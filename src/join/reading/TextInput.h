@@ -24,6 +24,15 @@ struct TextInput {
     QString sheetName;           // what the office would name its one sheet
     qsizetype sepLineLength = 0; // characters of a leading "sep=" line, which is no row
     qint64 bytes = 0;            // the file's size when it was first read
+
+    // The file as ReadTextInput opened it, with the text of its first slice: the first
+    // TextInputRows takes them, so a file is opened and read once (and a small one in
+    // one read). Any reading after it opens the file again.
+    struct Opened {
+        std::unique_ptr<TextFileReader> reader;
+        QString firstText;
+    };
+    std::shared_ptr<Opened> opened = nullptr;
 };
 
 // Whether the file's name makes it a text input (.csv, .tsv, .txt, any letter case).

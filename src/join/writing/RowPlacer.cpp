@@ -82,13 +82,30 @@ void RowPlacer::noteHeader(const QStringList& header) {
     }
 }
 
+namespace {
+thread_local bool onlyLastSheet = false;
+} // namespace
+
+RowPlacer::OnlyLastSheetKept::OnlyLastSheetKept(bool only) : m_before(onlyLastSheet) {
+    onlyLastSheet = only;
+}
+
+RowPlacer::OnlyLastSheetKept::~OnlyLastSheetKept() {
+    onlyLastSheet = m_before;
+}
+
+bool RowPlacer::everySheetKept() {
+    return !onlyLastSheet;
+}
+
 void RowPlacer::rewind(const Mark& mark) {
     m_nextRow = mark.nextRow;
     m_lastRow = mark.lastRow;
     m_widest = mark.widest;
     m_losses = mark.losses;
     m_extent = mark.extent;
-    m_placed.resize(std::min(m_placed.size(), mark.placedSheets));
+    // Keeping the last sheet only, a file taken back takes its sheets' places with it.
+    m_placed.resize(m_everySheet ? std::min(m_placed.size(), mark.placedSheets) : 0);
 }
 
 void RowPlacer::finish(StepRunner& steps, ReportStep step) {

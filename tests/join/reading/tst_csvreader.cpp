@@ -2,8 +2,12 @@
 #include "reading/CsvReader.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 const QString Cedilla = QString(QChar(0x00B8));
@@ -89,6 +93,67 @@ private slots:
             QCOMPARE(text, QString::fromLatin1(start)); // what it held when opened
         else
             QCOMPARE(text.size(), qsizetype(1 << 20));
+    }
+
+    // A file is opened and its first bytes read once: a small one's first read is all of
+    // it (its end tells its size), a larger one's status tells how far it is read. Either
+    // way the reader that takes it over reads the whole text once, and finds no change.
+    void openedFileReadsItsFirstBytesOnce_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("asked");
+        constexpr qint64 look = 64 * 1024; // a first read's most
+        constexpr qint64 slice = TextFileReader::DefaultSlice;
+        QTest::newRow("empty") << qint64(0) << slice;
+        QTest::newRow("one byte") << qint64(1) << slice;
+        QTest::newRow("a byte short of a first read") << look - 1 << slice;
+        QTest::newRow("a first read exactly") << look << slice;
+        QTest::newRow("a byte past a first read") << look + 1 << slice;
+        QTest::newRow("past the slice asked for") << slice + 5 << slice;
+        QTest::newRow("less asked for than it holds") << qint64(100) << qint64(10);
+    }
+    void openedFileReadsItsFirstBytesOnce() {
+        QFETCH(qint64, size);
+        QFETCH(qint64, asked);
+        QByteArray bytes;
+        while (bytes.size() < size)
+            bytes += QByteArray::number(bytes.size()) + ",x\n";
+        bytes.truncate(size);
+        OpenedFile file(fileWith(bytes), asked);
+        QCOMPARE(file.error(), 0);
+        QVERIFY(file.regular());
+        QCOMPARE(file.size(), size);
+        QCOMPARE(file.first(), bytes.first(std::min(size, asked)));
+        TextFileReader reader(std::move(file));
+        QString text;
+        while (!reader.atEnd())
+            text += reader.next(asked);
+        QCOMPARE(text, QString::fromLatin1(bytes));
+        QVERIFY(!reader.changedWhileRead());
+        QCOMPARE(reader.share(), 1.0);
+    }
+
+    void openedFileKeepsNothingOfWhatIsNoFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("a folder") << "folder" << 0;
+        QTest::newRow("a FIFO without a writer") << "fifo" << 0;
+        QTest::newRow("a device") << "device" << 0;
+        QTest::newRow("gone") << "gone" << ENOENT;
+    }
+    void openedFileKeepsNothingOfWhatIsNoFile() {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        QString path = m_dir.filePath("no-file-" + kind);
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "device")
+            path = "/dev/null";
+        const OpenedFile file(path, TextFileReader::DefaultSlice); // never waits
+        QCOMPARE(file.error(), error);
+        QVERIFY(!file.regular());
+        QVERIFY(file.first().isEmpty());
     }
 
     void missingFileIsEmpty() { QCOMPARE(ReadTextFile(m_dir.filePath("none.csv")), QString()); }

@@ -352,6 +352,49 @@ private slots:
         QCOMPARE(r.notes, QStringList());
     }
 
+    // The file as the join opened it, whatever becomes of it before its rows are read:
+    // it is opened and read once, and a small file is read whole at once, so nothing
+    // happened to it while it was read.
+    void aFileChangedAfterItWasOpenedIsReadAsItWas_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray small = "id,value\n1,first\n";
+        QByteArray large = "id,value\n";
+        while (large.size() < 200 * 1024) // past a first read, within a slice
+            large += QByteArray::number(large.size()) + ",first\n";
+        for (const auto& [size, bytes] : {std::pair{"small", small}, std::pair{"large", large}}) {
+            for (const char* change : {"rewritten", "replaced", "removed", "emptied"})
+                QTest::addRow("%s, %s", size, change) << QString(change) << bytes;
+        }
+    }
+    void aFileChangedAfterItWasOpenedIsReadAsItWas() {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, bytes);
+        const QString path = m_temp.filePath("changed.csv");
+        TestFiles::write(path, bytes);
+        const std::optional<TextInput> input = ReadTextInput(path);
+        QVERIFY(input);
+        QCOMPARE(input->separator, QChar(','));
+        if (change == "rewritten") {
+            TestFiles::write(path, "other;rows\n2;second\n");
+        } else if (change == "replaced") {
+            TestFiles::write(path + ".new", "other;rows\n");
+            QVERIFY(QFile::remove(path) && QFile::rename(path + ".new", path));
+        } else if (change == "removed") {
+            QVERIFY(QFile::remove(path));
+        } else {
+            QVERIFY(QFile::resize(path, 0));
+        }
+        TextInputRows rows(*input);
+        const CsvRows read = rows.readAll();
+        QVERIFY(read == rowsOf(QString::fromLatin1(bytes), QLatin1Char(',')));
+        QCOMPARE(rows.notes(), QStringList());
+        // Read again, the file is what it is now.
+        if (change == "removed")
+            QCOMPARE(TextInputRows(*input).readAll(), CsvRows());
+        QFile::remove(path);
+    }
+
     void aFileThatGrowsIsReadAsItWasOpened() {
         // A log or a live export: written to while it is read. The text holds at least
         // what the file held when it was opened, and nothing overflows (the sanitizer

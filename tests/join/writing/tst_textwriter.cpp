@@ -92,6 +92,36 @@ private slots:
         QCOMPARE(w.shares.last(), 1.0);
     }
 
+    // Where each sheet's rows went is kept for every sheet unless only the last is asked
+    // for (a join without an account of every sheet); the rows and the extent are the
+    // same either way.
+    void placesOfEverySheetOrOfTheLast_data() {
+        QTest::addColumn<bool>("onlyLast");
+        QTest::addColumn<QStringList>("sheets"); // "file sheet first-last" of those kept
+        QTest::newRow("every sheet")
+            << false << QStringList{"/in/a.ods s 0-0", "/in/b.ods s 1-3", "/in/c.ods s 4-4"};
+        QTest::newRow("the last only") << true << QStringList{"/in/c.ods s 4-4"};
+    }
+    void placesOfEverySheetOrOfTheLast() {
+        QFETCH(bool, onlyLast);
+        QFETCH(QStringList, sheets);
+        const RowPlacer::OnlyLastSheetKept kept(onlyLast);
+        Writing w(Calc::Sheet::Limits{100, 10, 1});
+        w.writer.write("/in/a.ods", {sheetOf({{"a"}})});
+        w.writer.write("/in/b.ods", {sheetOf({{"b"}, {}, {"b3"}})});
+        w.writer.write("/in/c.ods", {sheetOf({{"c"}})});
+        w.writer.finish();
+        QStringList placed;
+        for (const PlacedSheet& sheet : w.writer.placedSheets())
+            placed.append(QStringLiteral("%1 %2 %3-%4")
+                              .arg(sheet.input, sheet.sheet)
+                              .arg(sheet.firstRow)
+                              .arg(sheet.lastRow));
+        QCOMPARE(placed, sheets);
+        QCOMPARE(w.sink.at, (PlacedRows{{0, {"a"}}, {1, {"b"}}, {2, {}}, {3, {"b3"}}, {4, {"c"}}}));
+        QCOMPARE(w.extent.cellsWritten, 4);
+    }
+
     void lossesNameTheRowOfTheFile() {
         // With one header, each file's header is left out but is still its first row: the
         // row past the sheet's last is named by its place in its own file.
