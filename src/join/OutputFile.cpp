@@ -10,11 +10,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -71,14 +73,10 @@ private:
     int m_fd;
 };
 
-// Copies from into a new file to, with the system's reason when it cannot.
-void copyFile(const QString& from, const QString& to, const std::function<bool()>& stopped) {
+// Copies from into the file open at out, with the system's reason when it cannot.
+void copyFile(const QString& from, FileDescriptor& out, const std::function<bool()>& stopped) {
     const FileDescriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
-        throw OrrindaleError(SystemReason(errno));
-    FileDescriptor out(
-        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (out.get() < 0)
         throw OrrindaleError(SystemReason(errno));
     QByteArray buffer(CopyChunk, Qt::Uninitialized);
     while (true) {
@@ -105,32 +103,81 @@ void copyFile(const QString& from, const QString& to, const std::function<bool()
         throw OrrindaleError(SystemReason(errno));
 }
 
-// The permissions a new file of this process gets: read and write for whom the umask
-// allows. Read from the system, since setting the umask to learn it is not safe while
-// other threads make files.
-mode_t NewFileMode() {
-    mode_t mask = 022;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:"))
-                mask = static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
-        }
+// Makes a new, empty file in folder under a name no other file has, never through a
+// link, as any new file there is made (the umask's permissions, the folder's group);
+// registered for removal after a kill before it exists. Its descriptor, open for
+// writing; path is its name.
+int makeStaging(const QString& folder, QString& path) {
+    for (int attempt = 0;; ++attempt) {
+        path = folder + QStringLiteral("/.orrindale-%1-%2.part")
+                            .arg(::getpid())
+                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        RemoveOnExit(path);
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        const int error = errno;
+        ForgetRemoveOnExit(path);
+        if (error != EEXIST || attempt == 100)
+            throw OrrindaleError(SystemReason(error));
     }
-    return 0666 & ~mask;
 }
 
-// Moves from to to when both are on one file system, as a new file made there would
-// be: with a new file's permissions, and on the disk before it takes the output's
-// place. False when it cannot be moved (another file system): then it is copied.
-bool moveFile(const QString& from, const QString& to) {
-    const QByteArray target = QFile::encodeName(to);
-    if (::rename(QFile::encodeName(from).constData(), target.constData()) != 0)
+// Moves the file made in the private folder over the staging file when it would be the
+// same as a copy there: on its file system, of the group a new file there gets, in a
+// folder that gives new files no access list of their own; with the staging file's
+// permissions, and on the disk. False when it is to be copied instead.
+bool moveOver(const QString& made, const QString& staging, const FileDescriptor& stagingFile,
+              const QString& folder) {
+    struct stat from {};
+    struct stat to {};
+    if (::stat(QFile::encodeName(made).constData(), &from) != 0 ||
+        ::fstat(stagingFile.get(), &to) != 0 || from.st_dev != to.st_dev ||
+        from.st_gid != to.st_gid)
         return false;
-    const FileDescriptor moved(::open(target.constData(), O_RDONLY | O_CLOEXEC));
-    if (moved.get() < 0 || ::fchmod(moved.get(), NewFileMode()) != 0 || ::fsync(moved.get()) != 0)
+    if (::getxattr(QFile::encodeName(folder).constData(), "system.posix_acl_default", nullptr, 0) >=
+            0 ||
+        (errno != ENODATA && errno != ENOTSUP))
+        return false;
+    const QByteArray target = QFile::encodeName(staging);
+    if (::rename(QFile::encodeName(made).constData(), target.constData()) != 0)
+        return false;
+    // The file now there is the one moved, or it is no longer this join's to finish.
+    const FileDescriptor moved(::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat now {};
+    if (moved.get() < 0 || ::fstat(moved.get(), &now) != 0)
+        throw OrrindaleError(SystemReason(errno));
+    if (now.st_ino != from.st_ino || now.st_dev != from.st_dev)
+        throw OrrindaleError(QStringLiteral("the file made beside it was replaced meanwhile"));
+    if (::fchmod(moved.get(), to.st_mode & 07777) != 0 || ::fsync(moved.get()) != 0)
         throw OrrindaleError(SystemReason(errno));
     return true;
+}
+
+// Gives the staging file the output's name: over an existing output only when it may be
+// replaced, so a file that appeared there meanwhile is kept.
+void giveOutputName(const QString& staging, const QString& target, bool replace) {
+    const QByteArray from = QFile::encodeName(staging);
+    const QByteArray to = QFile::encodeName(target);
+    if (replace) {
+        if (::rename(from.constData(), to.constData()) != 0)
+            throw OrrindaleError(SystemReason(errno));
+        return;
+    }
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    // A file system without the flag: a link fails as well where a file is.
+    if (errno == EINVAL || errno == ENOSYS) {
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return;
+        }
+    }
+    if (errno == EEXIST)
+        throw OrrindaleError(
+            QStringLiteral("a file by that name was made by another program while the join ran"));
+    throw OrrindaleError(SystemReason(errno));
 }
 } // namespace
 
@@ -212,10 +259,7 @@ bool OutputFile::place(Calc::Document* document, const std::function<bool()>& st
     const QFileInfo target(m_path);
     const bool existed = target.exists() || target.isSymLink();
     const QString made = privatePath();
-    const QString staging =
-        target.absolutePath() + QStringLiteral("/.orrindale-%1.part").arg(::getpid());
-    // After a kill, the watcher removes the copy beside the output.
-    RemoveOnExit(staging);
+    QString staging;
     bool done = false;
     try {
         if (document) {
@@ -228,25 +272,28 @@ bool OutputFile::place(Calc::Document* document, const std::function<bool()>& st
                                                         QString::fromUtf8(facts.filterOptions)));
             document->storeToURL(Calc::FileUrl(made), arguments);
         }
-        if (!moveFile(made, staging))
-            copyFile(made, staging, stopped);
+        // Beside the output first, under a name of its own, so the output is replaced
+        // whole or not at all; after a kill, the watcher removes it.
+        FileDescriptor stagingFile(makeStaging(target.absolutePath(), staging));
+        if (!moveOver(made, staging, stagingFile, target.absolutePath()))
+            copyFile(made, stagingFile, stopped);
         if (stopped())
             throw StoreStopped();
-        if (::rename(QFile::encodeName(staging).constData(),
-                     QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-            throw OrrindaleError(SystemReason(errno));
+        giveOutputName(staging, target.absoluteFilePath(), m_replace);
         done = true;
     } catch (const OrrindaleError& e) {
         why = QStringLiteral("the result could not be stored: %1").arg(e.description());
-        if (existed)
+        if (existed || QFileInfo::exists(m_path))
             why += QStringLiteral(" (%1 was kept as it was)").arg(m_path);
     } catch (const StoreStopped&) {
         // Said by the caller, which knows why.
     }
     QFile::remove(made);
-    if (!done)
-        QFile::remove(staging);
-    ForgetRemoveOnExit(staging);
+    if (!staging.isEmpty()) {
+        if (!done)
+            QFile::remove(staging);
+        ForgetRemoveOnExit(staging);
+    }
     return done;
 }
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(JoinExtent)
 Q_DECLARE_METATYPE(JoinResult)
@@ -24,6 +25,18 @@ JoinResult Written(qint64 cells) {
     result.extent.sheetRows = {1};
     result.extent.sheetColumns = {1};
     return result;
+}
+// A group other than the process's own that it may give its files: any, for the
+// superuser; else one of its other groups. The own group when there is none.
+gid_t otherGroup() {
+    if (::geteuid() == 0)
+        return ::getegid() == 50 ? 100 : 50;
+    QList<gid_t> groups(::getgroups(0, nullptr));
+    ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (const gid_t group : groups)
+        if (group != ::getegid())
+            return group;
+    return ::getegid();
 }
 } // namespace
 
@@ -272,6 +285,75 @@ private slots:
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  placed ? QStringList{"joined.csv"} : QStringList{});
+    }
+
+    // The output takes the group a new file in its folder gets (a shared folder's, when
+    // it passes its group on), whether the result was moved there or copied.
+    void placedResultTakesTheFoldersGroup_data() {
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("moved") << false;
+        QTest::newRow("copied") << true;
+    }
+    void placedResultTakesTheFoldersGroup() {
+        QFETCH(bool, otherFileSystem);
+        if (otherFileSystem && !QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            QSKIP("no writable /dev/shm here");
+        QTemporaryDir dir(otherFileSystem ? QStringLiteral("/dev/shm/group-XXXXXX")
+                                          : QDir::tempPath() + QStringLiteral("/group-XXXXXX"));
+        const QByteArray folder = QFile::encodeName(dir.path());
+        // A group of the folder's that is not the process's own.
+        const gid_t shared = otherGroup();
+        if (shared == ::getegid() ||
+            ::chown(folder.constData(), static_cast<uid_t>(-1), shared) != 0 ||
+            ::chmod(folder.constData(), 02775) != 0)
+            QSKIP("no second group to give the folder");
+        const QString path = dir.filePath("joined.csv");
+        const std::optional<OutputFile> output = OutputFile::Named(path, false);
+        TestFiles::write(output->privatePath(), "\"a\"\n");
+        QString why;
+        QVERIFY2(output->place(
+                     nullptr, [] { return false; }, why),
+                 qPrintable(why));
+        struct stat placed {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &placed), 0);
+        QCOMPARE(placed.st_gid, shared);
+        QCOMPARE(TestFiles::read(path), QByteArray("\"a\"\n"));
+    }
+
+    // What is not the join's is never replaced: a file made at the output while the join
+    // ran (without leave to replace one), or a file beside it named as a copy of the
+    // join's once was.
+    void placingKeepsOthersFiles_data() {
+        QTest::addColumn<QString>("made"); // the other file's name, in the output's folder
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("at the output meanwhile") << "joined.csv" << false;
+        QTest::newRow("named as a copy beside it")
+            << QStringLiteral(".orrindale-%1.part").arg(::getpid()) << true;
+    }
+    void placingKeepsOthersFiles() {
+        QFETCH(QString, made);
+        QFETCH(bool, placed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("joined.csv");
+        const std::optional<OutputFile> output = OutputFile::Named(path, false);
+        TestFiles::write(output->privatePath(), "\"a\"\n");
+        TestFiles::write(dir.filePath(made), "theirs\n");
+        QString why;
+        QCOMPARE(output->place(
+                     nullptr, [] { return false; }, why),
+                 placed);
+        QCOMPARE(TestFiles::read(dir.filePath(made)), QByteArray("theirs\n"));
+        QStringList expected{made};
+        if (placed)
+            expected.append("joined.csv");
+        else
+            QCOMPARE(why, QStringLiteral("the result could not be stored: a file by that name was "
+                                         "made by another program while the join ran (%1 was "
+                                         "kept as it was)")
+                              .arg(path));
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QVERIFY(!QFile::exists(output->privatePath()));
     }
 
     // Asked to stop while it copies, nothing is placed and nothing is said: the caller
