@@ -190,6 +190,45 @@ struct ContentSource {
     }
 };
 
+// Whether a text goes into its one paragraph as it stands, but for the characters XML
+// escapes: no line end, tab or other character XML does not carry, no space at either
+// end or beside another (which a paragraph writes as elements), and short enough to be
+// held whole. Most texts are.
+bool isPlainText(QStringView text) {
+    if (text.isEmpty() || text.size() > TextPiece || text.front() == u' ' || text.back() == u' ')
+        return false;
+    char16_t before = 0;
+    for (const QChar character : text) {
+        const char16_t c = character.unicode();
+        if (c < 0x20 || (c >= 0xD800 && c < 0xE000) || c >= 0xFFFE || (c == u' ' && before == u' '))
+            return false;
+        before = c;
+    }
+    return true;
+}
+
+// text appended to out as XML character data, escaped as the XML writer escapes it.
+void appendEscaped(QString& out, QStringView text) {
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c != u'<' && c != u'>' && c != u'&' && c != u'"')
+            continue;
+        out.append(text.sliced(from, at - from));
+        out.append(c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;" : c == u'&' ? u"&amp;" : u"&quot;");
+        from = at + 1;
+    }
+    out.append(text.sliced(from));
+}
+
+void appendEmptyCells(QString& out, qsizetype count) {
+    if (count > 1)
+        out.append(
+            QStringLiteral("<table:table-cell table:number-columns-repeated=\"%1\"/>").arg(count));
+    else
+        out.append(u"<table:table-cell/>");
+}
+
 void writeEmptyCells(QXmlStreamWriter& xml, int count) {
     xml.writeEmptyElement(QStringLiteral("table:table-cell"));
     if (count > 1)
@@ -238,7 +277,38 @@ void OdsFile::setColumnWidths(const QList<int>& widths) {
         m_sheets.last().widths = widths;
 }
 
+// A row of plain texts only (see isPlainText), the most common, is written here as
+// its XML: the XML writer's checks and lookups cost more than the texts' copies. It
+// starts and ends where the writer holds no element open.
+bool OdsFile::addPlainRow(const QStringList& cells) {
+    if (!std::all_of(cells.cbegin(), cells.cend(),
+                     [](const QString& cell) { return cell.isEmpty() || isPlainText(cell); }))
+        return false;
+    ++m_row;
+    m_pending.append(u"<table:table-row>");
+    qsizetype empty = 0;
+    for (const QString& cell : cells) {
+        if (cell.isEmpty()) {
+            ++empty;
+            continue;
+        }
+        if (empty > 0)
+            appendEmptyCells(m_pending, empty);
+        empty = 0;
+        m_pending.append(u"<table:table-cell office:value-type=\"string\"><text:p>");
+        appendEscaped(m_pending, cell);
+        m_pending.append(u"</text:p></table:table-cell>");
+    }
+    if (cells.size() == empty) // a row holds one cell at least
+        appendEmptyCells(m_pending, 1);
+    m_pending.append(u"</table:table-row>");
+    drain(WriteBlock);
+    return true;
+}
+
 void OdsFile::addRow(const QStringList& cells) {
+    if (addPlainRow(cells))
+        return;
     ++m_row;
     m_xml.writeStartElement(QStringLiteral("table:table-row"));
     int empty = 0;

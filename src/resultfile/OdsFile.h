@@ -52,6 +52,7 @@ public:
 
 private:
     void endSheet();
+    bool addPlainRow(const QStringList& cells);
     void drain(qsizetype above);
     void check();
     void writeNumber(double value, const CellFormat* format);
