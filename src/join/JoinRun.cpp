@@ -77,7 +77,8 @@ std::unique_ptr<JoinTarget> JoinRun::makeTarget() {
                             m_layout,
                             m_result.extent,
                             [this](int index, double share) { reportWriting(index, share); },
-                            m_sheets};
+                            m_sheets,
+                            m_request.accountEverySheet};
     const JoinOptions& options = m_request.options;
     const std::optional<OutputFile>& output = m_request.output;
     if (output && output->writtenByJoin(m_request)) {
@@ -105,8 +106,6 @@ JoinResult JoinRun::execute(const ProgressSink& progress) {
     if (m_request.paths.isEmpty())
         return m_result; // nothing to join: the window says so before it asks
     const StopWatched watched(m_office, *m_state.stopFlag());
-    // Where each sheet's rows went is kept only for an account of every sheet.
-    const RowPlacer::OnlyLastSheetKept placesKept(!m_request.accountEverySheet);
     m_office.beginWork();
     m_steps.step(MakePrivateFolder, [&] {
         m_folder.emplace(PrivateFolder() + QStringLiteral("/join-XXXXXX"));

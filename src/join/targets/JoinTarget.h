@@ -25,6 +25,9 @@ struct TargetContext {
     std::function<void(int index, double share)> progress;
     // The sheets of each file the join takes (resolved for the mode).
     InputSheets sheets{};
+    // Where every sheet's rows went is kept, for an account of every sheet; else only
+    // the last's, so a one-sheet join keeps nothing per file.
+    bool everySheetPlaced = true;
 
     // What a writer asks before each row or block: the run is stopped, or its office
     // went away with the rows.

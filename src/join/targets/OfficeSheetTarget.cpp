@@ -9,10 +9,10 @@ using namespace JoinSteps;
 struct OfficeSheetTarget::SheetWriter {
     SheetWriter(const TargetContext& run, std::shared_ptr<Calc::Sheet> sheet,
                 const std::function<void(double)>& progress)
-        : rows(sheet),
-          writer(run.steps, run.layout, run.extent, rows,
-                 {OneSheetWriteRows, LimitsOf(*sheet), run.layout.headerOnce() ? 1 : 0},
-                 run.stopWriting(), progress) {}
+        : rows(sheet), writer(run.steps, run.layout, run.extent, rows,
+                              {OneSheetWriteRows, LimitsOf(*sheet), run.layout.headerOnce() ? 1 : 0,
+                               run.everySheetPlaced},
+                              run.stopWriting(), progress) {}
     SheetRows rows;
     TextWriter writer;
 };

@@ -43,11 +43,11 @@ JoinTarget::Written SheetFileTarget::write(int index, const QString& input, cons
         constexpr Calc::Sheet::Limits unlimited{std::numeric_limits<int>::max(),
                                                 std::numeric_limits<int>::max()};
         RowSink& rows = m_fileRows ? static_cast<RowSink&>(*m_fileRows) : m_csv;
-        m_writer.emplace(m_run.steps, m_run.layout, m_run.extent, rows,
-                         TextWriter::Settings{OneSheetWriteRows, m_format ? KnownLimits : unlimited,
-                                              m_run.layout.headerOnce() ? 1 : 0},
-                         m_run.stopWriting(),
-                         [this](double share) { m_run.progress(m_current, share); });
+        m_writer.emplace(
+            m_run.steps, m_run.layout, m_run.extent, rows,
+            TextWriter::Settings{OneSheetWriteRows, m_format ? KnownLimits : unlimited,
+                                 m_run.layout.headerOnce() ? 1 : 0, m_run.everySheetPlaced},
+            m_run.stopWriting(), [this](double share) { m_run.progress(m_current, share); });
     }
     // A text input's rows are read as they are written: only then is it known whether
     // any holds a cell.

@@ -37,7 +37,8 @@ bool TypedSheetFileTarget::begin() {
             headerOnce ? m_files.folder() + QStringLiteral("/typed-rows") : QString());
         m_writer = std::make_unique<TypedWriter>(
             m_run.steps, m_run.layout, m_run.extent, *m_rows, KnownLimits, headerOnce ? 1 : 0,
-            TypedWriter::Steps{OneSheetWriteRows, OneSheetColumnWidths}, m_run.stopWriting());
+            TypedWriter::Steps{OneSheetWriteRows, OneSheetColumnWidths}, m_run.stopWriting(),
+            m_run.everySheetPlaced);
     });
 }
 

@@ -12,10 +12,11 @@ TypedSheetTarget::~TypedSheetTarget() = default;
 // The first sheet of a new document, below the header row when there is one.
 bool TypedSheetTarget::begin() {
     m_document.create(OneSheetResult);
-    m_writer = std::make_unique<TypedWriter>(
-        m_run.steps, m_run.layout, m_run.extent, m_document.firstSheet(),
-        m_run.layout.headerOnce() ? 1 : 0,
-        TypedWriter::Steps{OneSheetWriteRows, OneSheetColumnWidths}, m_run.stopWriting());
+    m_writer =
+        std::make_unique<TypedWriter>(m_run.steps, m_run.layout, m_run.extent,
+                                      m_document.firstSheet(), m_run.layout.headerOnce() ? 1 : 0,
+                                      TypedWriter::Steps{OneSheetWriteRows, OneSheetColumnWidths},
+                                      m_run.stopWriting(), m_run.everySheetPlaced);
     return true;
 }
 

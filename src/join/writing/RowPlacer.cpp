@@ -82,22 +82,6 @@ void RowPlacer::noteHeader(const QStringList& header) {
     }
 }
 
-namespace {
-thread_local bool onlyLastSheet = false;
-} // namespace
-
-RowPlacer::OnlyLastSheetKept::OnlyLastSheetKept(bool only) : m_before(onlyLastSheet) {
-    onlyLastSheet = only;
-}
-
-RowPlacer::OnlyLastSheetKept::~OnlyLastSheetKept() {
-    onlyLastSheet = m_before;
-}
-
-bool RowPlacer::everySheetKept() {
-    return !onlyLastSheet;
-}
-
 void RowPlacer::rewind(const Mark& mark) {
     m_nextRow = mark.nextRow;
     m_lastRow = mark.lastRow;

@@ -54,8 +54,10 @@ struct PlacedSheet {
 // rows placed count for the result's extent.
 class RowPlacer {
 public:
-    RowPlacer(JoinExtent& extent, Calc::Sheet::Limits limits, int firstRow)
-        : m_extent(extent), m_limits(limits), m_nextRow(firstRow), m_everySheet(everySheetKept()) {}
+    // everySheet: where every sheet's rows went is kept (see placedSheets()), not only
+    // the last's, which a join without an account of every sheet needs no more.
+    RowPlacer(JoinExtent& extent, Calc::Sheet::Limits limits, int firstRow, bool everySheet = true)
+        : m_extent(extent), m_limits(limits), m_nextRow(firstRow), m_everySheet(everySheet) {}
 
     // The row `cells` go to, or -1 when it is past the sheet's last. Cuts them to the
     // sheet's columns. where() names the row, asked only for a loss.
@@ -100,22 +102,8 @@ public:
         m_placed.append(placed);
     }
     // Every sheet begun, in order, with where its rows went; only the last, for a
-    // placer made while no account of every sheet was asked for (see OnlyLastSheetKept).
+    // placer that keeps no more.
     const QList<PlacedSheet>& placedSheets() const { return m_placed; }
-
-    // While one lives, the placers made on its thread keep the last sheet begun only,
-    // not every one: a join asked for no account of every sheet keeps nothing per
-    // sheet, however many files it joins.
-    class OnlyLastSheetKept {
-    public:
-        explicit OnlyLastSheetKept(bool only = true);
-        ~OnlyLastSheetKept();
-        OnlyLastSheetKept(const OnlyLastSheetKept&) = delete;
-        OnlyLastSheetKept& operator=(const OnlyLastSheetKept&) = delete;
-
-    private:
-        bool m_before;
-    };
 
     // Where the placing stands, with the result's extent so far: a file's rows can be
     // taken back to it, as if they had never been placed.
@@ -151,6 +139,4 @@ private:
     SheetLosses m_losses;
     QList<PlacedSheet> m_placed;
     bool m_everySheet; // every sheet's place is kept, not only the last's
-
-    static bool everySheetKept();
 };

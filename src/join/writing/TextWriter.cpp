@@ -13,7 +13,7 @@ TextWriter::TextWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& exten
                        std::function<void(double)> progress)
     : m_steps(steps), m_layout(layout), m_sink(sink), m_settings(settings),
       m_stopped(std::move(stopped)), m_progress(std::move(progress)),
-      m_placer(extent, settings.limits, settings.firstRow) {}
+      m_placer(extent, settings.limits, settings.firstRow, settings.everySheetPlaced) {}
 
 namespace {
 // A sheet's rows one after another: cut from its text, or read from a text input's

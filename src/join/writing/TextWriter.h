@@ -81,9 +81,10 @@ private:
 class TextWriter {
 public:
     struct Settings {
-        ReportStep step;            // writing a block, and the losses
-        Calc::Sheet::Limits limits; // of the sheet written
-        int firstRow;               // the row the first file's rows go to
+        ReportStep step;              // writing a block, and the losses
+        Calc::Sheet::Limits limits;   // of the sheet written
+        int firstRow;                 // the row the first file's rows go to
+        bool everySheetPlaced = true; // see RowPlacer
     };
     // stopped: asked before every row. progress: the share of the file being
     // written so far, 0..1.

@@ -11,17 +11,17 @@ using namespace Calc;
 
 TypedWriter::TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
                          std::shared_ptr<Sheet> sheet, int firstRow, Steps at,
-                         std::function<bool()> stopped)
+                         std::function<bool()> stopped, bool everySheetPlaced)
     : m_steps(steps), m_layout(layout),
       m_ownSink(sheet ? std::make_unique<SheetTypedRows>(sheet) : nullptr),
       m_sheet(m_ownSink.get()), m_at(at), m_stopped(std::move(stopped)),
-      m_placer(extent, sheet ? LimitsOf(*sheet) : Sheet::Limits{}, firstRow) {}
+      m_placer(extent, sheet ? LimitsOf(*sheet) : Sheet::Limits{}, firstRow, everySheetPlaced) {}
 
 TypedWriter::TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
                          TypedSink& sink, Sheet::Limits limits, int firstRow, Steps at,
-                         std::function<bool()> stopped)
+                         std::function<bool()> stopped, bool everySheetPlaced)
     : m_steps(steps), m_layout(layout), m_sheet(&sink), m_at(at), m_stopped(std::move(stopped)),
-      m_placer(extent, limits, firstRow) {}
+      m_placer(extent, limits, firstRow, everySheetPlaced) {}
 
 // Each column is as wide as the widest any file gives it, so no value shows as "###"
 // for a later file's wider column: widths[c] is wanted for the result's column columns[c].

@@ -106,12 +106,14 @@ public:
 
     // firstRow: the row the first sheet's rows go to. stopped: asked before every block.
     // No sheet (one that could not be made): nothing is written.
+    // everySheetPlaced: see RowPlacer.
     TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
                 std::shared_ptr<Calc::Sheet> sheet, int firstRow, Steps at,
-                std::function<bool()> stopped);
+                std::function<bool()> stopped, bool everySheetPlaced = true);
     // The same into a sink of the given limits.
     TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent, TypedSink& sink,
-                Calc::Sheet::Limits limits, int firstRow, Steps at, std::function<bool()> stopped);
+                Calc::Sheet::Limits limits, int firstRow, Steps at, std::function<bool()> stopped,
+                bool everySheetPlaced = true);
 
     void write(const QString& input, const TypedSheet& sheet);
     // The same a block at a time, as a sheet is read: beginSheet() with the block that

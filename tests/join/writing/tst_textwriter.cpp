@@ -27,10 +27,10 @@ public:
 struct Writing {
     Writing(
         Calc::Sheet::Limits limits, std::function<bool()> stop = [] { return false; },
-        bool headerOnce = false)
+        bool headerOnce = false, bool everySheetPlaced = true)
         : layout{headerOnce, false},
-          writer(steps, layout, extent, sink, {7, limits, headerOnce ? 1 : 0}, std::move(stop),
-                 [this](double share) { shares.append(share); }) {}
+          writer(steps, layout, extent, sink, {7, limits, headerOnce ? 1 : 0, everySheetPlaced},
+                 std::move(stop), [this](double share) { shares.append(share); }) {}
     ScriptedPrompts prompts;
     StepRunner steps{prompts, JoinSteps::Origin};
     SheetLayout layout;
@@ -105,8 +105,8 @@ private slots:
     void placesOfEverySheetOrOfTheLast() {
         QFETCH(bool, onlyLast);
         QFETCH(QStringList, sheets);
-        const RowPlacer::OnlyLastSheetKept kept(onlyLast);
-        Writing w(Calc::Sheet::Limits{100, 10, 1});
+        Writing w(
+            Calc::Sheet::Limits{100, 10, 1}, [] { return false; }, false, !onlyLast);
         w.writer.write("/in/a.ods", {sheetOf({{"a"}})});
         w.writer.write("/in/b.ods", {sheetOf({{"b"}, {}, {"b3"}})});
         w.writer.write("/in/c.ods", {sheetOf({{"c"}})});
