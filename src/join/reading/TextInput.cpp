@@ -200,13 +200,6 @@ bool HasTextInputName(const QString& path) {
     return false;
 }
 
-bool IsTextInput(const QString& path) {
-    if (!HasTextInputName(path))
-        return false;
-    QFile file(path);
-    return !file.open(QIODevice::ReadOnly) || !isWorkbook(file.peek(8));
-}
-
 QString WorkbookFilterOfTextName(const QString& path) {
     if (!HasTextInputName(path))
         return {};

@@ -37,10 +37,6 @@ struct TextInput {
 
 // Whether the file's name makes it a text input (.csv, .tsv, .txt, any letter case).
 bool HasTextInputName(const QString& path);
-// Whether the join reads the file itself, without the office: a text input by its name
-// whose first bytes are no workbook's (one that cannot be read, or holds no text, is
-// refused by the join itself all the same).
-bool IsTextInput(const QString& path);
 
 // The office's filter for a file with a text input's name whose bytes are a workbook's
 // (an .xlsx, .ods, .xls or flat XML workbook renamed .csv): the office would go by the
