@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 #include <zip.h>
 
@@ -348,9 +349,38 @@ void OdsFile::addEmptyRows(qint64 count) {
     drain(WriteBlock);
 }
 
+// The rows go below the first from now on; until it is given, it is a row without cells,
+// written as a join's row without cells is.
+bool OdsFile::leaveFirstRow() {
+    if (m_sheets.isEmpty() || m_row != 0)
+        return false;
+    m_row = 1;
+    m_sheets.last().firstRow =
+        QByteArrayLiteral("<table:table-row><table:table-cell/></table:table-row>");
+    return true;
+}
+
+// The first row's XML is made as any row's, but kept apart from the rows in the file and
+// put above them when the content is put together.
+void OdsFile::addFirstRow(const QStringList& cells) {
+    if (m_sheets.isEmpty() || m_sheets.last().firstRow.isEmpty())
+        return; // no first row was left to be given
+    drain(0);
+    const qint64 rows = m_row;
+    m_row = 0;
+    m_holdingRow = true;
+    const auto restore = qScopeGuard([&] {
+        m_holdingRow = false;
+        m_row = rows;
+    });
+    addRow(cells);
+    m_sheets.last().firstRow = m_pending.toUtf8();
+    m_pending.resize(0);
+}
+
 // What the XML writer gathered goes to the file once it is more than `above` characters.
 void OdsFile::drain(qsizetype above) {
-    if (m_pending.size() <= above)
+    if (m_pending.size() <= above || m_holdingRow)
         return;
     const QByteArray bytes = m_pending.toUtf8();
     if (m_content.write(bytes) != bytes.size()) {
@@ -385,6 +415,8 @@ void OdsFile::commit() {
     QString text = head();
     for (const Sheet& sheet : std::as_const(m_sheets)) {
         source.pieces.push_back({(text + sheetStart(sheet)).toUtf8(), 0, 0});
+        if (!sheet.firstRow.isEmpty())
+            source.pieces.push_back({sheet.firstRow, 0, 0});
         source.pieces.push_back({QByteArray(), sheet.from, sheet.to});
         text = QStringLiteral("</table:table>");
     }

@@ -26,6 +26,8 @@ public:
     void addSheet(const QString& name) override;
     void addRow(const QStringList& cells) override;
     void addEmptyRows(qint64 count) override;
+    bool leaveFirstRow() override;
+    void addFirstRow(const QStringList& cells) override;
     void commit() override;
     QString sampleFilter() const override;
     QString sampleSuffix() const override;
@@ -39,6 +41,7 @@ public:
         qint64 from = 0;
         qint64 to = 0;
         QList<int> widths;
+        QByteArray firstRow; // its XML, when it was left to be given last
     };
     // A number format: the cell style that gives it, and how a number in it is written
     // (the value type the office writes it with: float, percentage, currency, date, time
@@ -54,6 +57,7 @@ private:
     void endSheet();
     bool addPlainRow(const QStringList& cells);
     void drain(qsizetype above);
+    bool m_holdingRow = false; // the XML gathered is the first row's, kept out of the file
     void check();
     void writeNumber(double value, const CellFormat* format);
     // What stands above the rows: the styles, the sheets' starts; and below them.

@@ -36,6 +36,12 @@ public:
     virtual void addRow(const QStringList& cells) = 0;
     // Rows without cells below the last one written.
     virtual void addEmptyRows(qint64 count) = 0;
+    // Leaves the sheet's first row (a header known only once every row is in) to be given
+    // last by addFirstRow(), before any other row of the sheet; the rows added from now
+    // on go below it, and a first row never given is a row without cells. False, and
+    // nothing changes, for a format whose rows go to the file in order only.
+    virtual bool leaveFirstRow() { return false; }
+    virtual void addFirstRow(const QStringList& cells) { Q_UNUSED(cells); }
 
     // Typed cells. A number format is written as the office writes it in this file's
     // format: the office stores a sample file of cells of the formats, with the filter

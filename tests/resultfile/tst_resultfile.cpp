@@ -549,6 +549,58 @@ private slots:
         QVERIFY(!QFile::exists(m_temp.filePath("rows.csv")));
     }
 
+    // An .ods sheet's first row given last (a header known once every row is in) is
+    // written above the rows as it would have been first: the same content, byte for
+    // byte; one never given is a row without cells. An .xlsx file writes its rows in
+    // order only, and says so.
+    void firstRowGivenLast_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("first"); // {"-"}: never given
+        QTest::addColumn<bool>("taken");
+        const QStringList tabbed{"  two spaces", "a\tb", "", "x"};
+        QTest::newRow("plain texts") << "ods" << QStringList{"id", "name & <tag>"} << true;
+        QTest::newRow("texts the XML writer writes") << "ods" << tabbed << true;
+        QTest::newRow("never given") << "ods" << QStringList{"-"} << true;
+        QTest::newRow("a long text") << "ods" << QStringList{QString(3 << 20, u'h')} << true;
+        QTest::newRow("xlsx") << "xlsx" << QStringList{"id"} << false;
+    }
+    void firstRowGivenLast() {
+        QFETCH(QString, format);
+        QFETCH(QStringList, first);
+        QFETCH(bool, taken);
+        const CsvRows below{{"1", "a"}, {}, {"2", "b  b", "c"}};
+        const bool given = first != QStringList{"-"};
+        const QString later = m_temp.filePath("later." + format);
+        QDir().mkpath(m_temp.filePath("work-later"));
+        auto file =
+            MakeResultFile(*ResultFileFormatFor(later), later, m_temp.filePath("work-later"));
+        file->addSheet("S");
+        QCOMPARE(file->leaveFirstRow(), taken);
+        if (!taken)
+            return;
+        for (const QStringList& row : below)
+            row.isEmpty() ? file->addEmptyRows(1) : file->addRow(row);
+        if (given)
+            file->addFirstRow(first);
+        file->commit();
+        // The same rows in order, the first a row without cells when none was given.
+        const QString inOrder = m_temp.filePath("in-order." + format);
+        written(format, inOrder, m_temp.filePath("work-in-order"), {"S"},
+                {CsvRows{given ? first : QStringList{""}} + below});
+        const auto content = [](const QString& path) {
+            QProcess python;
+            python.start("python3", {"-c",
+                                     "import sys, zipfile; sys.stdout.buffer.write("
+                                     "zipfile.ZipFile(sys.argv[1]).read('content.xml'))",
+                                     path});
+            python.waitForFinished(60000);
+            return python.readAllStandardOutput();
+        };
+        const QByteArray expected = content(inOrder);
+        QVERIFY(expected.contains("table:table-row"));
+        QCOMPARE(content(later), expected);
+    }
+
     void failuresSayWhy_data() {
         QTest::addColumn<QString>("suffix");
         QTest::newRow("ods") << "ods";

@@ -17,17 +17,24 @@ SheetFileTarget::SheetFileTarget(const TargetContext& run, const IntermediateFil
 
 SheetFileTarget::~SheetFileTarget() = default;
 
-// A spreadsheet file takes the rows as they come, unless a header is to go above them
-// once every file is read: then they wait on disk (as a CSV file's always do).
+// A spreadsheet file takes the rows as they come, the header that goes above them once
+// every file is read too when its format can take it last; else the rows wait on disk
+// (as a CSV file's always do).
 bool SheetFileTarget::begin() {
-    if (!m_format || m_run.layout.headerOnce())
+    if (!m_format)
         return true;
+    bool headerLast = false;
     if (!m_run.steps.step(OneSheetWriteRows, [&] {
             m_file = MakeResultFile(*m_format, m_path, m_files.folder());
             m_file->addSheet(OneSheetName);
+            headerLast = m_run.layout.headerOnce() && m_file->leaveFirstRow();
         }))
         return false; // reported: nothing can be stored
-    m_fileRows.emplace(*m_file);
+    if (m_run.layout.headerOnce() && !headerLast) {
+        m_file.reset(); // made again for the rows once they are all in
+        return true;
+    }
+    m_fileRows.emplace(*m_file, headerLast);
     return true;
 }
 

@@ -50,9 +50,17 @@ private:
 // A sheet of a result file: rows below the last, gaps as rows without cells.
 class FileSheetRows : public RowSink {
 public:
-    explicit FileSheetRows(ResultFile& file) : m_file(file) {}
+    // firstRowLeft: the sheet's first row is left to be given last (see
+    // ResultFile::leaveFirstRow), and the rows start below it.
+    explicit FileSheetRows(ResultFile& file, bool firstRowLeft = false)
+        : m_file(file), m_nextRow(firstRowLeft ? 1 : 0), m_firstRowLeft(firstRowLeft) {}
     void write(int firstRow, CsvRows rows) override {
         try {
+            if (firstRow == 0 && m_firstRowLeft && !rows.isEmpty()) {
+                m_file.addFirstRow(rows.first());
+                m_firstRowLeft = false;
+                return;
+            }
             m_file.addEmptyRows(firstRow - m_nextRow);
             for (QStringList& row : rows) {
                 m_file.addRow(row);
@@ -70,6 +78,7 @@ public:
 private:
     ResultFile& m_file;
     int m_nextRow = 0;
+    bool m_firstRowLeft;
     bool m_failed = false;
 };
 
