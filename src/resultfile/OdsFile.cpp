@@ -330,7 +330,13 @@ void OdsFile::addRow(const QStringList& cells) {
         writeText(m_xml, text, [this] { drain(WriteBlock); });
         m_xml.writeEndElement();
     }
-    if (cells.size() == empty) // a row holds one cell at least
+    endRow(cells.size() == empty, leftOut);
+}
+
+// Ends a row the XML writer wrote, which holds one cell at least, and tells what its
+// texts left out.
+void OdsFile::endRow(bool cellless, const LeftOutTally& leftOut) {
+    if (cellless)
         writeEmptyCells(m_xml, 1);
     m_xml.writeEndElement();
     noteLeftOut(leftOut, m_sheets.last().name, m_row);
@@ -653,11 +659,7 @@ void OdsFile::addTypedRow(const QVariantList& cells, const QList<int>& formats) 
         }
         m_xml.writeEndElement();
     }
-    if (cells.size() == empty) // a row holds one cell at least
-        writeEmptyCells(m_xml, 1);
-    m_xml.writeEndElement();
-    noteLeftOut(leftOut, m_sheets.last().name, m_row);
-    drain(WriteBlock);
+    endRow(cells.size() == empty, leftOut);
 }
 
 // The cell A1 of the sample holds the first format, A2 the second, and so on. Each

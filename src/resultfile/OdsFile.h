@@ -56,6 +56,7 @@ public:
 private:
     void endSheet();
     bool addPlainRow(const QStringList& cells);
+    void endRow(bool cellless, const LeftOutTally& leftOut);
     void drain(qsizetype above);
     bool m_holdingRow = false; // the XML gathered is the first row's, kept out of the file
     void check();

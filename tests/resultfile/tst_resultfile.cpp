@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -197,6 +198,8 @@ public:
     bool committed = false;
     void addSheet(const QString& name) override { sheets.append(name); }
     void addRow(const QStringList& cells) override { rows.append(cells); }
+    std::optional<QStringList> firstRow; // given last
+    void addFirstRow(const QStringList& cells) override { firstRow = cells; }
     void addEmptyRows(qint64 count) override {
         for (qint64 row = 0; row < count; ++row)
             rows.append(QStringList());
@@ -599,6 +602,32 @@ private slots:
         const QByteArray expected = content(inOrder);
         QVERIFY(expected.contains("table:table-row"));
         QCOMPARE(content(later), expected);
+    }
+
+    // Rows that go straight into a result file start below a first row left to be given
+    // last: no row without cells stands in for it, and the header written at row 0 once
+    // every row is in becomes it.
+    void rowsGoBelowAFirstRowLeftForLast_data() {
+        QTest::addColumn<bool>("leftForLast");
+        QTest::addColumn<bool>("headerGiven");
+        QTest::newRow("header given last") << true << true;
+        QTest::newRow("no header came") << true << false;
+        QTest::newRow("rows in order") << false << false;
+    }
+    void rowsGoBelowAFirstRowLeftForLast() {
+        QFETCH(bool, leftForLast);
+        QFETCH(bool, headerGiven);
+        RecordedFile file;
+        FileSheetRows rows(file, leftForLast);
+        const int first = leftForLast ? 1 : 0;
+        rows.write(first, {{"a"}, {"b"}});
+        rows.write(first + 3, {{"c"}}); // a row without cells between
+        if (headerGiven)
+            rows.write(0, {{"h", "i"}});
+        QCOMPARE(file.rows, (QList<QStringList>{{"a"}, {"b"}, {}, {"c"}}));
+        QCOMPARE(file.firstRow.has_value(), headerGiven);
+        if (headerGiven)
+            QCOMPARE(*file.firstRow, (QStringList{"h", "i"}));
     }
 
     void failuresSayWhy_data() {

@@ -37,6 +37,14 @@ private:
     qsizetype m_pendingCommas = 0;
 };
 
+// A part of a cell's text after what it holds: a cell of one part, the most common, is
+// made as large as it is, not grown as appending would grow it.
+void appendPart(QString& cell, QStringView part) {
+    if (cell.isEmpty())
+        cell = part.toString();
+    else
+        cell.append(part);
+}
 } // namespace
 
 QString ReadCsvExport(const QString& path) {
@@ -112,10 +120,7 @@ QStringList CsvRowCursor::nextRow() {
                 quoted = false;
                 continue;
             }
-            if (cell.isEmpty())
-                cell = m_text.sliced(m_pos, quote - m_pos).toString();
-            else
-                cell.append(m_text.sliced(m_pos, quote - m_pos));
+            appendPart(cell, m_text.sliced(m_pos, quote - m_pos));
             m_pos = quote + 1;
             if (doubled) {
                 cell.append(Quote);
@@ -153,10 +158,7 @@ QStringList CsvRowCursor::nextRow() {
             // the field's own: taken in one piece.
             const qsizetype from = m_pos - 1;
             m_pos = fieldEndFrom(m_pos);
-            if (cell.isEmpty())
-                cell = m_text.sliced(from, m_pos - from).toString(); // made as large as it is
-            else
-                cell.append(m_text.sliced(from, m_pos - from));
+            appendPart(cell, m_text.sliced(from, m_pos - from));
         }
         rowHasContent = true;
         fieldStart = false;
