@@ -71,6 +71,11 @@ private:
     QList<Calc::NumberFormatRange> formatRanges(const Reference<table::XCellRange>& range,
                                                 QList<table::CellRangeAddress>* dates = nullptr);
 
+    // What the cell in row 0 of data, read from range, shows.
+    static QString firstRowText(const uno::Sequence<uno::Sequence<uno::Any>>& data,
+                                const QList<Calc::NumberFormatRange>& formats,
+                                const Reference<table::XCellRange>& range, sal_Int32 column);
+
     Reference<table::XTableRows> rowsOf(int firstRow, int lastRow);
 
     // One office call on the sheet, unless its document was closed.

@@ -22,9 +22,12 @@ Calc::TypedCells UnoSheet::typedCells(int firstRow, int rowCount) {
                 row.append(heldValue(values[c], range, c, r));
             cells.rows.append(row);
         }
+        // The office gives the formats in the sheet's rows: moved to the block's.
+        QList<table::CellRangeAddress> dates;
+        cells.formats = formatRanges(range, &dates);
         if (firstRow == 0) {
             for (sal_Int32 c = 0; c < used.columns; ++c)
-                cells.firstRowTexts.append(shownText(range, c, 0));
+                cells.firstRowTexts.append(firstRowText(data, cells.formats, range, c));
             Reference<table::XTableColumns> columns =
                 Reference<table::XColumnRowRange>(range, UNO_QUERY_THROW)->getColumns();
             for (sal_Int32 c = 0; c < used.columns; ++c) {
@@ -34,9 +37,6 @@ Calc::TypedCells UnoSheet::typedCells(int firstRow, int rowCount) {
                 cells.columnWidths.append(static_cast<int>(columnWidth));
             }
         }
-        // The office gives the formats in the sheet's rows: moved to the block's.
-        QList<table::CellRangeAddress> dates;
-        cells.formats = formatRanges(range, &dates);
         for (Calc::NumberFormatRange& format : cells.formats) {
             format.firstRow -= firstRow;
             format.lastRow -= firstRow;
@@ -48,6 +48,22 @@ Calc::TypedCells UnoSheet::typedCells(int firstRow, int rowCount) {
         MoveDates(cells.rows, dates, m_formats->dateOrigin());
         return cells;
     });
+}
+
+// What a cell of the sheet's first row shows. A text in the default format shows as it
+// is, so only the other cells are asked for: each one asked costs three calls to the
+// office, and most first rows are headers of plain texts.
+QString UnoSheet::firstRowText(const uno::Sequence<uno::Sequence<uno::Any>>& data,
+                               const QList<Calc::NumberFormatRange>& formats,
+                               const Reference<table::XCellRange>& range, sal_Int32 column) {
+    rtl::OUString text;
+    const bool plain = data.getLength() > 0 && column < data[0].getLength() &&
+                       (data[0][column] >>= text) &&
+                       std::none_of(formats.begin(), formats.end(), [&](const auto& format) {
+                           return format.firstRow == 0 && format.firstColumn <= column &&
+                                  column <= format.lastColumn;
+                       });
+    return plain ? toQString(text) : shownText(range, column, 0);
 }
 
 void UnoSheet::setTypedCells(int firstRow, int firstColumn, const Calc::TypedCells& given) {

@@ -367,6 +367,23 @@ private slots:
                                     .arg(wanted.columnWidths[column])));
     }
 
+    // With one header row, a column is known by what its header cell shows, not by what
+    // it holds: a text file's header of the same texts, in another order, finds them.
+    void headerCellsAreMatchedAsTheyShow() {
+        TypedCorpus::writeShownHeader(in("shown.fods"));
+        TestFiles::write(in("shown.csv"), "Plain;TRUE;1,234.50;01.03.2024;Mass kg\nd;e;c;b;a\n");
+        ScriptedPrompts prompts;
+        const QString result = joinAndStore(prompts, {in("shown.fods"), in("shown.csv")},
+                                            JoinMode::OneSheet, {true, true, false});
+        QFile::remove(in("shown.fods"));
+        QFile::remove(in("shown.csv"));
+        QCOMPARE(prompts.reports, QStringList());
+        const CsvRows expected{{"Mass kg", "01.03.2024", "1,234.50", "Plain", "TRUE"},
+                               {"1", "2", "3", "4", "5"},
+                               {"a", "b", "c", "d", "e"}};
+        QCOMPARE(shown(result), expected);
+    }
+
     void headerOnceAndSourceColumns_data() {
         QTest::addColumn<bool>("keepTypes");
         QTest::newRow("texts") << false;

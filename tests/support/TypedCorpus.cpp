@@ -30,12 +30,15 @@ const char Head[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <number:currency-symbol number:language="de" number:country="DE">€</number:currency-symbol>
  </number:currency-style>
  <number:boolean-style style:name="Nbool"><number:boolean/></number:boolean-style>
+ <number:text-style style:name="Nkg"><number:text-content/><number:text> kg</number:text>
+ </number:text-style>
  <style:style style:name="group" style:family="table-cell" style:data-style-name="Ngroup"/>
  <style:style style:name="date" style:family="table-cell" style:data-style-name="Ndate"/>
  <style:style style:name="time" style:family="table-cell" style:data-style-name="Ntime"/>
  <style:style style:name="percent" style:family="table-cell" style:data-style-name="Npercent"/>
  <style:style style:name="euro" style:family="table-cell" style:data-style-name="Neuro"/>
  <style:style style:name="bool" style:family="table-cell" style:data-style-name="Nbool"/>
+ <style:style style:name="kg" style:family="table-cell" style:data-style-name="Nkg"/>
  <style:style style:name="bold" style:family="table-cell">
   <style:text-properties fo:font-weight="bold"/></style:style>
  <style:style style:name="tall" style:family="table-row">
@@ -153,6 +156,18 @@ void writeReordered(const QString& path) {
              cell("date", "office:value-type=\"date\" office:date-value=\"1999-12-31\"",
                   "31.12.1999")});
     write(path, table(QStringLiteral("Sales"), sales));
+}
+
+void writeShownHeader(const QString& path) {
+    const QString header = row(
+        {cell("kg", "office:value-type=\"string\"", "Mass"),
+         cell("date", "office:value-type=\"date\" office:date-value=\"2024-03-01\"", "01.03.2024"),
+         cell("group", "office:value-type=\"float\" office:value=\"1234.5\"", "1,234.50"),
+         text("Plain"),
+         cell("bool", "office:value-type=\"boolean\" office:boolean-value=\"true\"", "TRUE",
+              "of:=TRUE()")});
+    write(path, table(QStringLiteral("Shown"),
+                      header + row({text("1"), text("2"), text("3"), text("4"), text("5")})));
 }
 
 void writeMac1904(const QString& path) {

@@ -15,6 +15,10 @@ void writeSales(const QString& path);
 // One sheet "Sales" whose header holds Sales' texts in another order, one of them
 // with spaces around it, and an extra column "Extra".
 void writeReordered(const QString& path);
+// One sheet "Shown" whose header row shows otherwise than it holds: a text in a format
+// that adds " kg" ("Mass kg"), a date, a grouped number, a plain text and a formula's
+// boolean; one row of texts "1" to "5" below it.
+void writeShownHeader(const QString& path);
 // One sheet "Mac" of a workbook whose dates count from 1904-01-01: a date, a time, a
 // plain number, and a formula whose result shows as a boolean.
 void writeMac1904(const QString& path);
