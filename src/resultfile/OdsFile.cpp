@@ -1,6 +1,7 @@
 #include "resultfile/OdsFile.h"
 
 #include "common/Errors.h"
+#include "resultfile/DeflatingFile.h"
 
 #include <QDate>
 #include <QLocale>
@@ -108,16 +109,12 @@ void writeText(QXmlStreamWriter& xml, const QString& text, const std::function<v
     writeParagraph(xml, all.sliced(from), drain);
 }
 
-// The parts of content.xml one after another, as libzip reads them: texts made at the
-// end, and stretches of the file of rows between them, which is never copied.
+// content.xml, deflated already, as libzip reads it: pieces deflated at the end (the
+// styles, each sheet's start), and stretches of the file of deflated rows between
+// them, which are never copied. libzip takes deflated data as it is when the source
+// says so, with the size and CRC of what it holds.
 struct ContentSource {
-    struct Piece {
-        QByteArray text; // or, when empty,
-        qint64 from = 0; // the bytes from..to of the file
-        qint64 to = 0;
-        qint64 size() const { return text.isEmpty() ? to - from : text.size(); }
-    };
-    std::vector<Piece> pieces;
+    std::vector<DeflatedPiece> pieces;
     QFile file;
     size_t piece = 0;
     qint64 offset = 0; // within the piece
@@ -129,11 +126,11 @@ struct ContentSource {
     zip_int64_t read(char* out, zip_uint64_t length) {
         zip_uint64_t given = 0;
         while (given < length && piece < pieces.size()) {
-            const Piece& at = pieces[piece];
+            const DeflatedPiece& at = pieces[piece];
             const qint64 wanted =
-                std::min<qint64>(static_cast<qint64>(length - given), at.size() - offset);
-            if (!at.text.isEmpty()) {
-                std::memcpy(out + given, at.text.constData() + offset, static_cast<size_t>(wanted));
+                std::min<qint64>(static_cast<qint64>(length - given), at.deflatedSize() - offset);
+            if (!at.data.isEmpty()) {
+                std::memcpy(out + given, at.data.constData() + offset, static_cast<size_t>(wanted));
             } else if (wanted > 0) {
                 if (file.pos() != at.from + offset && !file.seek(at.from + offset))
                     return failed(ZIP_ER_SEEK);
@@ -142,7 +139,7 @@ struct ContentSource {
             }
             given += static_cast<zip_uint64_t>(wanted);
             offset += wanted;
-            if (offset == at.size()) {
+            if (offset == at.deflatedSize()) {
                 ++piece;
                 offset = 0;
             }
@@ -171,9 +168,14 @@ struct ContentSource {
             auto* stat = static_cast<zip_stat_t*>(data);
             zip_stat_init(stat);
             stat->size = 0;
-            for (const Piece& at : source.pieces)
-                stat->size += static_cast<zip_uint64_t>(at.size());
-            stat->valid |= ZIP_STAT_SIZE;
+            stat->comp_size = 0;
+            for (const DeflatedPiece& at : source.pieces) {
+                stat->size += static_cast<zip_uint64_t>(at.size);
+                stat->comp_size += static_cast<zip_uint64_t>(at.deflatedSize());
+            }
+            stat->crc = JoinedCrc(source.pieces);
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
@@ -239,8 +241,9 @@ void writeEmptyCells(QXmlStreamWriter& xml, int count) {
 
 OdsFile::OdsFile(const QString& path, const QString& workFolder)
     : m_path(path), m_content(workFolder + QStringLiteral("/content.xml")) {
-    if (!m_content.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        failWith(QStringLiteral("The .ods file could not be started"), FileErrorReason(m_content));
+    QString reason;
+    if (!m_content.isOpen(&reason))
+        failWith(QStringLiteral("The .ods file could not be started"), reason);
     // Names are written with their prefixes, declared once above the rows: no lookup per
     // cell.
     m_namespaces = {{QStringLiteral("office"), Office},
@@ -249,8 +252,7 @@ OdsFile::OdsFile(const QString& path, const QString& workFolder)
 }
 
 OdsFile::~OdsFile() {
-    m_content.close();
-    m_content.remove();
+    QFile::remove(m_content.fileName());
 }
 
 // The sheet's rows end where the rows written so far end.
@@ -259,7 +261,7 @@ void OdsFile::endSheet() {
         return;
     m_xml.writeCharacters(QString()); // ends an element the writer holds open
     drain(0);
-    m_sheets.last().to = m_written;
+    m_sheets.last().piece = m_content.endPiece();
 }
 
 void OdsFile::addSheet(const QString& name) {
@@ -267,7 +269,6 @@ void OdsFile::addSheet(const QString& name) {
     Sheet sheet;
     LeftOutTally leftOut;
     sheet.name = XmlCarried(name, leftOut);
-    sheet.from = m_written;
     noteLeftOut(leftOut, sheet.name, 0);
     m_sheets.append(sheet);
     m_row = 0;
@@ -388,12 +389,12 @@ void OdsFile::addFirstRow(const QStringList& cells) {
 void OdsFile::drain(qsizetype above) {
     if (m_pending.size() <= above || m_holdingRow)
         return;
-    const QByteArray bytes = m_pending.toUtf8();
-    if (m_content.write(bytes) != bytes.size()) {
-        m_failed = true; // the rows written since the last block are lost
-        failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
+    const QString failed = m_content.failure();
+    if (!failed.isEmpty()) {
+        m_failed = true; // the rows given since the failure are lost
+        failWith(QStringLiteral("The .ods file could not be written"), failed);
     }
-    m_written += bytes.size();
+    m_content.write(m_pending.toUtf8());
     m_pending.resize(0);
 }
 
@@ -402,8 +403,6 @@ void OdsFile::check() {
     if (m_xml.hasError())
         failWith(QStringLiteral("The .ods file could not be written"),
                  QStringLiteral("its XML could not be written whole"));
-    if (m_content.error() != QFileDevice::NoError)
-        failWith(QStringLiteral("The .ods file could not be written"), FileErrorReason(m_content));
 }
 
 void OdsFile::commit() {
@@ -413,23 +412,25 @@ void OdsFile::commit() {
         failWith(QStringLiteral("The .ods file could not be written"),
                  QStringLiteral("rows written before could not be kept"));
     endSheet();
-    m_content.close();
     check();
+    QString unwritten;
+    if (!m_content.finish(&unwritten))
+        failWith(QStringLiteral("The .ods file could not be written"), unwritten);
 
     // content.xml: the styles and each sheet's start, known now, around the rows.
     ContentSource source(m_content.fileName());
     QString text = head();
     for (const Sheet& sheet : std::as_const(m_sheets)) {
-        source.pieces.push_back({(text + sheetStart(sheet)).toUtf8(), 0, 0});
+        source.pieces.push_back(DeflatePiece((text + sheetStart(sheet)).toUtf8(), false));
         if (!sheet.firstRow.isEmpty())
-            source.pieces.push_back({sheet.firstRow, 0, 0});
-        source.pieces.push_back({QByteArray(), sheet.from, sheet.to});
+            source.pieces.push_back(DeflatePiece(sheet.firstRow, false));
+        source.pieces.push_back(m_content.pieces()[static_cast<size_t>(sheet.piece)]);
         text = QStringLiteral("</table:table>");
     }
-    source.pieces.push_back(
-        {(text + QStringLiteral("</office:spreadsheet></office:body></office:document-content>"))
-             .toUtf8(),
-         0, 0});
+    source.pieces.push_back(DeflatePiece(
+        (text + QStringLiteral("</office:spreadsheet></office:body></office:document-content>"))
+            .toUtf8(),
+        true));
 
     int error = 0;
     zip_t* package =
@@ -460,8 +461,7 @@ void OdsFile::commit() {
         content ? zip_file_add(package, "content.xml", content, ZIP_FL_ENC_UTF_8) : -1;
     if (content && contentEntry < 0)
         zip_source_free(content);
-    // The fastest compression: the XML is mostly markup, which packs well at any level.
-    if (contentEntry < 0 || zip_set_file_compression(package, contentEntry, ZIP_CM_DEFLATE, 1) != 0)
+    if (contentEntry < 0)
         give();
     errno = 0;
     if (zip_close(package) != 0) {

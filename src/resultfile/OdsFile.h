@@ -1,5 +1,6 @@
 #pragma once
 
+#include "resultfile/DeflatingFile.h"
 #include "resultfile/ResultFile.h"
 
 #include <QFile>
@@ -9,13 +10,12 @@
 #include <QXmlStreamWriter>
 #include <vector>
 
-// An OpenDocument spreadsheet written by the join: the sheets' rows go to a file in the
-// work folder as they come, and are packed with libzip on commit, after what must stand
-// above them and is known only then (the cells' styles and number formats, the
-// columns' widths). Each text is
-// written the way ODF keeps it whole: a paragraph per line, repeated, leading and
-// trailing spaces and tabs as their own elements; characters XML cannot carry are left
-// out of texts and sheet names, and counted.
+// An OpenDocument spreadsheet written by the join: the sheets' rows are deflated into a
+// file in the work folder as they come, and packed with libzip on commit, after what
+// must stand above them and is known only then (the cells' styles and number formats,
+// the columns' widths). Each text is written the way ODF keeps it whole: a paragraph per line,
+// repeated, leading and trailing spaces and tabs as their own elements; characters XML cannot carry
+// are left out of texts and sheet names, and counted.
 class OdsFile : public ResultFile {
 public:
     OdsFile(const QString& path, const QString& workFolder);
@@ -35,11 +35,10 @@ public:
     void addTypedRow(const QVariantList& cells, const QList<int>& formats) override;
     void setColumnWidths(const QList<int>& widths) override;
 
-    // Where a sheet's rows lie in the work file, and its columns' widths.
+    // Which piece of the work file holds a sheet's rows, and its columns' widths.
     struct Sheet {
-        QString name; // as written
-        qint64 from = 0;
-        qint64 to = 0;
+        QString name;   // as written
+        int piece = -1; // of the file of rows
         QList<int> widths;
         QByteArray firstRow; // its XML, when it was left to be given last
     };
@@ -66,8 +65,7 @@ private:
     QString sheetStart(const Sheet& sheet) const;
 
     QString m_path;
-    QFile m_content; // the rows
-    qint64 m_written = 0;
+    DeflatingFile m_content; // the rows, deflated as they come
     // The XML writer writes many small pieces: they gather in a string, which costs
     // least a piece, and go to the file a block at a time.
     QString m_pending;

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -432,6 +433,7 @@ private slots:
 
     // A block of XML the disk could not take is lost, partly written: once the disk has
     // room again, the commit would pack a file without those rows, or not well-formed.
+    // The refusal is told by a later row's write or by the commit, in the system's words.
     void odsCommitRefusedAfterALostBlock() {
         const QString small = m_temp.filePath("small-lost");
         QDir().mkpath(small);
@@ -447,9 +449,17 @@ private slots:
         {
             auto file = MakeResultFile(ResultFileFormat::Ods, path, small);
             file->addSheet("S");
+            // Letters at random, as they are deflated before they reach the disk; enough of
+            // them that the disk refuses some before the last row is given, however far
+            // the deflating lags behind.
+            QRandomGenerator random(7);
             try {
-                for (int row = 0; row < 4000; ++row)
-                    file->addRow({QString::number(row), QString(500, u'r')});
+                for (int row = 0; row < 20000; ++row) {
+                    QString letters(500, u'a');
+                    for (QChar& letter : letters)
+                        letter = QChar(u'a' + random.bounded(26));
+                    file->addRow({QString::number(row), letters});
+                }
             } catch (const OrrindaleError& e) {
                 said = e.description();
             }
@@ -457,7 +467,10 @@ private slots:
             try {
                 file->commit();
                 committed = true;
-            } catch (const OrrindaleError&) {
+            } catch (const OrrindaleError& e) {
+                // The rows are deflated meanwhile: the disk's refusal may be told only now.
+                if (said.isEmpty())
+                    said = e.description();
             }
         }
         QProcess::execute("umount", {"-l", small});
