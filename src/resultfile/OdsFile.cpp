@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace {
 const QString Office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
@@ -210,26 +211,43 @@ bool isPlainText(QStringView text) {
     return true;
 }
 
-// text appended to out as XML character data, escaped as the XML writer escapes it.
-void appendEscaped(QString& out, QStringView text) {
-    qsizetype from = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const char16_t c = text[at].unicode();
-        if (c != u'<' && c != u'>' && c != u'&' && c != u'"')
-            continue;
-        out.append(text.sliced(from, at - from));
-        out.append(c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;" : c == u'&' ? u"&amp;" : u"&quot;");
-        from = at + 1;
+// Writes text at out as UTF-8 XML character data, escaped as the XML writer escapes it,
+// and returns where it ends. A plain text holds no surrogate: a character is one to
+// three bytes, or six escaped.
+char* writeEscaped(char* out, QStringView text) {
+    for (const QChar character : text) {
+        const char16_t c = character.unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case u'<':
+                out = std::copy_n("&lt;", 4, out);
+                break;
+            case u'>':
+                out = std::copy_n("&gt;", 4, out);
+                break;
+            case u'&':
+                out = std::copy_n("&amp;", 5, out);
+                break;
+            case u'"':
+                out = std::copy_n("&quot;", 6, out);
+                break;
+            default:
+                *out++ = static_cast<char>(c);
+            }
+        } else if (c < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
-    out.append(text.sliced(from));
+    return out;
 }
 
-void appendEmptyCells(QString& out, qsizetype count) {
-    if (count > 1)
-        out.append(
-            QStringLiteral("<table:table-cell table:number-columns-repeated=\"%1\"/>").arg(count));
-    else
-        out.append(u"<table:table-cell/>");
+template <qsizetype N> char* writeMarkup(char* out, const char (&markup)[N]) {
+    return std::copy_n(markup, N - 1, out);
 }
 
 void writeEmptyCells(QXmlStreamWriter& xml, int count) {
@@ -287,25 +305,51 @@ bool OdsFile::addPlainRow(const QStringList& cells) {
                      [](const QString& cell) { return cell.isEmpty() || isPlainText(cell); }))
         return false;
     ++m_row;
-    m_pending.append(u"<table:table-row>");
+    takeWriterXml();
+    // Room for the longest the row can be, taken back once it is written.
+    qsizetype most = 64;
+    for (const QString& cell : cells)
+        most += 96 + 6 * cell.size();
+    const qsizetype start = m_gathered.size();
+    m_gathered.resize(start + most);
+    char* out = writeMarkup(m_gathered.data() + start, "<table:table-row>");
     qsizetype empty = 0;
+    const auto writeEmpty = [&](qsizetype count) {
+        if (count == 1) {
+            out = writeMarkup(out, "<table:table-cell/>");
+            return;
+        }
+        out = writeMarkup(out, "<table:table-cell table:number-columns-repeated=\"");
+        const QByteArray number = QByteArray::number(count);
+        out = std::copy_n(number.constData(), number.size(), out);
+        out = writeMarkup(out, "\"/>");
+    };
     for (const QString& cell : cells) {
         if (cell.isEmpty()) {
             ++empty;
             continue;
         }
         if (empty > 0)
-            appendEmptyCells(m_pending, empty);
+            writeEmpty(empty);
         empty = 0;
-        m_pending.append(u"<table:table-cell office:value-type=\"string\"><text:p>");
-        appendEscaped(m_pending, cell);
-        m_pending.append(u"</text:p></table:table-cell>");
+        out = writeMarkup(out, "<table:table-cell office:value-type=\"string\"><text:p>");
+        out = writeEscaped(out, cell);
+        out = writeMarkup(out, "</text:p></table:table-cell>");
     }
     if (cells.size() == empty) // a row holds one cell at least
-        appendEmptyCells(m_pending, 1);
-    m_pending.append(u"</table:table-row>");
+        writeEmpty(1);
+    out = writeMarkup(out, "</table:table-row>");
+    m_gathered.resize(out - m_gathered.constData());
     drain(WriteBlock);
     return true;
+}
+
+// What the XML writer wrote goes after what was gathered before it.
+void OdsFile::takeWriterXml() {
+    if (!m_pending.isEmpty()) {
+        m_gathered.append(m_pending.toUtf8());
+        m_pending.resize(0);
+    }
 }
 
 void OdsFile::addRow(const QStringList& cells) {
@@ -381,21 +425,22 @@ void OdsFile::addFirstRow(const QStringList& cells) {
         m_row = rows;
     });
     addRow(cells);
-    m_sheets.last().firstRow = m_pending.toUtf8();
-    m_pending.resize(0);
+    takeWriterXml();
+    m_sheets.last().firstRow = std::exchange(m_gathered, QByteArray());
 }
 
-// What the XML writer gathered goes to the file once it is more than `above` characters.
+// What was gathered goes to be deflated once it is more than `above` characters.
 void OdsFile::drain(qsizetype above) {
-    if (m_pending.size() <= above || m_holdingRow)
+    if (m_pending.size() + m_gathered.size() <= above || m_holdingRow)
         return;
     const QString failed = m_content.failure();
     if (!failed.isEmpty()) {
         m_failed = true; // the rows given since the failure are lost
         failWith(QStringLiteral("The .ods file could not be written"), failed);
     }
-    m_content.write(m_pending.toUtf8());
-    m_pending.resize(0);
+    takeWriterXml();
+    m_content.write(std::exchange(m_gathered, QByteArray()));
+    m_gathered.reserve(WriteBlock + WriteBlock / 4);
 }
 
 // A write that failed (a full disk) is told at once, in the system's words.

@@ -67,9 +67,12 @@ private:
     QString m_path;
     DeflatingFile m_content; // the rows, deflated as they come
     // The XML writer writes many small pieces: they gather in a string, which costs
-    // least a piece, and go to the file a block at a time.
+    // least a piece, and go to be deflated a block at a time.
     QString m_pending;
     QXmlStreamWriter m_xml{&m_pending};
+    // The XML of rows of plain texts, made here, and the writer's taken before them.
+    QByteArray m_gathered;
+    void takeWriterXml();
     QList<Sheet> m_sheets;
     qint64 m_row = 0; // the rows of the sheet so far
     bool m_failed = false;

@@ -180,6 +180,7 @@ QList<CharacterCase> characterCases() {
         {"carriage returns and line feeds", u"a\rb\r\nc\nd"_s, u"a\nb\nc\nd"_s, 0},
         {"characters beyond the first plane", u"😀 𝄞 𠀀"_s, u"😀 𝄞 𠀀"_s, 0},
         {"DEL and C1 controls", u"a\u007F\u0085b"_s, u"a\u007F\u0085b"_s, 0},
+        {"letters of two and three bytes", u"Łódź 東京 €"_s, u"Łódź 東京 €"_s, 0},
         {"markup characters", u"<a href=\"x\">&amp; 'y'</a> & >"_s,
          u"<a href=\"x\">&amp; 'y'</a> & >"_s, 0},
         {"spaces at either end and in runs", u"  a  b c "_s, u"  a  b c "_s, 0},
