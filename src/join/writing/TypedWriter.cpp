@@ -173,11 +173,20 @@ template <typename Work> void FileTypedRows::unlessFailed(const Work& work) {
 }
 
 // The file's number of the format of every cell of the block, the formats not seen yet
-// made the file's first, all in one go.
+// made the file's first, all in one go. A sheet's ranges of one format come one after
+// another, often thousands (a date in every few cells), so a range of the same format
+// as the one before it takes its number without a lookup.
 QList<QList<int>> FileTypedRows::formatsOfRows(const TypedCells& block) {
+    const auto sameFormat = [](const NumberFormatRange& a, const NumberFormatRange& b) {
+        return a.code == b.code && a.language == b.language && a.country == b.country &&
+               a.variant == b.variant;
+    };
     QList<NumberFormatRange> unseen;
     QStringList unseenKeys;
-    for (const NumberFormatRange& format : block.formats) {
+    for (qsizetype i = 0; i < block.formats.size(); ++i) {
+        const NumberFormatRange& format = block.formats[i];
+        if (i > 0 && sameFormat(format, block.formats[i - 1]))
+            continue;
         const QString key = FormatKey(format);
         if (!m_formats.contains(key) && !unseenKeys.contains(key)) {
             unseen.append(format);
@@ -190,8 +199,11 @@ QList<QList<int>> FileTypedRows::formatsOfRows(const TypedCells& block) {
             m_formats.insert(unseenKeys[i], numbers.value(i));
     }
     QList<QList<int>> formats(block.rows.size());
-    for (const NumberFormatRange& format : block.formats) {
-        const int number = m_formats.value(FormatKey(format));
+    int number = 0;
+    for (qsizetype i = 0; i < block.formats.size(); ++i) {
+        const NumberFormatRange& format = block.formats[i];
+        if (i == 0 || !sameFormat(format, block.formats[i - 1]))
+            number = m_formats.value(FormatKey(format));
         if (number == 0)
             continue;
         const int last = std::min(format.lastRow, static_cast<int>(block.rows.size()) - 1);
@@ -201,8 +213,8 @@ QList<QList<int>> FileTypedRows::formatsOfRows(const TypedCells& block) {
             const int lastColumn = std::min(format.lastColumn, width - 1);
             if (lastColumn < format.firstColumn)
                 continue;
-            if (cells.size() < lastColumn + 1)
-                cells.resize(lastColumn + 1);
+            if (cells.isEmpty()) // once a row, at its width: formats come in any order
+                cells.resize(width);
             std::fill(cells.begin() + format.firstColumn, cells.begin() + lastColumn + 1, number);
         }
     }
