@@ -27,6 +27,7 @@ leaves it out).
 import csv
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -176,11 +177,19 @@ def with_header(env):
             figures.append(("--sheet --header-once --output %s" % suffix,) + timed(
                 [ORRINDALE, "--sheet", "--header-once", "--force", "--output",
                  os.path.join(work, "joined" + suffix)] + inputs, env=env))
+        # libxlsxwriter by itself, writing the joined cells: the least an .xlsx can take.
+        library = subprocess.run([os.path.join(BUILD, "bench", "bench_xlsxwriter"),
+                                  os.path.join(work, "joined.csv"), os.path.join(work, "lx.xlsx")],
+                                 capture_output=True, text=True)
         peer = figures[0][1] if shutil.which("mlr") else None
         for label, seconds, mem, offices in figures:
             print("%-56s %7.2f s  %s  peak %4.0f MiB  offices %5.0f MiB"
                   % (label, seconds, "%5.2fx mlr" % (seconds / peer) if peer else "",
                      mem, offices))
+        print(library.stdout.strip() or library.stderr.strip())
+        total = re.search(r"total ([0-9.]+) s", library.stdout)
+        if peer and total:
+            print("libxlsxwriter alone: %5.2fx mlr" % (float(total.group(1)) / peer))
 
 
 def many_files(env):
