@@ -211,9 +211,9 @@ bool isPlainText(QStringView text) {
     return true;
 }
 
-// Writes text at out as UTF-8 XML character data, escaped as the XML writer escapes it,
-// and returns where it ends. A plain text holds no surrogate: a character is one to
-// three bytes, or six escaped.
+// Writes text at out as UTF-8 XML character data, or an attribute's value, escaped as
+// the XML writer escapes it, and returns where it ends. A plain text (see isPlainText)
+// holds no surrogate: a character is one to three bytes, or six escaped.
 char* writeEscaped(char* out, QStringView text) {
     for (const QChar character : text) {
         const char16_t c = character.unicode();
@@ -230,6 +230,15 @@ char* writeEscaped(char* out, QStringView text) {
                 break;
             case u'"':
                 out = std::copy_n("&quot;", 6, out);
+                break;
+            case u'\t':
+                out = std::copy_n("&#9;", 4, out);
+                break; // in an attribute
+            case u'\n':
+                out = std::copy_n("&#10;", 5, out);
+                break;
+            case u'\r':
+                out = std::copy_n("&#13;", 5, out);
                 break;
             default:
                 *out++ = static_cast<char>(c);
@@ -566,6 +575,54 @@ QString timeValue(double value) {
         .arg(minutes % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds(micro % 60000000));
 }
+
+// The most a cell's markup can take, at six bytes a character escaped.
+qsizetype mostOfCell(const QString& text, const OdsFile::CellFormat* format) {
+    return 200 + 6 * (text.size() + (format ? format->style.size() + format->currency.size() : 0));
+}
+
+// A cell of a typed row written at out as the XML writer writes it, its number in the
+// value type of its format (date, time, boolean, percentage, currency, or float), or
+// its text; returns where it ends. Its text is plain; its format's names come from XML
+// and hold no character XML cannot carry.
+char* writeTypedCell(char* out, const QVariant& cell, const QString& text,
+                     const OdsFile::CellFormat* format) {
+    out = writeMarkup(out, "<table:table-cell");
+    if (format) {
+        out = writeMarkup(out, " table:style-name=\"");
+        out = writeEscaped(out, format->style);
+        *out++ = '"';
+    }
+    if (cell.typeId() != QMetaType::Double) {
+        out = writeMarkup(out, " office:value-type=\"string\"><text:p>");
+        out = writeEscaped(out, text);
+        return writeMarkup(out, "</text:p></table:table-cell>");
+    }
+    const double value = cell.toDouble();
+    const QString type = format ? format->valueType : QString();
+    if (type == QLatin1String("date")) {
+        out = writeMarkup(out, " office:value-type=\"date\" office:date-value=\"");
+        out = writeEscaped(out, dateValue(value));
+    } else if (type == QLatin1String("time")) {
+        out = writeMarkup(out, " office:value-type=\"time\" office:time-value=\"");
+        out = writeEscaped(out, timeValue(value));
+    } else if (type == QLatin1String("boolean")) {
+        out = writeMarkup(out, " office:value-type=\"boolean\" office:boolean-value=\"");
+        out = value != 0 ? writeMarkup(out, "true") : writeMarkup(out, "false");
+    } else {
+        const bool kept = type == QLatin1String("percentage") || type == QLatin1String("currency");
+        out = writeMarkup(out, " office:value-type=\"");
+        out = kept ? writeEscaped(out, type) : writeMarkup(out, "float");
+        if (type == QLatin1String("currency") && !format->currency.isEmpty()) {
+            out = writeMarkup(out, "\" office:currency=\"");
+            out = writeEscaped(out, format->currency);
+        }
+        // The shortest text that reads back as the same number.
+        out = writeMarkup(out, "\" office:value=\"");
+        out = writeEscaped(out, QString::number(value, 'g', QLocale::FloatingPointShortest));
+    }
+    return writeMarkup(out, "\"/>");
+}
 } // namespace
 
 QString OdsFile::sampleFilter() const {
@@ -648,60 +705,90 @@ QString OdsFile::sheetStart(const Sheet& sheet) const {
     return text;
 }
 
-void OdsFile::writeNumber(double value, const CellFormat* format) {
-    const QString type = format ? format->valueType : QString();
-    if (type == QLatin1String("date")) {
-        m_xml.writeAttribute(QStringLiteral("office:value-type"), type);
-        m_xml.writeAttribute(QStringLiteral("office:date-value"), dateValue(value));
-    } else if (type == QLatin1String("time")) {
-        m_xml.writeAttribute(QStringLiteral("office:value-type"), type);
-        m_xml.writeAttribute(QStringLiteral("office:time-value"), timeValue(value));
-    } else if (type == QLatin1String("boolean")) {
-        m_xml.writeAttribute(QStringLiteral("office:value-type"), type);
-        m_xml.writeAttribute(QStringLiteral("office:boolean-value"),
-                             value != 0 ? QStringLiteral("true") : QStringLiteral("false"));
-    } else {
-        const bool kept = type == QLatin1String("percentage") || type == QLatin1String("currency");
-        m_xml.writeAttribute(QStringLiteral("office:value-type"),
-                             kept ? type : QStringLiteral("float"));
-        if (type == QLatin1String("currency") && !format->currency.isEmpty())
-            m_xml.writeAttribute(QStringLiteral("office:currency"), format->currency);
-        // The shortest text that reads back as the same number.
-        m_xml.writeAttribute(QStringLiteral("office:value"),
-                             QString::number(value, 'g', QLocale::FloatingPointShortest));
-    }
-}
-
+// A row of numbers and plain texts, the most common, is written as its XML (see
+// addPlainRow); another row by the XML writer, but for its numbers.
 void OdsFile::addTypedRow(const QVariantList& cells, const QList<int>& formats) {
     ++m_row;
+    LeftOutTally leftOut;
+    QList<QString> texts(cells.size());
+    QList<const CellFormat*> cellFormats(cells.size());
+    bool plain = true;
+    qsizetype most = 64;
+    for (qsizetype column = 0; column < cells.size(); ++column) {
+        if (cells[column].typeId() == QMetaType::QString) {
+            texts[column] = XmlCarried(cells[column].toString(), leftOut);
+            plain = plain && (texts[column].isEmpty() || isPlainText(texts[column]));
+        }
+        const int number = formats.value(column);
+        const CellFormat* format = number > 0 && number <= static_cast<int>(m_formats.size())
+                                       ? &m_formats[number - 1]
+                                       : nullptr;
+        cellFormats[column] = format;
+        most += mostOfCell(texts[column], format);
+    }
+    const auto written = [&](qsizetype column) {
+        return cells[column].typeId() == QMetaType::Double || !texts[column].isEmpty();
+    };
+    if (plain) {
+        takeWriterXml();
+        const qsizetype start = m_gathered.size();
+        m_gathered.resize(start + most);
+        char* out = writeMarkup(m_gathered.data() + start, "<table:table-row>");
+        qsizetype empty = 0;
+        const auto writeEmpty = [&] {
+            if (empty == 1) {
+                out = writeMarkup(out, "<table:table-cell/>");
+            } else if (empty > 1) {
+                out = writeMarkup(out, "<table:table-cell table:number-columns-repeated=\"");
+                const QByteArray count = QByteArray::number(empty);
+                out = std::copy_n(count.constData(), count.size(), out);
+                out = writeMarkup(out, "\"/>");
+            }
+            empty = 0;
+        };
+        for (qsizetype column = 0; column < cells.size(); ++column) {
+            if (!written(column)) {
+                ++empty;
+                continue;
+            }
+            writeEmpty();
+            out = writeTypedCell(out, cells[column], texts[column], cellFormats[column]);
+        }
+        if (empty == cells.size()) { // a row holds one cell at least, and no empty ones last
+            empty = 1;
+            writeEmpty();
+        }
+        out = writeMarkup(out, "</table:table-row>");
+        m_gathered.resize(out - m_gathered.constData());
+        noteLeftOut(leftOut, m_sheets.last().name, m_row);
+        drain(WriteBlock);
+        return;
+    }
     m_xml.writeStartElement(QStringLiteral("table:table-row"));
     int empty = 0;
-    LeftOutTally leftOut;
     for (qsizetype column = 0; column < cells.size(); ++column) {
-        const QVariant& cell = cells[column];
-        QString text;
-        if (cell.typeId() == QMetaType::QString)
-            text = XmlCarried(cell.toString(), leftOut);
-        if (cell.typeId() != QMetaType::Double && text.isEmpty()) {
+        if (!written(column)) {
             ++empty;
             continue;
         }
         if (empty > 0)
             writeEmptyCells(m_xml, empty);
         empty = 0;
-        const int number = formats.value(column);
-        const CellFormat* format = number > 0 && number <= static_cast<int>(m_formats.size())
-                                       ? &m_formats[number - 1]
-                                       : nullptr;
+        const CellFormat* format = cellFormats[column];
+        if (cells[column].typeId() == QMetaType::Double) {
+            m_xml.writeCharacters(QString()); // ends the start tag the writer holds open
+            takeWriterXml();
+            const qsizetype start = m_gathered.size();
+            m_gathered.resize(start + mostOfCell(QString(), format));
+            char* out = writeTypedCell(m_gathered.data() + start, cells[column], QString(), format);
+            m_gathered.resize(out - m_gathered.constData());
+            continue;
+        }
         m_xml.writeStartElement(QStringLiteral("table:table-cell"));
         if (format)
             m_xml.writeAttribute(QStringLiteral("table:style-name"), format->style);
-        if (cell.typeId() == QMetaType::Double) {
-            writeNumber(cell.toDouble(), format);
-        } else {
-            m_xml.writeAttribute(QStringLiteral("office:value-type"), QStringLiteral("string"));
-            writeText(m_xml, text, [this] { drain(WriteBlock); });
-        }
+        m_xml.writeAttribute(QStringLiteral("office:value-type"), QStringLiteral("string"));
+        writeText(m_xml, texts[column], [this] { drain(WriteBlock); });
         m_xml.writeEndElement();
     }
     endRow(cells.size() == empty, leftOut);

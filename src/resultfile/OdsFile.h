@@ -59,7 +59,6 @@ private:
     void drain(qsizetype above);
     bool m_holdingRow = false; // the XML gathered is the first row's, kept out of the file
     void check();
-    void writeNumber(double value, const CellFormat* format);
     // What stands above the rows: the styles, the sheets' starts; and below them.
     QString head() const;
     QString sheetStart(const Sheet& sheet) const;
