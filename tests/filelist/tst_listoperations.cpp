@@ -7,6 +7,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,10 @@ class TestListOperations : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+        // Settings of this program's own: test programs run side by side, and one that
+        // clears the settings would change another's.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_dir.filePath("settings"));
         m_tree = m_dir.filePath("tree");
         for (const char* file :
              {"tree/a.ods", "tree/~$a.ods", "tree/x.txt", "tree/B/b.ods", "tree/.h/h.ods"})

@@ -211,6 +211,10 @@ class TestForm1 : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+        // Settings of this program's own: test programs run side by side, and one that
+        // clears the settings would change another's.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_temp.filePath("settings"));
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
         SetProgramFolder(m_program.path());
         SetSplashSeconds(0.05);

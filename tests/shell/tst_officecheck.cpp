@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,10 @@ class TestOfficeCheck : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+        // Settings of this program's own: test programs run side by side, and one that
+        // clears the settings would change another's.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_temp.filePath("settings"));
         qputenv("TMPDIR", QFile::encodeName(m_temp.filePath("tmp")));
         QDir().mkpath(m_temp.filePath("tmp"));
         QDir().mkpath(m_temp.filePath("program"));

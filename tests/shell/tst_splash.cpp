@@ -42,6 +42,10 @@ class TestSplash : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+        // Settings of this program's own: test programs run side by side, and one that
+        // clears the settings would change another's.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_program.filePath("settings"));
         SetProgramFolder(m_program.path());
         SetSplashSeconds(0.1);
     }
