@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -217,32 +218,19 @@ bool isPlainText(QStringView text) {
 char* writeEscaped(char* out, QStringView text) {
     for (const QChar character : text) {
         const char16_t c = character.unicode();
-        if (c < 0x80) {
-            switch (c) {
-            case u'<':
-                out = std::copy_n("&lt;", 4, out);
-                break;
-            case u'>':
-                out = std::copy_n("&gt;", 4, out);
-                break;
-            case u'&':
-                out = std::copy_n("&amp;", 5, out);
-                break;
-            case u'"':
-                out = std::copy_n("&quot;", 6, out);
-                break;
-            case u'\t':
-                out = std::copy_n("&#9;", 4, out);
-                break; // in an attribute
-            case u'\n':
-                out = std::copy_n("&#10;", 5, out);
-                break;
-            case u'\r':
-                out = std::copy_n("&#13;", 5, out);
-                break;
-            default:
-                *out++ = static_cast<char>(c);
-            }
+        // Tabs and line ends only in an attribute's value: a plain text holds none.
+        const std::string_view entity = c == u'<'    ? "&lt;"
+                                        : c == u'>'  ? "&gt;"
+                                        : c == u'&'  ? "&amp;"
+                                        : c == u'"'  ? "&quot;"
+                                        : c == u'\t' ? "&#9;"
+                                        : c == u'\n' ? "&#10;"
+                                        : c == u'\r' ? "&#13;"
+                                                     : std::string_view();
+        if (!entity.empty()) {
+            out = std::copy(entity.begin(), entity.end(), out);
+        } else if (c < 0x80) {
+            *out++ = static_cast<char>(c);
         } else if (c < 0x800) {
             *out++ = static_cast<char>(0xC0 | (c >> 6));
             *out++ = static_cast<char>(0x80 | (c & 0x3F));
@@ -257,6 +245,16 @@ char* writeEscaped(char* out, QStringView text) {
 
 template <qsizetype N> char* writeMarkup(char* out, const char (&markup)[N]) {
     return std::copy_n(markup, N - 1, out);
+}
+
+// count empty cells written at out, as one element.
+char* writeEmptyCells(char* out, qsizetype count) {
+    if (count == 1)
+        return writeMarkup(out, "<table:table-cell/>");
+    out = writeMarkup(out, "<table:table-cell table:number-columns-repeated=\"");
+    const QByteArray number = QByteArray::number(count);
+    out = std::copy_n(number.constData(), number.size(), out);
+    return writeMarkup(out, "\"/>");
 }
 
 void writeEmptyCells(QXmlStreamWriter& xml, int count) {
@@ -323,30 +321,20 @@ bool OdsFile::addPlainRow(const QStringList& cells) {
     m_gathered.resize(start + most);
     char* out = writeMarkup(m_gathered.data() + start, "<table:table-row>");
     qsizetype empty = 0;
-    const auto writeEmpty = [&](qsizetype count) {
-        if (count == 1) {
-            out = writeMarkup(out, "<table:table-cell/>");
-            return;
-        }
-        out = writeMarkup(out, "<table:table-cell table:number-columns-repeated=\"");
-        const QByteArray number = QByteArray::number(count);
-        out = std::copy_n(number.constData(), number.size(), out);
-        out = writeMarkup(out, "\"/>");
-    };
     for (const QString& cell : cells) {
         if (cell.isEmpty()) {
             ++empty;
             continue;
         }
         if (empty > 0)
-            writeEmpty(empty);
+            out = writeEmptyCells(out, empty);
         empty = 0;
         out = writeMarkup(out, "<table:table-cell office:value-type=\"string\"><text:p>");
         out = writeEscaped(out, cell);
         out = writeMarkup(out, "</text:p></table:table-cell>");
     }
     if (cells.size() == empty) // a row holds one cell at least
-        writeEmpty(1);
+        out = writeEmptyCells(out, 1);
     out = writeMarkup(out, "</table:table-row>");
     m_gathered.resize(out - m_gathered.constData());
     drain(WriteBlock);
@@ -735,29 +723,18 @@ void OdsFile::addTypedRow(const QVariantList& cells, const QList<int>& formats) 
         m_gathered.resize(start + most);
         char* out = writeMarkup(m_gathered.data() + start, "<table:table-row>");
         qsizetype empty = 0;
-        const auto writeEmpty = [&] {
-            if (empty == 1) {
-                out = writeMarkup(out, "<table:table-cell/>");
-            } else if (empty > 1) {
-                out = writeMarkup(out, "<table:table-cell table:number-columns-repeated=\"");
-                const QByteArray count = QByteArray::number(empty);
-                out = std::copy_n(count.constData(), count.size(), out);
-                out = writeMarkup(out, "\"/>");
-            }
-            empty = 0;
-        };
         for (qsizetype column = 0; column < cells.size(); ++column) {
             if (!written(column)) {
                 ++empty;
                 continue;
             }
-            writeEmpty();
+            if (empty > 0)
+                out = writeEmptyCells(out, empty);
+            empty = 0;
             out = writeTypedCell(out, cells[column], texts[column], cellFormats[column]);
         }
-        if (empty == cells.size()) { // a row holds one cell at least, and no empty ones last
-            empty = 1;
-            writeEmpty();
-        }
+        if (empty == cells.size()) // a row holds one cell at least, and no empty ones last
+            out = writeEmptyCells(out, 1);
         out = writeMarkup(out, "</table:table-row>");
         m_gathered.resize(out - m_gathered.constData());
         noteLeftOut(leftOut, m_sheets.last().name, m_row);
