@@ -63,6 +63,16 @@ const char* binaryKind(QByteArrayView head) {
         {"OggS", "a media file"},
         {"ID3", "an MP3 file"},
     };
+    // Each file of a join is looked at: most start with none of the signatures' first
+    // bytes, and are told so at once.
+    static const std::array<bool, 256> firstBytes = [] {
+        std::array<bool, 256> first{};
+        for (const auto& known : kinds)
+            first[uchar(known.signature.front())] = true;
+        return first;
+    }();
+    if (head.isEmpty() || !firstBytes[uchar(head.front())])
+        return nullptr;
     for (const auto& known : kinds) {
         if (head.startsWith(known.signature))
             return known.kind;
