@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD_DIR:-build-sanitize}
 tests=(tst_textinput tst_csvreader tst_csvtypes tst_commonroutines tst_resultfile tst_deflatingfile
-    tst_textwriter tst_sheetlayout)
+    tst_textwriter tst_sheetlayout tst_addfolder)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DORRINDALE_SANITIZE=ON \
     -DORRINDALE_BUILD_BENCH=OFF -DORRINDALE_WERROR="${ORRINDALE_WERROR:-OFF}" \
     > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }

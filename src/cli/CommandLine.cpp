@@ -25,7 +25,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -62,8 +64,17 @@ public:
                 drawPending();
             return;
         }
-        m_err << "[" << progress.fileIndex << "/" << progress.fileCount << "] " << progress.path
-              << "\n";
+        // One line made whole and handed over at once: a join of many small files
+        // writes thousands a second.
+        m_line.resize(0); // keeps its room for the next line
+        m_line += QLatin1Char('[');
+        appendNumber(progress.fileIndex);
+        m_line += QLatin1Char('/');
+        appendNumber(progress.fileCount);
+        m_line += QLatin1String("] ");
+        m_line += progress.path;
+        m_line += QLatin1Char('\n');
+        m_err << m_line;
         m_pending = true;
         if (m_sinceFlush.hasExpired(FlushMs))
             flush();
@@ -84,6 +95,12 @@ public:
     static constexpr int FlushMs = 200;
 
 private:
+    void appendNumber(int number) {
+        char digits[16];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+        m_line += QLatin1String(digits, end);
+    }
+
     void drawPending() {
         if (m_drawn || m_last.fileIndex == 0)
             return;
@@ -103,6 +120,7 @@ private:
 
     QTextStream& m_err;
     bool m_terminal;
+    QString m_line; // a log's line being made
     QElapsedTimer m_sinceFlush;
     bool m_pending = false; // lines written to the stream and not flushed
     JoinProgress m_last;    // a terminal's: the state the bar shows next

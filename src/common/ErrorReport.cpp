@@ -35,9 +35,18 @@ StepRunner::StepRunner(Prompts& prompts, QString object, QString procedure)
     : m_prompts(prompts), m_object(std::move(object)), m_procedure(std::move(procedure)),
       m_state(m_ownState) {}
 
+namespace {
+// An origin's names are literals, which live as long as the program: a runner made for
+// each file of a join copies none of them.
+QString literal(const char16_t* text) {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text),
+                                static_cast<qsizetype>(std::char_traits<char16_t>::length(text)));
+}
+} // namespace
+
 StepRunner::StepRunner(Prompts& prompts, const ReportOrigin& origin, RunState* state)
-    : m_prompts(prompts), m_object(QString::fromUtf16(origin.object)),
-      m_procedure(QString::fromUtf16(origin.routine)), m_state(state ? *state : m_ownState) {}
+    : m_prompts(prompts), m_object(literal(origin.object)), m_procedure(literal(origin.routine)),
+      m_state(state ? *state : m_ownState) {}
 
 bool StepRunner::step(ReportStep step, const std::function<void()>& body) {
     if (m_state.isOfficeAway() || m_state.hasGivenUpWaiting())

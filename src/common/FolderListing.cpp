@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 FolderListing& currentListing() {
@@ -104,6 +106,43 @@ namespace {
             .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(error))));
 }
 
+// A file of a folder listing to be looked at: its entry, and where its name's bytes
+// start among the names kept.
+struct Look {
+    qsizetype entry;
+    qsizetype name;
+};
+
+// Below this many files a folder's files are looked at on its listing's thread alone.
+constexpr qsizetype FilesForTwoThreads = 2048;
+
+// Whether each file can be read (see UnreadableReasonAt), looked at in the open folder
+// at: a look is a lookup of the file's name in its folder, which a large folder's
+// files wait for one after another, so they are looked at on two threads, each taking
+// half of them, when there are many.
+void lookAtFiles(int at, QList<FolderEntry>& entries, const QList<Look>& looks,
+                 const QByteArray& names) {
+    FolderEntry* const entry = entries.data(); // detached here, before any thread writes
+    const auto lookAt = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            FolderEntry& file = entry[looks[i].entry];
+            file.looked = true;
+            file.unreadable = UnreadableReasonAt(at, names.constData() + looks[i].name, file.name,
+                                                 UnreadableCheck::ByMode);
+        }
+    };
+    const qsizetype count = looks.size();
+    if (count < FilesForTwoThreads || QThread::idealThreadCount() < 2) {
+        lookAt(0, count);
+        return;
+    }
+    const qsizetype half = count / 2;
+    const std::unique_ptr<QThread> other(QThread::create([&] { lookAt(half, count); }));
+    other->start();
+    lookAt(0, half);
+    other->wait();
+}
+
 // The folder read by the system itself: one pass over its entries, whose kinds the
 // listing tells on most file systems.
 FolderEntries nativeEntries(const QString& folder, bool readable) {
@@ -112,6 +151,8 @@ FolderEntries nativeEntries(const QString& folder, bool readable) {
         throwUnreadableFolder(folder, errno);
     const int at = ::dirfd(handle);
     FolderEntries listed;
+    QList<Look> looks; // the files to look at, once the folder is read
+    QByteArray names;  // their names' bytes, each ended by a NUL
     while (const dirent* entry = ::readdir(handle)) {
         const QByteArrayView name(entry->d_name);
         if (name == "." || name == "..")
@@ -147,12 +188,12 @@ FolderEntries nativeEntries(const QString& folder, bool readable) {
         if (found.link)
             found.file = ::fstatat(at, entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
         if (readable && found.file) {
-            found.looked = true;
-            found.unreadable =
-                UnreadableReasonAt(at, entry->d_name, found.name, UnreadableCheck::ByMode);
+            looks.append(Look{listed.entries.size(), names.size()});
+            names.append(entry->d_name, static_cast<qsizetype>(std::strlen(entry->d_name)) + 1);
         }
         listed.entries.append(std::move(found));
     }
+    lookAtFiles(at, listed.entries, looks, names);
     ::closedir(handle);
     // By name in any letter case (then in its own, so the order is always the same),
     // each name folded once rather than at every comparison.

@@ -54,7 +54,8 @@ struct FolderEntries {
     QStringList undecodable;
 };
 // readable: each file is looked at for whether it can be read (see FolderEntry), in
-// the folder the listing has open, so its path is not walked again for it.
+// the folder the listing has open, so its path is not walked again for it; the files
+// of a folder of thousands are looked at on two threads, half each.
 FolderEntries ListFolderEntries(const QString& folder, bool readable = false);
 
 // Names of the files of one folder that match pattern ("*" and "?" wildcards, any

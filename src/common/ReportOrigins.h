@@ -5,6 +5,7 @@
 // find the step by them, so they never change. Every routine that reports has one
 // table here; it reads as the routine's steps, in order.
 
+// Its names are string literals (a StepRunner keeps them without a copy).
 struct ReportOrigin {
     const char16_t* object;
     const char16_t* routine;

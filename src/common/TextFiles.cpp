@@ -155,7 +155,7 @@ private:
         } else if (text.size() < whole) {
             m_found.utf8BeyondAscii = true;
         }
-        m_carried.remove(0, whole);
+        dropCarried(whole);
         return text;
     }
 
@@ -192,12 +192,21 @@ private:
             const uchar b = data[2 * i + 1];
             text[i] = QChar(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
         }
-        m_carried.remove(0, 2 * units);
+        dropCarried(2 * units);
         if (last && !m_carried.isEmpty()) {
             noteStray(text, m_carried.size()); // half a character: nothing to read it as
             m_carried.clear();
         }
         return text;
+    }
+
+    // The bytes decoded go; all of them, as a slice most often is, without a copy of
+    // the slice (which the caller still shares).
+    void dropCarried(qsizetype decoded) {
+        if (decoded == m_carried.size())
+            m_carried.clear();
+        else
+            m_carried.remove(0, decoded);
     }
 
     TextDecoding& m_found;
@@ -237,7 +246,7 @@ qint64 readInto(int fd, QByteArray& to, qint64 bytes) {
 }
 } // namespace
 
-TextDecoding::Encoding GuessEncoding(const QByteArray& head) {
+TextDecoding::Encoding GuessEncoding(QByteArrayView head) {
     const qsizetype pairs = head.size() / 2;
     qsizetype evenZeros = 0;
     qsizetype oddZeros = 0;
@@ -352,7 +361,8 @@ TextFileReader::TextFileReader(OpenedFile opened)
     open.cutShort = file.m_cutShort;
     open.readAtOnce = !file.m_cutShort && file.first().size() == file.size();
     open.remaining = file.size() - file.first().size();
-    const QByteArray head = file.first().first(std::min(HeadBytes, file.first().size()));
+    const QByteArrayView head =
+        QByteArrayView(file.first()).first(std::min(HeadBytes, file.first().size()));
     qsizetype mark = 0;
     if (head.startsWith("\xEF\xBB\xBF")) {
         mark = 3;
@@ -363,7 +373,8 @@ TextFileReader::TextFileReader(OpenedFile opened)
         open.found.encoding = GuessEncoding(head);
     }
     open.found.marked = mark > 0;
-    open.opened.m_first.remove(0, mark);
+    if (mark > 0)
+        open.opened.m_first.remove(0, mark);
 }
 
 TextFileReader::~TextFileReader() = default;

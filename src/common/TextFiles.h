@@ -34,7 +34,7 @@ qint64 CountLineEnds(QStringView text);
 // zero bytes stand at every other place, as the line ends, separators and digits of a
 // table put them there in UTF-16 (text in any other encoding holds few or none);
 // otherwise UTF-8.
-TextDecoding::Encoding GuessEncoding(const QByteArray& head);
+TextDecoding::Encoding GuessEncoding(QByteArrayView head);
 
 // A file opened for reading and its first bytes read, as it was when it was opened: the
 // one open and the one read that a small file costs (a read that ends within the bytes

@@ -61,11 +61,19 @@ int ReaderOfficesFor(const QStringList& paths) {
     return ReadAhead::ReadersForInputs(paths);
 }
 
+void QueueProgress(QList<JoinProgress>& waiting, const JoinProgress& progress) {
+    if (!waiting.isEmpty() && waiting.last().writing &&
+        waiting.last().fileIndex == progress.fileIndex)
+        waiting.last() = progress;
+    else
+        waiting.append(progress);
+}
+
 void JoinJob::queueProgress(const JoinProgress& progress) {
     bool ask = false;
     {
         const QMutexLocker lock(&m_progressMutex);
-        m_progress.append(progress);
+        QueueProgress(m_progress, progress);
         ask = !m_deliveryAsked;
         m_deliveryAsked = true;
     }

@@ -15,6 +15,12 @@ class QThread;
 // can start them beside the join's own office instead of after it.
 int ReaderOfficesFor(const QStringList& paths);
 
+// Adds progress to the progress waiting to be delivered. Of a file whose rows are being
+// written, the last waiting is told by what comes next of the same file (the bar shows
+// the later one, and a log has no line for it): a join of many small files does not
+// deliver two for each.
+void QueueProgress(QList<JoinProgress>& waiting, const JoinProgress& progress);
+
 // A join run as a job on a worker thread of its own, so the thread that starts it
 // (the window's) stays free. Progress and the end arrive as queued signals on the
 // starting thread; the join's reports and messages are shown there too (through

@@ -457,6 +457,36 @@ private slots:
         QVERIFY(office.documents.isEmpty());
     }
 
+    // Into a log, a join says each file on a line of its own, "[n/count] path", in list
+    // order, whatever the numbers' digits.
+    void logHasALinePerFile_data() {
+        QTest::addColumn<int>("files");
+        QTest::newRow("one") << 1;
+        QTest::newRow("nine") << 9;
+        QTest::newRow("twelve") << 12;
+        QTest::newRow("a hundred and three") << 103;
+    }
+    void logHasALinePerFile() {
+        QFETCH(int, files);
+        FakeOffice office;
+        const QString folder = in(QStringLiteral("lines-%1").arg(files));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList expected;
+        for (int i = 1; i <= files; ++i) {
+            const QString path = folder + QStringLiteral("/f%1.csv").arg(i, 3, 10, QChar('0'));
+            TestFiles::write(path, QByteArray::number(i) + "\n");
+            expected.append(QStringLiteral("[%1/%2] %3").arg(i).arg(files).arg(path));
+        }
+        const Run r = run(office, {"--sheet", "--force", "--output", folder + ".csv", folder});
+        QCOMPARE(r.status, 0);
+        QStringList lines;
+        for (const QString& line : r.err.split('\n'))
+            if (line.startsWith('['))
+                lines.append(line);
+        QCOMPARE(lines, expected);
+        QFile::remove(folder + ".csv");
+    }
+
     void outputInsideAScannedFolderIsNotAnInput() {
         FakeOffice office;
         const QString b = input(office, "scanned/B.ods", {Sheet{"B1", {{"b"}}}});

@@ -1,3 +1,4 @@
+#include "common/CommonRoutines.h"
 #include "common/Errors.h"
 #include "filelist/AddFolder.h"
 #include "support/TestFiles.h"
@@ -67,6 +68,45 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QStringList, names);
         QCOMPARE(ListFolderFiles(m_root, pattern), names);
+    }
+
+    // Whether each file can be read is told of every file, as looking at it alone tells
+    // it, however many the folder holds (a large folder's files are looked at on two
+    // threads): links to files, links to nothing, files without permissions, non-ASCII
+    // names, files among other entries.
+    void everyFileIsLookedAt_data() {
+        QTest::addColumn<int>("files");
+        QTest::newRow("a few files") << 12;
+        QTest::newRow("more than one thread looks at") << 5000;
+    }
+    void everyFileIsLookedAt() {
+        QFETCH(int, files);
+        const QTemporaryDir dir;
+        const QString folder = dir.path();
+        for (int i = 0; i < files; ++i) {
+            const QString name =
+                QStringLiteral("%1%2.csv").arg(i % 7 == 0 ? "Ł" : "f").arg(i, 5, 10, QChar('0'));
+            TestFiles::write(folder + "/" + name, "x\n");
+            if (i % 5 == 0)
+                QFile::setPermissions(folder + "/" + name, QFileDevice::Permissions{});
+            if (i % 11 == 0)
+                QFile::link(folder + "/" + name, folder + "/link" + name);
+            if (i % 13 == 0)
+                QFile::link(folder + "/nowhere" + name, folder + "/dangling" + name);
+            if (i % 17 == 0)
+                QVERIFY(QDir().mkpath(folder + "/folder" + name));
+        }
+        const FolderEntries listed = ListFolderEntries(folder + "/", true);
+        int looked = 0;
+        for (const FolderEntry& entry : listed.entries) {
+            QCOMPARE(entry.looked, entry.file);
+            if (!entry.file)
+                continue;
+            ++looked;
+            QCOMPARE(entry.unreadable,
+                     UnreadableReason(folder + "/" + entry.name, UnreadableCheck::ByMode));
+        }
+        QCOMPARE(looked, files + (files + 10) / 11);
     }
 
     // The listing tells each entry's kind and inode from one read of the folder, links

@@ -57,6 +57,44 @@ private slots:
         QCOMPARE(TestFiles::leftoversInTemp(), QStringList());
     }
 
+    // Progress waits between deliveries: the rows of a file being written are told by
+    // what comes next of the same file, never by another file's, and a file done is
+    // never told by anything after it.
+    void progressWaitingIsToldByItsLatest_data() {
+        QTest::addColumn<QStringList>("queued"); // "3w40": file 3 writing at 40 %; "3d": done
+        QTest::addColumn<QStringList>("waiting");
+        QTest::newRow("writing, then done")
+            << QStringList{"1w20", "1w40", "1d"} << QStringList{"1d"};
+        QTest::newRow("each file written and done")
+            << QStringList{"1w50", "1d", "2w50", "2d"} << QStringList{"1d", "2d"};
+        QTest::newRow("done, then the next file's rows")
+            << QStringList{"1d", "2w10", "2w60"} << QStringList{"1d", "2w60"};
+        QTest::newRow("another file's rows")
+            << QStringList{"1w90", "2w10"} << QStringList{"1w90", "2w10"};
+        QTest::newRow("the end after the rows")
+            << QStringList{"3w50", "0d"} << QStringList{"3w50", "0d"};
+    }
+    void progressWaitingIsToldByItsLatest() {
+        QFETCH(QStringList, queued);
+        QFETCH(QStringList, waiting);
+        const auto progress = [](const QString& said) {
+            const bool writing = said.contains('w');
+            const QStringList parts = said.split(writing ? 'w' : 'd');
+            return JoinProgress{parts[0].toInt(), 3, "/in/" + parts[0] + ".csv",
+                                writing ? parts[1].toDouble() : 100.0, writing};
+        };
+        QList<JoinProgress> queue;
+        for (const QString& said : std::as_const(queued))
+            QueueProgress(queue, progress(said));
+        QStringList left;
+        for (const JoinProgress& p : std::as_const(queue)) {
+            QCOMPARE(p.path, "/in/" + QString::number(p.fileIndex) + ".csv");
+            left.append(QString::number(p.fileIndex) +
+                        (p.writing ? "w" + QString::number(p.percent) : QString("d")));
+        }
+        QCOMPARE(left, waiting);
+    }
+
     void emptyListCreatesNothing() {
         FakeOffice office;
         ScriptedPrompts prompts;

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -25,14 +26,14 @@ bool isLineEnd(QChar c) {
 
 // Bytes a workbook starts with, which the office opens whatever its name: a zip
 // package (.xlsx, .ods), an OLE compound file (.xls), an XML document (.fods).
-bool isWorkbook(const QByteArray& head) {
+bool isWorkbook(QByteArrayView head) {
     return head.startsWith("PK\x03\x04") || head.startsWith("\xD0\xCF\x11\xE0") ||
            head.startsWith("<?xml") || head.startsWith("\xEF\xBB\xBF<?xml");
 }
 
 // What a file is that starts with the signature of a kind of data that is no text:
 // nullptr for none of them.
-const char* binaryKind(const QByteArray& head) {
+const char* binaryKind(QByteArrayView head) {
     static const struct {
         QByteArrayView signature;
         const char* kind;
@@ -62,6 +63,16 @@ const char* binaryKind(const QByteArray& head) {
         {"OggS", "a media file"},
         {"ID3", "an MP3 file"},
     };
+    // Each file of a join is looked at: most start with none of the signatures' first
+    // bytes, and are told so at once.
+    static const std::array<bool, 256> firstBytes = [] {
+        std::array<bool, 256> first{};
+        for (const auto& known : kinds)
+            first[uchar(known.signature.front())] = true;
+        return first;
+    }();
+    if (head.isEmpty() || !firstBytes[uchar(head.front())])
+        return nullptr;
     for (const auto& known : kinds) {
         if (head.startsWith(known.signature))
             return known.kind;
@@ -101,7 +112,9 @@ struct Tally {
 };
 
 Tally tally(QStringView sample, QChar separator) {
-    QList<int> counts;
+    // Of each sample line that holds text; a short file's few are counted without an
+    // allocation, for each candidate of each of many files.
+    QVarLengthArray<int, 32> counts;
     int count = 0;
     bool quoted = false;
     bool lineHasText = false;
@@ -137,7 +150,7 @@ Tally tally(QStringView sample, QChar separator) {
     for (const int candidate : std::as_const(counts)) {
         if (candidate == 0)
             continue;
-        const int lines = static_cast<int>(counts.count(candidate));
+        const int lines = static_cast<int>(std::count(counts.cbegin(), counts.cend(), candidate));
         if (lines > result.lines || (lines == result.lines && candidate > result.mostCommon))
             result = Tally{separator, candidate, lines, spaced, occurrences};
     }
@@ -275,7 +288,8 @@ std::optional<TextInput> ReadTextInput(const QString& path) {
     if (file.size() == 0 || file.first().isEmpty())
         throw UnusableInputError(QStringLiteral("%1 is empty: it holds no spreadsheet.").arg(path),
                                  QStringLiteral("empty"));
-    const QByteArray head = file.first().first(std::min<qsizetype>(file.first().size(), 4096));
+    const QByteArrayView head =
+        QByteArrayView(file.first()).first(std::min<qsizetype>(file.first().size(), 4096));
     if (isWorkbook(head))
         return std::nullopt;
     if (const char* kind = binaryKind(head))

@@ -15,6 +15,10 @@ QList<int> SheetLayout::columnsOf(const QStringList& firstRow, qsizetype width) 
             columns.append(static_cast<int>(lead + column));
         return columns;
     }
+    // Sheet after sheet brings the same header: its columns are where they were (a
+    // header's columns, once added, stay where they are until a rewind).
+    if (!m_lastColumns.isEmpty() && width == m_lastWidth && firstRow == m_lastFirstRow)
+        return m_lastColumns;
     QStringList seen; // this sheet's header texts so far
     for (qsizetype column = 0; column < std::max(width, firstRow.size()); ++column) {
         const QString shown = firstRow.value(column);
@@ -36,6 +40,9 @@ QList<int> SheetLayout::columnsOf(const QStringList& firstRow, qsizetype width) 
         }
         columns.append(static_cast<int>(lead + at));
     }
+    m_lastFirstRow = firstRow;
+    m_lastWidth = width;
+    m_lastColumns = columns;
     return columns;
 }
 

@@ -86,6 +86,7 @@ public:
         m_shown.resize(mark.columns);
         m_longestFile = mark.longestFile;
         m_longestSheet = mark.longestSheet;
+        m_lastColumns.clear(); // they may name columns that are gone
     }
 
 private:
@@ -96,4 +97,8 @@ private:
     QHash<QString, QString> m_sourceNames; // of the inputs whose name is not their own
     qsizetype m_longestFile = 0;           // characters of the longest name noted
     qsizetype m_longestSheet = 0;
+    // The last header given columnsOf, at its width, and the columns it gave.
+    QStringList m_lastFirstRow;
+    qsizetype m_lastWidth = 0;
+    QList<int> m_lastColumns;
 };

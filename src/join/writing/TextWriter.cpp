@@ -56,7 +56,8 @@ void TextWriter::write(const QString& input, QList<SheetText> sheets) {
     qint64 weightBefore = 0; // of the sheets before the one being written
     qint64 fileRow = 0;      // the rows of this file so far, for the reports
     const auto where = [&] { return QStringLiteral("row %1 of %2").arg(fileRow).arg(input); };
-    const QString file = m_layout.sourceName(input);
+    // Only the File column names it: a join without one does not look its name up.
+    const QString file = m_layout.leadingColumns() > 0 ? m_layout.sourceName(input) : QString();
     for (SheetText& sheet : sheets) {
         const qint64 weight = weightOf(sheet);
         try {

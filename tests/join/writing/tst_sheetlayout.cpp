@@ -68,6 +68,53 @@ private slots:
         QCOMPARE(layout.header(), header);
     }
 
+    // Sheet after sheet with the same header takes the columns it took before; a rewind
+    // (a file taken back) takes the columns it added away, and the header that added
+    // them adds them again.
+    void theSameHeaderAgain_data() {
+        QTest::addColumn<QStringList>("steps"); // "a,b/2": a first row and its width
+        QTest::addColumn<Columns>("columns");   // of each first row, in turn
+        QTest::addColumn<QStringList>("header");
+        QTest::newRow("the same header three times")
+            << QStringList{"a,b/2", "a,b/2", "a,b/2"} << Columns{{0, 1}, {0, 1}, {0, 1}}
+            << QStringList{"a", "b"};
+        QTest::newRow("the same header, a row wider")
+            << QStringList{"a,b/2", "a,b/3", "a,b/2"} << Columns{{0, 1}, {0, 1, 2}, {0, 1}}
+            << QStringList{"a", "b", ""};
+        QTest::newRow("another header between")
+            << QStringList{"a,b/2", "b,c/2", "a,b/2"} << Columns{{0, 1}, {1, 2}, {0, 1}}
+            << QStringList{"a", "b", "c"};
+        QTest::newRow("taken back whole, then again")
+            << QStringList{"mark", "a,b/2", "rewind", "a,b/2"} << Columns{{0, 1}, {0, 1}}
+            << QStringList{"a", "b"};
+        QTest::newRow("its new column taken back, then again")
+            << QStringList{"a,b/2", "mark", "a,c/2", "rewind", "a,c/2"}
+            << Columns{{0, 1}, {0, 2}, {0, 2}} << QStringList{"a", "b", "c"};
+        QTest::newRow("taken back, then another header first")
+            << QStringList{"mark", "a,b/2", "rewind", "b/1", "a,b/2"}
+            << Columns{{0, 1}, {0}, {1, 0}} << QStringList{"b", "a"};
+    }
+    void theSameHeaderAgain() {
+        QFETCH(QStringList, steps);
+        QFETCH(Columns, columns);
+        QFETCH(QStringList, header);
+        SheetLayout layout(true, false);
+        SheetLayout::Mark mark = layout.mark();
+        Columns given;
+        for (const QString& step : steps) {
+            if (step == "mark") {
+                mark = layout.mark();
+            } else if (step == "rewind") {
+                layout.rewind(mark);
+            } else {
+                const QStringList parts = step.split('/');
+                given.append(layout.columnsOf(parts[0].split(','), parts[1].toInt()));
+            }
+        }
+        QCOMPARE(given, columns);
+        QCOMPARE(layout.header(), header);
+    }
+
     void sourceNamesTellSameNamedFilesApart_data() {
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QStringList>("names");
