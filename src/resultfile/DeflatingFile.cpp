@@ -124,7 +124,8 @@ void DeflatingFile::give(Block block) {
 }
 
 bool DeflatingFile::finish(QString* reason) {
-    if (m_worker.joinable()) {
+    const bool first = m_worker.joinable();
+    if (first) {
         {
             const std::lock_guard<std::mutex> locked(m_lock);
             m_ending = true;
@@ -138,7 +139,8 @@ bool DeflatingFile::finish(QString* reason) {
         *reason = failed;
     if (!failed.isEmpty())
         return false;
-    m_pieces.pop_back(); // the one begun after the last end, which holds nothing
+    if (first)
+        m_pieces.pop_back(); // the one begun after the last end, which holds nothing
     return true;
 }
 

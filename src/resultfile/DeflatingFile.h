@@ -47,7 +47,8 @@ public:
     // Ends the piece given since the last end; its number in pieces().
     int endPiece();
     // Waits until everything given is in the file, which is then closed. False, with
-    // the reason of the first failure (a full disk), when some of it is not.
+    // the reason of the first failure (a full disk), when some of it is not. Once
+    // finished, it says the same again.
     bool finish(QString* reason);
     // The first failure so far, empty while there is none.
     QString failure() const;

@@ -87,6 +87,7 @@ private slots:
             }
             QString reason;
             QVERIFY2(file.finish(&reason), qPrintable(reason));
+            QVERIFY(file.finish(&reason)); // again: the same pieces
             QCOMPARE(file.pieces().size(), size_t(pieces.size()));
             for (size_t i = 0; i < heads.size(); ++i) {
                 stream.push_back(DeflatePiece(heads[i], false));
