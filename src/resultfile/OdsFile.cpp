@@ -213,11 +213,11 @@ bool isPlainText(QStringView text) {
 }
 
 // Writes text at out as UTF-8 XML character data, or an attribute's value, escaped as
-// the XML writer escapes it, and returns where it ends. A plain text (see isPlainText)
-// holds no surrogate: a character is one to three bytes, or six escaped.
+// the XML writer escapes it, and returns where it ends. A character takes six bytes at
+// most, escaped; a pair of halves four.
 char* writeEscaped(char* out, QStringView text) {
-    for (const QChar character : text) {
-        const char16_t c = character.unicode();
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
         // Tabs and line ends only in an attribute's value: a plain text holds none.
         const std::string_view entity = c == u'<'    ? "&lt;"
                                         : c == u'>'  ? "&gt;"
@@ -234,6 +234,14 @@ char* writeEscaped(char* out, QStringView text) {
         } else if (c < 0x800) {
             *out++ = static_cast<char>(0xC0 | (c >> 6));
             *out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && at + 1 < text.size() &&
+                   text[at + 1].isLowSurrogate()) {
+            // A character beyond the first plane, in an attribute taken from XML.
+            const char32_t u = QChar::surrogateToUcs4(c, text[++at].unicode());
+            *out++ = static_cast<char>(0xF0 | (u >> 18));
+            *out++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
         } else {
             *out++ = static_cast<char>(0xE0 | (c >> 12));
             *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));

@@ -4,6 +4,7 @@
 // Python's XML parser, which refuses what is not well-formed.
 #include "common/Errors.h"
 #include "resultfile/ResultFile.h"
+#include "support/TestFiles.h"
 #include "writing/CsvResult.h"
 
 #include <QDir>
@@ -642,6 +643,59 @@ private slots:
         QCOMPARE(file.firstRow.has_value(), headerGiven);
         if (headerGiven)
             QCOMPARE(*file.firstRow, (QStringList{"h", "i"}));
+    }
+
+    // A typed row's numbers are written with their format's value type and currency,
+    // the same in a row of plain texts as beside a text of two lines; a currency beyond
+    // the first plane and a markup character arrive whole.
+    void typedNumbersCarryTheirFormat() {
+        const QString sample = m_temp.filePath("formats.fods");
+        TestFiles::write(
+            sample,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+            " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+            " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+            " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\">"
+            "<office:automatic-styles><number:currency-style style:name=\"N1\">"
+            "<number:number number:decimal-places=\"2\"/></number:currency-style>"
+            "<style:style style:name=\"c1\" style:family=\"table-cell\""
+            " style:data-style-name=\"N1\"/></office:automatic-styles>"
+            "<office:body><office:spreadsheet><table:table table:name=\"S\"><table:table-row>"
+            "<table:table-cell table:style-name=\"c1\" office:value-type=\"currency\""
+            " office:currency=\"X\xF0\x9F\x98\x80&amp;\" office:value=\"1\"/>"
+            "</table:table-row></table:table></office:spreadsheet></office:body>"
+            "</office:document>");
+        const QString path = m_temp.filePath("typed.ods");
+        QDir().mkpath(m_temp.filePath("work-typed"));
+        auto file = MakeResultFile(ResultFileFormat::Ods, path, m_temp.filePath("work-typed"));
+        file->addSheet("S");
+        const QList<int> formats = file->addFormatsOf(sample, 1);
+        QCOMPARE(formats, QList<int>{1});
+        file->addTypedRow({2.5, QVariant(), QString("a"), QVariant()}, {formats[0]});
+        file->addTypedRow({2.5, QString("two\nlines")}, {formats[0]});
+        file->commit();
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import sys, zipfile; sys.stdout.buffer.write("
+                                 "zipfile.ZipFile(sys.argv[1]).read('content.xml'))",
+                                 path});
+        QVERIFY(python.waitForFinished());
+        const QString content = QString::fromUtf8(python.readAllStandardOutput());
+        const QString number = QString::fromUtf8(
+            "<table:table-cell table:style-name=\"ce1\" office:value-type=\"currency\" "
+            "office:currency=\"X\xF0\x9F\x98\x80&amp;\" office:value=\"2.5\"/>");
+        QVERIFY2(content.contains("<table:table-row>" + number +
+                                  "<table:table-cell/><table:table-cell office:value-type="
+                                  "\"string\"><text:p>a</text:p></table:table-cell>"
+                                  "</table:table-row>"),
+                 qPrintable(content.right(600)));
+        QVERIFY2(content.contains("<table:table-row>" + number +
+                                  "<table:table-cell "
+                                  "office:value-type=\"string\">"
+                                  "<text:p>two</text:p>"),
+                 qPrintable(content.right(600)));
+        QCOMPARE(notWellFormed(path), QStringList());
     }
 
     void failuresSayWhy_data() {
