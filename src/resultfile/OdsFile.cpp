@@ -265,6 +265,50 @@ char* writeEmptyCells(char* out, qsizetype count) {
     return writeMarkup(out, "\"/>");
 }
 
+// The most a cell's markup can take, at six bytes a character escaped.
+qsizetype mostOfCell(const QString& text, const OdsFile::CellFormat* format) {
+    return 200 + 6 * (text.size() + (format ? format->style.size() + format->currency.size() : 0));
+}
+
+// A cell of text written at out, in a format or none; the text is plain.
+char* writeTextCell(char* out, QStringView text, const OdsFile::CellFormat* format) {
+    out = writeMarkup(out, "<table:table-cell");
+    if (format) {
+        out = writeMarkup(out, " table:style-name=\"");
+        out = writeEscaped(out, format->style);
+        *out++ = '"';
+    }
+    out = writeMarkup(out, " office:value-type=\"string\"><text:p>");
+    out = writeEscaped(out, text);
+    return writeMarkup(out, "</text:p></table:table-cell>");
+}
+
+// A row written as its markup at the end of gathered, in room for `most` bytes: the
+// cells `filled` tells written by writeCell(out, column), each run of the others as one
+// element of empty cells, but for those last; a row holds one cell at least.
+template <typename Filled, typename WriteCell>
+void appendRowMarkup(QByteArray& gathered, qsizetype cells, qsizetype most, Filled filled,
+                     WriteCell writeCell) {
+    const qsizetype start = gathered.size();
+    gathered.resize(start + most);
+    char* out = writeMarkup(gathered.data() + start, "<table:table-row>");
+    qsizetype empty = 0;
+    for (qsizetype column = 0; column < cells; ++column) {
+        if (!filled(column)) {
+            ++empty;
+            continue;
+        }
+        if (empty > 0)
+            out = writeEmptyCells(out, empty);
+        empty = 0;
+        out = writeCell(out, column);
+    }
+    if (empty == cells)
+        out = writeEmptyCells(out, 1);
+    out = writeMarkup(out, "</table:table-row>");
+    gathered.resize(out - gathered.constData());
+}
+
 void writeEmptyCells(QXmlStreamWriter& xml, int count) {
     xml.writeEmptyElement(QStringLiteral("table:table-cell"));
     if (count > 1)
@@ -324,27 +368,10 @@ bool OdsFile::addPlainRow(const QStringList& cells) {
     // Room for the longest the row can be, taken back once it is written.
     qsizetype most = 64;
     for (const QString& cell : cells)
-        most += 96 + 6 * cell.size();
-    const qsizetype start = m_gathered.size();
-    m_gathered.resize(start + most);
-    char* out = writeMarkup(m_gathered.data() + start, "<table:table-row>");
-    qsizetype empty = 0;
-    for (const QString& cell : cells) {
-        if (cell.isEmpty()) {
-            ++empty;
-            continue;
-        }
-        if (empty > 0)
-            out = writeEmptyCells(out, empty);
-        empty = 0;
-        out = writeMarkup(out, "<table:table-cell office:value-type=\"string\"><text:p>");
-        out = writeEscaped(out, cell);
-        out = writeMarkup(out, "</text:p></table:table-cell>");
-    }
-    if (cells.size() == empty) // a row holds one cell at least
-        out = writeEmptyCells(out, 1);
-    out = writeMarkup(out, "</table:table-row>");
-    m_gathered.resize(out - m_gathered.constData());
+        most += mostOfCell(cell, nullptr);
+    appendRowMarkup(
+        m_gathered, cells.size(), most, [&](qsizetype column) { return !cells[column].isEmpty(); },
+        [&](char* out, qsizetype column) { return writeTextCell(out, cells[column], nullptr); });
     drain(WriteBlock);
     return true;
 }
@@ -572,27 +599,19 @@ QString timeValue(double value) {
         .arg(seconds(micro % 60000000));
 }
 
-// The most a cell's markup can take, at six bytes a character escaped.
-qsizetype mostOfCell(const QString& text, const OdsFile::CellFormat* format) {
-    return 200 + 6 * (text.size() + (format ? format->style.size() + format->currency.size() : 0));
-}
-
 // A cell of a typed row written at out as the XML writer writes it, its number in the
 // value type of its format (date, time, boolean, percentage, currency, or float), or
 // its text; returns where it ends. Its text is plain; its format's names come from XML
 // and hold no character XML cannot carry.
 char* writeTypedCell(char* out, const QVariant& cell, const QString& text,
                      const OdsFile::CellFormat* format) {
+    if (cell.typeId() != QMetaType::Double)
+        return writeTextCell(out, text, format);
     out = writeMarkup(out, "<table:table-cell");
     if (format) {
         out = writeMarkup(out, " table:style-name=\"");
         out = writeEscaped(out, format->style);
         *out++ = '"';
-    }
-    if (cell.typeId() != QMetaType::Double) {
-        out = writeMarkup(out, " office:value-type=\"string\"><text:p>");
-        out = writeEscaped(out, text);
-        return writeMarkup(out, "</text:p></table:table-cell>");
     }
     const double value = cell.toDouble();
     const QString type = format ? format->valueType : QString();
@@ -727,24 +746,9 @@ void OdsFile::addTypedRow(const QVariantList& cells, const QList<int>& formats) 
     };
     if (plain) {
         takeWriterXml();
-        const qsizetype start = m_gathered.size();
-        m_gathered.resize(start + most);
-        char* out = writeMarkup(m_gathered.data() + start, "<table:table-row>");
-        qsizetype empty = 0;
-        for (qsizetype column = 0; column < cells.size(); ++column) {
-            if (!written(column)) {
-                ++empty;
-                continue;
-            }
-            if (empty > 0)
-                out = writeEmptyCells(out, empty);
-            empty = 0;
-            out = writeTypedCell(out, cells[column], texts[column], cellFormats[column]);
-        }
-        if (empty == cells.size()) // a row holds one cell at least, and no empty ones last
-            out = writeEmptyCells(out, 1);
-        out = writeMarkup(out, "</table:table-row>");
-        m_gathered.resize(out - m_gathered.constData());
+        appendRowMarkup(m_gathered, cells.size(), most, written, [&](char* out, qsizetype column) {
+            return writeTypedCell(out, cells[column], texts[column], cellFormats[column]);
+        });
         noteLeftOut(leftOut, m_sheets.last().name, m_row);
         drain(WriteBlock);
         return;
