@@ -97,6 +97,17 @@ ReadBack readBack(const QString& mode, const QString& path) {
 }
 
 // The XML files of a package that Python's XML parser refuses, with its reasons.
+// The content.xml of an .ods file, as Python's zipfile reads it.
+QByteArray odsContent(const QString& path) {
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import sys, zipfile; sys.stdout.buffer.write("
+                             "zipfile.ZipFile(sys.argv[1]).read('content.xml'))",
+                             path});
+    python.waitForFinished(60000);
+    return python.readAllStandardOutput();
+}
+
 QStringList notWellFormed(const QString& path) {
     QString error;
     QStringList refused;
@@ -605,18 +616,9 @@ private slots:
         const QString inOrder = m_temp.filePath("in-order." + format);
         written(format, inOrder, m_temp.filePath("work-in-order"), {"S"},
                 {CsvRows{given ? first : QStringList{""}} + below});
-        const auto content = [](const QString& path) {
-            QProcess python;
-            python.start("python3", {"-c",
-                                     "import sys, zipfile; sys.stdout.buffer.write("
-                                     "zipfile.ZipFile(sys.argv[1]).read('content.xml'))",
-                                     path});
-            python.waitForFinished(60000);
-            return python.readAllStandardOutput();
-        };
-        const QByteArray expected = content(inOrder);
+        const QByteArray expected = odsContent(inOrder);
         QVERIFY(expected.contains("table:table-row"));
-        QCOMPARE(content(later), expected);
+        QCOMPARE(odsContent(later), expected);
     }
 
     // Rows that go straight into a result file start below a first row left to be given
@@ -675,13 +677,7 @@ private slots:
         file->addTypedRow({2.5, QVariant(), QString("a"), QVariant()}, {formats[0]});
         file->addTypedRow({2.5, QString("two\nlines")}, {formats[0]});
         file->commit();
-        QProcess python;
-        python.start("python3", {"-c",
-                                 "import sys, zipfile; sys.stdout.buffer.write("
-                                 "zipfile.ZipFile(sys.argv[1]).read('content.xml'))",
-                                 path});
-        QVERIFY(python.waitForFinished());
-        const QString content = QString::fromUtf8(python.readAllStandardOutput());
+        const QString content = QString::fromUtf8(odsContent(path));
         const QString number = QString::fromUtf8(
             "<table:table-cell table:style-name=\"ce1\" office:value-type=\"currency\" "
             "office:currency=\"X\xF0\x9F\x98\x80&amp;\" office:value=\"2.5\"/>");
