@@ -24,10 +24,11 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -221,10 +222,15 @@ bool StoreResult(const OutputFile& output, const JoinResult& result, Calc::Offic
     const auto stopped = [&onExitSignal] { return onExitSignal.signalled(); };
     // This thread waits in the office's store: a signal meanwhile ends the private
     // office at once (the result is thrown away), so the program ends within moments.
-    std::atomic_bool storing{true};
+    // A signal is looked for every 20 ms (a handler cannot wake a waiting thread); the
+    // store's end wakes the watch at once, so a join never waits for its last look.
+    std::mutex watch;
+    std::condition_variable ended;
+    bool storing = true;
     std::thread cutShort([&] {
+        std::unique_lock lock(watch);
         while (storing && !onExitSignal.signalled())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ended.wait_for(lock, std::chrono::milliseconds(20));
         if (storing)
             office.endIfPrivate();
     });
@@ -234,7 +240,11 @@ bool StoreResult(const OutputFile& output, const JoinResult& result, Calc::Offic
         output.place(result.fileWritten ? nullptr : result.document.get(), stopped, why);
     if (!why.isEmpty())
         err << "orrindale: " << why << "\n";
-    storing = false;
+    {
+        const std::lock_guard lock(watch);
+        storing = false;
+    }
+    ended.notify_one();
     cutShort.join();
     QFile::remove(output.privatePath()); // when it was not placed
     if (result.document) {
