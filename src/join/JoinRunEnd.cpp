@@ -188,7 +188,10 @@ void JoinRun::accountEverySheet(const JoinTarget* target) {
                 fate.reason = leftOut;
             } else if (!notJoined.isEmpty()) {
                 fate.reason = notJoined;
-            } else if (where == file.cend() || (oneSheet && where->rows == 0)) {
+            } else if (where == file.cend() ||
+                       (oneSheet && where->rows == 0 && !where->gaveHeader)) {
+                // (A sheet of its header only, with One header, is joined: its columns
+                // are in the result, though it gave no row.)
                 fate.reason = QStringLiteral("empty");
             } else {
                 fate.fate = SheetFate::Fate::Joined;

@@ -225,6 +225,43 @@ private slots:
                  qPrintable(prompts.messages.value(0)));
     }
 
+    void headerOnlyFileIsJoinedUnderOneHeader_data() {
+        QTest::addColumn<bool>("keepTypes");
+        QTest::newRow("texts") << false;
+        QTest::newRow("types kept") << true;
+    }
+    void headerOnlyFileIsJoinedUnderOneHeader() {
+        // With One header, a file of its header only brings its columns: it is in the
+        // result, with no row, and said so alike whether the cells' types are kept.
+        QFETCH(bool, keepTypes);
+        FakeOffice office;
+        office.addFile("/in/a.ods", {Sheet{"s", {{"k", "v"}, {"1", "2"}}}});
+        office.addFile("/in/b.ods", {Sheet{"s", {{"k", "w"}}}});
+        office.addFile("/in/c.ods", {Sheet{"s", {}}});
+        ScriptedPrompts prompts;
+        const Outcome outcome = join(office, prompts, {"/in/a.ods", "/in/b.ods", "/in/c.ods"},
+                                     JoinMode::OneSheet, {keepTypes, true}, true);
+        QCOMPARE(prompts.reports, QStringList());
+        QCOMPARE(outcome.result.notJoined.size(), 1);
+        QCOMPARE(outcome.result.notJoined[0].path, QStringLiteral("/in/c.ods"));
+        QCOMPARE(outcome.result.notJoined[0].reason, QStringLiteral("empty"));
+        QStringList fates;
+        for (const SheetFate& fate : outcome.result.sheetFates)
+            fates.append(QStringLiteral("%1 %2 %3 %4-%5 %6")
+                             .arg(QFileInfo(fate.path).fileName(), FateName(fate.fate))
+                             .arg(fate.rows)
+                             .arg(fate.firstRow)
+                             .arg(fate.lastRow)
+                             .arg(fate.reason));
+        QCOMPARE(fates, (QStringList{"a.ods joined 1 2-2 ", "b.ods joined 0 0-0 ",
+                                     "c.ods not joined 0 0-0 empty"}));
+        CsvRows rows = resultOf(office).sheets[0].rows;
+        for (QStringList& row : rows)
+            while (!row.isEmpty() && row.last().isEmpty())
+                row.removeLast();
+        QCOMPARE(rows, (CsvRows{{"k", "v", "w"}, {"1", "2"}}));
+    }
+
     void typedWorkbookNamesCopiesAndCloses() {
         FakeOffice office;
         office.addFile("/in/A.ods", {Sheet{"x", {{"first"}}}, Sheet{"Sheet1", {{"a last"}}}});

@@ -57,10 +57,10 @@ JoinTarget::Written SheetFileTarget::write(int index, const QString& input, cons
             m_run.stopWriting(), [this](double share) { m_run.progress(m_current, share); });
     }
     // A text input's rows are read as they are written: only then is it known whether
-    // any holds a cell.
-    const qint64 cellsBefore = m_run.extent.cellsWritten;
+    // any holds a cell, or its header a column.
+    const qint64 before = m_run.extent.contributions();
     m_writer->write(input, std::move(sheets));
-    return m_run.extent.cellsWritten > cellsBefore ? Written::Cells : Written::Nothing;
+    return m_run.extent.contributions() > before ? Written::Cells : Written::Nothing;
 }
 
 bool SheetFileTarget::failed() const {

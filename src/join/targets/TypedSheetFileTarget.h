@@ -48,6 +48,6 @@ private:
     std::unique_ptr<FormatSamples> m_samples;
     std::unique_ptr<FileTypedRows> m_rows;
     std::unique_ptr<TypedWriter> m_writer;
-    bool m_blocksGaveCells = false; // of the file being read
+    qint64 m_contributionsBefore = 0; // the extent's, before the file being read
     bool m_written = false;
 };

@@ -23,7 +23,7 @@ bool TypedSheetTarget::begin() {
 // Read here, a sheet goes to the result a block of rows at a time as it is read,
 // whatever its size; a reader hands over its sheets whole.
 TypedBlockSink TypedSheetTarget::blockSink(int, const QString& input) {
-    m_blocksGaveCells = false;
+    m_contributionsBefore = m_run.extent.contributions();
     m_writer->beginFile();
     return [this, input](const QString& sheetName, const Calc::TypedCells& block,
                          qsizetype sheetRow, qsizetype width) {
@@ -31,19 +31,15 @@ TypedBlockSink TypedSheetTarget::blockSink(int, const QString& input) {
             return;
         if (sheetRow == 0)
             m_writer->beginSheet(input, sheetName, block, width);
-        m_blocksGaveCells = m_blocksGaveCells || !block.rows.isEmpty();
         m_writer->writeBlock(block, sheetRow);
     };
 }
 
 JoinTarget::Written TypedSheetTarget::write(int, const QString& input, const QString&,
                                             ReadAhead::Outcome read) {
-    bool gaveCells = m_blocksGaveCells;
-    for (const TypedSheet& sheet : std::get<TypedReadOutcome>(read).sheets) {
-        gaveCells = gaveCells || !sheet.cells.rows.isEmpty();
+    for (const TypedSheet& sheet : std::get<TypedReadOutcome>(read).sheets)
         m_writer->write(input, sheet);
-    }
-    return gaveCells ? Written::Cells : Written::Nothing;
+    return m_run.extent.contributions() > m_contributionsBefore ? Written::Cells : Written::Nothing;
 }
 
 QList<PlacedSheet> TypedSheetTarget::placedSheets() const {

@@ -25,5 +25,5 @@ public:
 
 private:
     std::unique_ptr<TypedWriter> m_writer;
-    bool m_blocksGaveCells = false; // of the file being read
+    qint64 m_contributionsBefore = 0; // the extent's, before the file being read
 };

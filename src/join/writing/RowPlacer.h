@@ -39,13 +39,14 @@ void NoteCells(JoinExtent& extent, const QVariantList& cells);
 
 // Where the rows of one input sheet went in a sheet of the result.
 struct PlacedSheet {
-    QString input;        // the input file
-    QString sheet;        // its sheet
-    QString resultSheet;  // the result's sheet; "" for a one-sheet result
-    qint64 firstRow = -1; // 0-based; -1: no row of it holding a cell was placed
-    qint64 lastRow = -1;  // its last row holding a cell
-    qint64 rows = 0;      // from the first to the last (empty ones between them too)
-    qint64 begunAt = 0;   // the row its first row went to
+    QString input;           // the input file
+    QString sheet;           // its sheet
+    QString resultSheet;     // the result's sheet; "" for a one-sheet result
+    qint64 firstRow = -1;    // 0-based; -1: no row of it holding a cell was placed
+    qint64 lastRow = -1;     // its last row holding a cell
+    qint64 rows = 0;         // from the first to the last (empty ones between them too)
+    qint64 begunAt = 0;      // the row its first row went to
+    bool gaveHeader = false; // its first row went into the one header (One header)
 };
 
 // Places rows one below another in a sheet of limited size, from a first row on, for
@@ -90,6 +91,16 @@ public:
 
     // A header row written at the top, above the rows placed.
     void noteHeader(const QStringList& header);
+    // The first row of the sheet being placed went into that header: if nothing else of
+    // it holds a cell, its header still made it part of the result.
+    template <typename Row> void noteSheetHeader(const Row& cells) {
+        if (m_placed.isEmpty() || m_placed.last().gaveHeader ||
+            std::all_of(cells.cbegin(), cells.cend(),
+                        [](const auto& cell) { return isBlank(cell); }))
+            return;
+        m_placed.last().gaveHeader = true;
+        ++m_extent.sheetHeaders;
+    }
 
     // The rows placed from now on are the sheet's of input: see placedSheets().
     void beginSheet(const QString& input, const QString& sheet) {

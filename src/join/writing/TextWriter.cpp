@@ -84,6 +84,8 @@ void TextWriter::write(const QString& input, QList<SheetText> sheets) {
                 // before it adds its columns when it comes.
                 if (row == 0)
                     firstRow = cells;
+                if (row == 0 && m_layout.headerOnce())
+                    m_placer.noteSheetHeader(firstRow);
                 if (row == 0 || cells.size() > columns.size())
                     columns = m_layout.columnsOf(firstRow, std::max(cells.size(), columns.size()));
                 if (row > 0 || !m_layout.headerOnce())

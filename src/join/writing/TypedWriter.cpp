@@ -72,6 +72,8 @@ void TypedWriter::writeBlock(const TypedCells& cells, qsizetype sheetRow) {
     const QString file = m_layout.sourceName(m_input);
     // The header row, with One header, is the sheet's row 0.
     qsizetype from = m_layout.headerOnce() && sheetRow == 0 ? 1 : 0;
+    if (from == 1 && !cells.rows.isEmpty())
+        m_placer.noteSheetHeader(cells.rows.first());
     while (from < cells.rows.size() && !m_stopped()) {
         const qsizetype to = std::min(cells.rows.size(), from + rowsPerBlock);
         TypedCells block;

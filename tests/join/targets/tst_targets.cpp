@@ -107,6 +107,13 @@ private slots:
             QTest::addRow("%s: one header", kind)
                 << intoFile << true << headed << CsvRows{{"k", "v"}, {"a", "1"}, {"b", "2"}}
                 << QList<Written>{Written::Cells, Written::Cells};
+            // A file of its header only gives the result its columns: it is joined, and
+            // one whose header holds nothing is not.
+            QTest::addRow("%s: one header, a file of its header only", kind)
+                << intoFile << true
+                << QList<CsvRows>{{{"k", "v"}, {"a", "1"}}, {{"k", "w"}}, {{"", ""}}}
+                << CsvRows{{"k", "v", "w"}, {"a", "1"}}
+                << QList<Written>{Written::Cells, Written::Cells, Written::Nothing};
         }
     }
     void oneSheetRowsGoBelowEachOther() {
