@@ -64,8 +64,7 @@ public:
     // sheet's columns. where() names the row, asked only for a loss.
     template <typename Row> int place(Row& cells, const std::function<QString()>& where) {
         const qint64 at = m_nextRow++;
-        const bool empty = std::all_of(cells.cbegin(), cells.cend(),
-                                       [](const auto& cell) { return isBlank(cell); });
+        const bool empty = isBlankRow(cells);
         if (at >= m_limits.rows) {
             m_losses.noteRowBeyond(empty, where);
             return -1;
@@ -94,9 +93,7 @@ public:
     // The first row of the sheet being placed went into that header: if nothing else of
     // it holds a cell, its header still made it part of the result.
     template <typename Row> void noteSheetHeader(const Row& cells) {
-        if (m_placed.isEmpty() || m_placed.last().gaveHeader ||
-            std::all_of(cells.cbegin(), cells.cend(),
-                        [](const auto& cell) { return isBlank(cell); }))
+        if (m_placed.isEmpty() || m_placed.last().gaveHeader || isBlankRow(cells))
             return;
         m_placed.last().gaveHeader = true;
         ++m_extent.sheetHeaders;
@@ -141,6 +138,10 @@ public:
 private:
     static bool isBlank(const QString& cell) { return cell.isEmpty(); }
     static bool isBlank(const QVariant& cell) { return !cell.isValid(); }
+    template <typename Row> static bool isBlankRow(const Row& cells) {
+        return std::all_of(cells.cbegin(), cells.cend(),
+                           [](const auto& cell) { return isBlank(cell); });
+    }
 
     JoinExtent& m_extent;
     Calc::Sheet::Limits m_limits;
