@@ -40,6 +40,14 @@ struct NumberFormatRange {
     QString language;
     QString country;
     QString variant;
+
+    // The format itself, whatever cells it covers: the one way formats are told apart
+    // and looked up.
+    bool sameFormat(const NumberFormatRange& other) const {
+        return code == other.code && language == other.language && country == other.country &&
+               variant == other.variant;
+    }
+    QString formatId() const { return QStringList{code, language, country, variant}.join(u'\n'); }
 };
 
 // A sheet's cells as the office holds them, from the first cell to the end of its used

@@ -21,33 +21,36 @@ void FailureRecorder::reportStepFailure(const StepFailure& failure) {
         ForwardingPrompts::reportStepFailure(failure);
 }
 
-QStringList NotJoinedLines(const QList<NotJoined>& notJoined, int most) {
+namespace {
+// A line for each of the files, `most` of them at most and then "… and K more".
+template <typename File, typename Line>
+QStringList LinesUpTo(const QList<File>& files, int most, const Line& lineOf) {
     QStringList lines;
-    for (const NotJoined& file : notJoined) {
+    for (const File& file : files) {
         if (lines.size() == most) {
-            lines.append(QStringLiteral("… and %1 more").arg(notJoined.size() - most));
+            lines.append(QStringLiteral("… and %1 more").arg(files.size() - most));
             break;
         }
-        lines.append(QStringLiteral("%1 — %2").arg(FileNameOf(file.path), file.reason));
+        lines.append(lineOf(file));
     }
     return lines;
 }
+} // namespace
+
+QStringList NotJoinedLines(const QList<NotJoined>& notJoined, int most) {
+    return LinesUpTo(notJoined, most, [](const NotJoined& file) {
+        return QStringLiteral("%1 — %2").arg(FileNameOf(file.path), file.reason);
+    });
+}
 
 QStringList SheetsLeftOutLines(const QList<SheetsLeftOut>& leftOut, int most) {
-    QStringList lines;
-    for (const SheetsLeftOut& file : leftOut) {
-        if (lines.size() == most) {
-            lines.append(QStringLiteral("… and %1 more").arg(leftOut.size() - most));
-            break;
-        }
-        lines.append(QStringLiteral("%1: %2 not joined (%3): %4")
-                         .arg(FileNameOf(file.path),
-                              file.names.size() == 1
-                                  ? QStringLiteral("1 other sheet")
-                                  : QStringLiteral("%1 other sheets").arg(file.names.size()),
-                              file.names.join(QStringLiteral(", ")), file.reason));
-    }
-    return lines;
+    return LinesUpTo(leftOut, most, [](const SheetsLeftOut& file) {
+        return QStringLiteral("%1: %2 not joined (%3): %4")
+            .arg(FileNameOf(file.path),
+                 file.names.size() == 1 ? QStringLiteral("1 other sheet")
+                                        : QStringLiteral("%1 other sheets").arg(file.names.size()),
+                 file.names.join(QStringLiteral(", ")), file.reason);
+    });
 }
 
 QString WhatWasMade(int joined, bool oneSheet, qint64 rows, int sheets, const QString& document) {

@@ -11,12 +11,12 @@
 #include "reading/InputReader.h"
 #include "reading/IntermediateFiles.h"
 #include "resultfile/ResultFile.h"
-#include "targets/OfficeSheetTarget.h"
-#include "targets/SheetFileTarget.h"
-#include "targets/TypedSheetFileTarget.h"
-#include "targets/TypedSheetTarget.h"
-#include "targets/TypedWorkbookTarget.h"
-#include "targets/WorkbookFileTarget.h"
+#include "targets/CsvFileDestination.h"
+#include "targets/OfficeSheetDestination.h"
+#include "targets/OfficeWorkbookDestination.h"
+#include "targets/OneSheetTarget.h"
+#include "targets/SheetFileDestination.h"
+#include "targets/WorkbookFileDestination.h"
 #include "targets/WorkbookTarget.h"
 #include "writing/RowPlacer.h"
 
@@ -42,19 +42,6 @@ private:
     Calc::Office& m_office;
 };
 
-// The format of a result file the join writes itself; none: a .csv file.
-std::optional<ResultFileFormat> FileFormatOf(OutputFile::Kind kind) {
-    switch (kind) {
-    case OutputFile::Kind::Ods:
-        return ResultFileFormat::Ods;
-    case OutputFile::Kind::Xlsx:
-        return ResultFileFormat::Xlsx;
-    case OutputFile::Kind::Csv:
-    case OutputFile::Kind::Xls:
-        break;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 JoinRun::JoinRun(Calc::Office& office, Prompts& prompts, JoinRequest request, const StopFlag& stop)
@@ -62,7 +49,12 @@ JoinRun::JoinRun(Calc::Office& office, Prompts& prompts, JoinRequest request, co
       m_sheets(m_request.options.inputSheets.resolved(m_request.mode == JoinMode::Workbook)),
       m_state(&stop), m_steps(m_prompts, Origin, &m_state),
       m_layout(m_request.mode == JoinMode::OneSheet && m_request.options.headerOnce,
-               m_request.mode == JoinMode::OneSheet && m_request.options.sourceColumns) {
+               m_request.mode == JoinMode::OneSheet && m_request.options.sourceColumns),
+      m_ledger(m_request.paths, m_sheets,
+               m_sheets.leftOutReason(m_request.mode == JoinMode::Workbook &&
+                                      m_request.options.inputSheets.kind ==
+                                          InputSheets::Kind::ModeDefault),
+               m_request.accountEverySheet) {
     // Only the File column names the sources: a join without it keeps no name per file.
     if (m_request.mode == JoinMode::OneSheet && m_request.options.sourceColumns)
         m_layout.nameSources(m_request.paths);
@@ -81,24 +73,31 @@ std::unique_ptr<JoinTarget> JoinRun::makeTarget() {
                             m_request.accountEverySheet};
     const JoinOptions& options = m_request.options;
     const std::optional<OutputFile>& output = m_request.output;
-    if (output && output->writtenByJoin(m_request)) {
-        const std::optional<ResultFileFormat> format = FileFormatOf(output->kind());
-        if (m_request.mode == JoinMode::Workbook)
-            return std::make_unique<WorkbookFileTarget>(run, *m_files, output->privatePath(),
-                                                        *format, options.sheetNameLimit);
-        if (options.keepTypes)
-            return std::make_unique<TypedSheetFileTarget>(run, m_office, *m_files,
-                                                          output->privatePath());
-        return std::make_unique<SheetFileTarget>(run, *m_files, output->privatePath(), format);
-    }
+    const bool intoFile = output && output->writtenByJoin(m_request);
+    const std::optional<ResultFileFormat> format =
+        intoFile ? output->resultFileFormat() : std::nullopt;
     if (m_request.mode == JoinMode::Workbook) {
-        if (options.keepTypes)
-            return std::make_unique<TypedWorkbookTarget>(run, m_office, options.sheetNameLimit);
-        return std::make_unique<WorkbookTarget>(run, m_office, options.sheetNameLimit);
+        std::unique_ptr<WorkbookDestination> workbook;
+        if (intoFile)
+            workbook = std::make_unique<WorkbookFileDestination>(m_steps, *m_files,
+                                                                 output->privatePath(), *format);
+        else
+            workbook =
+                std::make_unique<OfficeWorkbookDestination>(m_steps, m_office, options.keepTypes);
+        return std::make_unique<WorkbookTarget>(run, std::move(workbook), options.sheetNameLimit);
     }
-    if (options.keepTypes)
-        return std::make_unique<TypedSheetTarget>(run, m_office);
-    return std::make_unique<OfficeSheetTarget>(run, m_office);
+    std::unique_ptr<SheetDestination> destination;
+    if (!intoFile)
+        destination =
+            std::make_unique<OfficeSheetDestination>(m_steps, m_office, options.keepTypes);
+    else if (format)
+        destination = std::make_unique<SheetFileDestination>(
+            m_steps, *m_files, output->privatePath(), *format, m_layout.headerOnce(),
+            options.keepTypes ? &m_office : nullptr);
+    else
+        destination =
+            std::make_unique<CsvFileDestination>(m_steps, *m_files, output->privatePath());
+    return std::make_unique<OneSheetTarget>(run, std::move(destination));
 }
 
 JoinResult JoinRun::execute(const ProgressSink& progress) {
@@ -134,17 +133,6 @@ ReportStep JoinRun::readStep() const {
     return m_request.mode == JoinMode::OneSheet ? OneSheetExport : WorkbookExport;
 }
 
-// The names of the sheets of a file that were taken, in order.
-static QStringList TakenSheets(const ReadAhead::Outcome& read) {
-    if (const auto* exported = std::get_if<ExportOutcome>(&read)) {
-        QStringList names;
-        for (const SheetText& sheet : exported->chosen)
-            names.append(sheet.name);
-        return names;
-    }
-    return std::get<TypedReadOutcome>(read).chosen;
-}
-
 // The one loop of every join: each file read (or taken from the reader that read it),
 // its name checked, handed to the target and counted; the office, when it went away,
 // reached again.
@@ -156,24 +144,21 @@ void JoinRun::joinInto(JoinTarget& target) {
     for (int index = 1; index <= fileCount() && m_state.running(); ++index) {
         const QString input = m_request.paths[index - 1];
         m_steps.setSubject(input);
-        ReadAhead::Outcome read =
+        // What the file gives the result, read off the extent: its cells, or the header
+        // it shares with the others. A typed file's rows may go to the result as it is read.
+        const qint64 before = m_result.extent.contributions();
+        InputRead read =
             m_reader->read(readStep(), index, target.reading(), target.blockSink(index, input));
         if (m_state.stopped()) {
             stoppedInside(target, index);
             break;
         }
-        const QStringList sheetNames =
-            std::visit([](const auto& outcome) { return outcome.sheetNames; }, read);
-        const QStringList taken = TakenSheets(read);
-        JoinTarget::Written written = JoinTarget::Written::Nothing;
+        m_ledger.fileRead(index, read.sheetNames(), read.takenSheets());
         // A file whose reading the office went away in is not joined: what was read of
         // it is not all of it.
-        if (!m_state.isOfficeAway())
-            written = target.write(index, input, checkName(nameStep, input), std::move(read));
-        if (m_request.accountEverySheet) {
-            m_sheetsRead.insert(index, SheetsRead{sheetNames, taken});
-            m_placedFile.resize(target.placedSheets().size(), index);
-        }
+        const bool written = !m_state.isOfficeAway();
+        const bool room = !written || target.write(index, input, checkName(nameStep, input), read);
+        m_ledger.sheetsPlaced(index, target.placedSheets().size());
         if (m_state.stopped()) {
             // Whether or not its last row was written, the file is taken back whole: the
             // result holds exactly the files before it.
@@ -182,14 +167,9 @@ void JoinRun::joinInto(JoinTarget& target) {
         }
         if (target.failed())
             break; // nothing can be stored
-        fileDone(index, written == JoinTarget::Written::Cells);
-        if (written == JoinTarget::Written::Cells)
-            noteSheets(index, sheetNames, taken);
-        else if (taken.isEmpty() && !sheetNames.isEmpty() &&
-                 m_sheets.kind == InputSheets::Kind::Named)
-            notJoinedBecause(index, m_sheets.missingReason(sheetNames), true);
-        if (written == JoinTarget::Written::PastLastSheet)
-            notJoinedBecause(index, QStringLiteral("past the workbook's last sheet"));
+        fileDone(index, written && m_result.extent.contributions() > before);
+        if (!room)
+            m_ledger.notJoined(index, QStringLiteral("past the workbook's last sheet"));
         m_steps.setSubject(QString());
         if (m_state.isOfficeAway() && !carryOnAfterOfficeWent(target, index))
             break;
@@ -232,7 +212,7 @@ bool JoinRun::carryOnAfterOfficeWent(JoinTarget& target, int index) {
     if (!document)
         return true;
     // The new document's sheets are placed afresh; the old one's went with the office.
-    m_placedFile.clear();
+    m_ledger.newResult();
     return target.begin();
 }
 

@@ -3,10 +3,10 @@
 #include "common/ErrorReport.h"
 #include "common/RunState.h"
 #include "join/JoinAccount.h"
+#include "join/JoinLedger.h"
 #include "join/JoinTypes.h"
 #include "writing/SheetLayout.h"
 
-#include <QMap>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -43,13 +43,8 @@ private:
     bool officeBack(ReportStep step);
     QString checkName(ReportStep step, const QString& input);
 
-    void fileDone(int index, bool contributed);
-    void notJoinedBecause(int index, const QString& reason, bool noSheetAsked = false);
+    void fileDone(int index, bool gave);
     void stoppedInside(JoinTarget& target, int index);
-    void noteSheets(int index, const QStringList& names, const QStringList& taken);
-    void accountSheets();
-    void accountEverySheet(const JoinTarget* target);
-    QString leftOutReason() const;
     void resultLostWithOffice();
     void reportWriting(int index, double share);
     void report(const JoinProgress& progress);
@@ -65,22 +60,10 @@ private:
     RunState m_state;
     StepRunner m_steps;
     SheetLayout m_layout;
+    JoinLedger m_ledger;
     ProgressSink m_progress;
     std::optional<QTemporaryDir> m_folder;
     std::unique_ptr<IntermediateFiles> m_files;
     std::unique_ptr<InputReader> m_reader; // ends before the folder its readers write in
     JoinResult m_result;
-    int m_resultsLost = 0;              // result documents that went with the office
-    int m_sheetsOfJoined = 0;           // the sheets the files in the result held in all
-    QMap<int, SheetsLeftOut> m_leftOut; // and those left out
-    QList<int> m_inResult;              // the files whose cells the result holds
-    QMap<int, NotJoined> m_account;     // the files not joined, by their place in the list
-    // Asked for an account of every sheet: each file's sheets and those taken, and the
-    // file each sheet the target placed came from.
-    struct SheetsRead {
-        QStringList names;
-        QStringList taken;
-    };
-    QMap<int, SheetsRead> m_sheetsRead;
-    QList<int> m_placedFile;
 };

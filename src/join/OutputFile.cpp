@@ -6,6 +6,7 @@
 #include "join/JoinTypes.h"
 #include "reading/CsvFilter.h"
 #include "reading/TextInput.h"
+#include "resultfile/ResultFile.h"
 #include "resultfile/XlsxFile.h"
 
 #include <QFile>
@@ -205,6 +206,19 @@ bool OutputFile::writtenByJoin(const JoinRequest& request) const {
         return m_kind != Kind::Csv &&
                (m_kind != Kind::Xlsx || request.paths.size() < XlsxFile::sheetsWithinOpenFiles());
     return true;
+}
+
+std::optional<ResultFileFormat> OutputFile::resultFileFormat() const {
+    switch (m_kind) {
+    case Kind::Ods:
+        return ResultFileFormat::Ods;
+    case Kind::Xlsx:
+        return ResultFileFormat::Xlsx;
+    case Kind::Csv:
+    case Kind::Xls:
+        break;
+    }
+    return std::nullopt;
 }
 
 QString OutputFile::privatePath() const {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+enum class ResultFileFormat;
 struct JoinExtent;
 struct JoinRequest;
 struct JoinResult;
@@ -33,6 +34,10 @@ public:
     // longer names are shortened, and told, by the join rather than by the store.
     int sheetNameLimit() const;
 
+    // The format the join writes a spreadsheet file of this kind in (see ResultFile);
+    // none for a .csv file, whose rows the join keeps itself (see CsvResult), and an .xls
+    // file, which only the office stores.
+    std::optional<ResultFileFormat> resultFileFormat() const;
     // Whether the join writes the file itself for request, and no result document is
     // made: a plain join (no Keep types) into .csv (one sheet), .ods or .xlsx (see
     // ResultFile), and one sheet keeping types into .ods or .xlsx. An .xlsx workbook

@@ -13,10 +13,6 @@ using namespace css;
 using css::uno::Reference;
 using css::uno::UNO_QUERY_THROW;
 
-QString FormatId(const Calc::NumberFormatRange& range) {
-    return QStringList{range.code, range.language, range.country, range.variant}.join(u'\n');
-}
-
 NumberFormatKeys::NumberFormatKeys(const Reference<util::XNumberFormatsSupplier>& supplier)
     : m_formats(supplier->getNumberFormats()), m_factory(supplier, UNO_QUERY_THROW),
       m_settings(supplier, UNO_QUERY_THROW) {}
@@ -30,7 +26,7 @@ bool NumberFormatKeys::fittingHeights(bool on) {
 }
 
 sal_Int32 NumberFormatKeys::keyOf(const Calc::NumberFormatRange& range) {
-    const QString id = FormatId(range);
+    const QString id = range.formatId();
     auto found = m_keys.constFind(id);
     if (found != m_keys.constEnd())
         return *found;

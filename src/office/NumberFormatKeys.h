@@ -15,9 +15,6 @@
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 
-// What tells one number format from another across documents: its code and language.
-QString FormatId(const Calc::NumberFormatRange& range);
-
 // A document's number formats: found or added by their code, described, told apart as
 // dates, and set without the office fitting row heights to them; and the document's
 // date origin, which its dates count from.

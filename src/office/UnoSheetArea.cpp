@@ -97,7 +97,7 @@ void UnoSheet::setNumberFormats(int firstRow, int firstColumn,
     QHash<QString, QList<qsizetype>> byFormat;
     QStringList order;
     for (qsizetype i = 0; i < formats.size(); ++i) {
-        const QString id = FormatId(formats[i]);
+        const QString id = formats[i].formatId();
         if (!byFormat.contains(id))
             order.append(id);
         byFormat[id].append(i);

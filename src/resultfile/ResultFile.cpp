@@ -16,14 +16,6 @@ void ResultFile::noteLeftOut(const LeftOutTally& tally, const QString& sheet, qi
     m_leftOut.count += tally.count;
 }
 
-std::optional<ResultFileFormat> ResultFileFormatFor(const QString& path) {
-    if (path.endsWith(QStringLiteral(".ods"), Qt::CaseInsensitive))
-        return ResultFileFormat::Ods;
-    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        return ResultFileFormat::Xlsx;
-    return std::nullopt;
-}
-
 void ReportLeftOutCharacters(StepRunner& steps, ReportStep step, ResultFileFormat format,
                              const ResultFile& file) {
     const LeftOutCharacters& leftOut = file.leftOut();

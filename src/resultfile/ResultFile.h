@@ -79,10 +79,6 @@ private:
 
 enum class ResultFileFormat { Ods, Xlsx };
 
-// The format of a file the join writes itself, by its name's extension (.ods, .xlsx in
-// any letter case); nothing for one the office stores.
-std::optional<ResultFileFormat> ResultFileFormatFor(const QString& path);
-
 // Tells the characters left out of a file of format, once the file is written, as a
 // report of the step at line: one sentence for the whole file, nothing when none were.
 void ReportLeftOutCharacters(StepRunner& steps, ReportStep step, ResultFileFormat format,

@@ -3,6 +3,7 @@
 // the files as other readers read them back: Gnumeric, openpyxl, LibreOffice, and
 // Python's XML parser, which refuses what is not well-formed.
 #include "common/Errors.h"
+#include "join/OutputFile.h"
 #include "resultfile/ResultFile.h"
 #include "support/TestFiles.h"
 #include "writing/CsvResult.h"
@@ -234,7 +235,7 @@ public:
 std::unique_ptr<ResultFile> written(const QString& format, const QString& path, const QString& work,
                                     const QStringList& names, const QList<CsvRows>& sheets) {
     QDir().mkpath(work);
-    auto file = MakeResultFile(*ResultFileFormatFor("r." + format), path, work);
+    auto file = MakeResultFile(*OutputFile::Named("r." + format)->resultFileFormat(), path, work);
     for (qsizetype sheet = 0; sheet < names.size(); ++sheet) {
         file->addSheet(names[sheet]);
         for (const QStringList& row : sheets[sheet]) {
@@ -601,8 +602,8 @@ private slots:
         const bool given = first != QStringList{"-"};
         const QString later = m_temp.filePath("later." + format);
         QDir().mkpath(m_temp.filePath("work-later"));
-        auto file =
-            MakeResultFile(*ResultFileFormatFor(later), later, m_temp.filePath("work-later"));
+        auto file = MakeResultFile(*OutputFile::Named(later)->resultFileFormat(), later,
+                                   m_temp.filePath("work-later"));
         file->addSheet("S");
         QCOMPARE(file->leaveFirstRow(), taken);
         if (!taken)
@@ -705,7 +706,7 @@ private slots:
         const QString work = m_temp.filePath("work-" + suffix);
         QDir().mkpath(work);
         try {
-            auto file = MakeResultFile(*ResultFileFormatFor("r." + suffix),
+            auto file = MakeResultFile(*OutputFile::Named("r." + suffix)->resultFileFormat(),
                                        m_temp.filePath("gone/r." + suffix), work);
             file->addSheet("S");
             file->addRow({"a"});
@@ -723,8 +724,8 @@ private slots:
             QSKIP("no file system can be mounted here");
         QString said;
         try {
-            auto file =
-                MakeResultFile(*ResultFileFormatFor("r." + suffix), small + "/r." + suffix, small);
+            auto file = MakeResultFile(*OutputFile::Named("r." + suffix)->resultFileFormat(),
+                                       small + "/r." + suffix, small);
             file->addSheet("S");
             for (int row = 0; row < 20000; ++row)
                 file->addRow({QString::number(row) + QString(40, u'x'), QString::number(row * 7)});

@@ -31,8 +31,8 @@ void InputReader::startReaders(const ReadAhead::OfficeFactory& makeReader, Input
     m_readAhead.emplace(m_paths, readers, makeReader, m_files.folder(), *m_state.stopFlag(), ahead);
 }
 
-ReadAhead::Outcome InputReader::read(ReportStep step, int index, InputReading reading,
-                                     const TypedBlockSink& sink) {
+InputRead InputReader::read(ReportStep step, int index, InputReading reading,
+                            const TypedBlockSink& sink) {
     const QString path = m_paths[index - 1];
     const StopFlag* stop = m_state.stopFlag();
     if (reading.typed)
@@ -47,15 +47,14 @@ ReadAhead::Outcome InputReader::read(ReportStep step, int index, InputReading re
 
 // A reader's reports are shown in their place, and what it read is handed over.
 template <typename Outcome>
-Outcome InputReader::readInput(ReportStep step, int index,
-                               const std::function<Outcome()>& readHere) {
+InputRead InputReader::readInput(ReportStep step, int index,
+                                 const std::function<Outcome()>& readHere) {
     if (m_readAhead) {
         if (std::optional<ReadAhead::ReadFile> ahead = m_readAhead->take(index - 1)) {
             for (const StepFailure& failure : std::as_const(ahead->failures))
                 m_prompts.reportStepFailure(failure);
-            Outcome read = std::get<Outcome>(std::move(ahead->outcome));
-            m_failedSteps += read.failedSteps;
-            return read;
+            m_failedSteps += ahead->outcome.failedSteps();
+            return std::move(ahead->outcome);
         }
     }
     Outcome outcome;

@@ -40,15 +40,15 @@ public:
 
     // File `index` (1-based) read under step `line`; sink (typed, every sheet, read here):
     // a sheet's blocks as they are read, which the outcome then does not hold.
-    ReadAhead::Outcome read(ReportStep step, int index, InputReading reading,
-                            const TypedBlockSink& sink = {});
+    InputRead read(ReportStep step, int index, InputReading reading,
+                   const TypedBlockSink& sink = {});
 
     // The failed steps of the reading done here, and of the readers, so far.
     int failedSteps() const { return m_failedSteps; }
 
 private:
     template <typename Outcome>
-    Outcome readInput(ReportStep step, int index, const std::function<Outcome()>& readHere);
+    InputRead readInput(ReportStep step, int index, const std::function<Outcome()>& readHere);
 
     Calc::Office& m_office;
     Prompts& m_prompts;

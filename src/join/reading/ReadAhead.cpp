@@ -122,8 +122,8 @@ void ReadAhead::readerLoop(int reader, const OfficeFactory& makeOffice) {
         else
             read.outcome =
                 SaveCalcToCSV(*office, recorded, files, m_paths[index], m_reading.sheets, &m_stop);
-        const bool away = std::visit([](const auto& got) { return got.officeAway; }, read.outcome);
-        const bool stopped = std::visit([](const auto& got) { return got.stopped; }, read.outcome);
+        const bool away = read.outcome.officeAway();
+        const bool stopped = read.outcome.stopped();
         const QMutexLocker lock(&m_mutex);
         if (away || stopped) {
             // The file goes back to the join, which reads it itself; this reader is done.

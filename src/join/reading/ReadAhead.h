@@ -1,8 +1,7 @@
 #pragma once
 
 #include "common/ErrorReport.h"
-#include "reading/SheetExport.h"
-#include "reading/TypedRead.h"
+#include "reading/InputRead.h"
 
 #include <QList>
 #include <QMutex>
@@ -12,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 class StopFlag;
 namespace Calc {
@@ -42,10 +40,8 @@ public:
         int joinReadsEvery = 0;
     };
 
-    // What reading a file gave: its export, or its cells read with their types.
-    using Outcome = std::variant<ExportOutcome, TypedReadOutcome>;
     struct ReadFile {
-        Outcome outcome;
+        InputRead outcome;
         QList<StepFailure> failures; // in the order they happened
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/RunState.h"
+#include "reading/InputRead.h"
 #include "reading/InputReader.h"
 #include "targets/WorkbookSheets.h"
 #include "writing/RowPlacer.h"
@@ -37,8 +38,8 @@ struct TargetContext {
 };
 
 // One kind of result: where the join writes what it read of each file. The run reads
-// the files in list order and hands each to its target; the target writes it and says
-// what it gave.
+// the files in list order and hands each to its target, which writes it; what the file
+// gave the result the run reads off the extent (see JoinExtent::contributions()).
 class JoinTarget {
 public:
     virtual ~JoinTarget() = default;
@@ -50,19 +51,19 @@ public:
     // nothing can be stored, and the join ends.
     virtual bool begin() = 0;
 
-    // What file `index` (1-based) gave the result.
-    enum class Written { Cells, Nothing, PastLastSheet };
-    // A typed sheet's blocks as they are read, when the target takes them so; see
-    // ReadCalcCells. None by default: the sheets come whole to write().
+    // File `index` (1-based) at `input` is about to be read: a typed sheet's blocks as
+    // they are read, when the target takes them so (see ReadCalcCells). None by default:
+    // the sheets come whole to write().
     virtual TypedBlockSink blockSink(int index, const QString& input) {
         Q_UNUSED(index);
         Q_UNUSED(input);
         return {};
     }
     // Writes what was read of file `index` at `input`; sheetSource: the name its sheet is
-    // made from (see the run's name check).
-    virtual Written write(int index, const QString& input, const QString& sheetSource,
-                          ReadAhead::Outcome read) = 0;
+    // made from (see the run's name check). False when the result has no room left for
+    // the file (a workbook past its last sheet).
+    virtual bool write(int index, const QString& input, const QString& sheetSource,
+                       InputRead& read) = 0;
     // A write failed and nothing can be stored: the join does not read on for it.
     virtual bool failed() const { return false; }
     // The join stopped inside file `index`, while it was read or written: what it gave

@@ -1,54 +1,51 @@
 #pragma once
 
-#include "targets/DocumentTarget.h"
+#include "targets/JoinTarget.h"
+#include "targets/WorkbookDestination.h"
 #include "targets/WorkbookSheets.h"
 #include "writing/JoinExtent.h"
 
+#include <memory>
 #include <optional>
 
-namespace Calc {
-class Sheet;
-}
-
-// The sheets a workbook makes for a file, by the names of the sheets taken of it, in
-// order. A file that could not be read gets one, empty, as every file gets its sheet:
-// it is added to read.
-QStringList SheetsToMake(ReadAhead::Outcome& read);
-
-// A new workbook document, a sheet per sheet taken of each file (by default the file's
-// last) after the sheets of the files before it, named after the file (and the sheet,
-// when a file gives more than one) and holding the sheet's rows as text.
-class WorkbookTarget : public DocumentTarget {
+// A new workbook, a sheet per sheet taken of each file (by default the file's last)
+// after the sheets of the files before it, named after the file (and the sheet, when a
+// file gives more than one) and holding the sheet's rows as text; or, keeping types,
+// the sheet copied whole by the office. The destination (a document in the office, a
+// file the join writes itself) makes the sheets.
+class WorkbookTarget : public JoinTarget {
 public:
-    WorkbookTarget(const TargetContext& run, Calc::Office& office, int sheetNameLimit)
-        : WorkbookTarget(run, office, sheetNameLimit, false) {}
+    // sheetNameLimit: the longest name the result's format keeps; 0: any.
+    WorkbookTarget(const TargetContext& run, std::unique_ptr<WorkbookDestination> destination,
+                   int sheetNameLimit);
+    ~WorkbookTarget() override;
 
-    InputReading reading() const override { return {false, m_run.sheets}; }
+    InputReading reading() const override {
+        return {m_destination->typed(), m_run.sheets, m_destination->typed()};
+    }
     bool begin() override;
-    Written write(int index, const QString& input, const QString& sheetSource,
-                  ReadAhead::Outcome read) override;
+    bool write(int index, const QString& input, const QString& sheetSource,
+               InputRead& read) override;
+    bool failed() const override { return m_destination->failed(); }
     void abandon(int index) override;
     void finish() override;
+
+    ResultDocument* document() override { return m_destination->document(); }
     const char* heldInDocument() const override { return "sheets"; }
+    bool fileWritten() const override { return m_destination->fileWritten(); }
     QList<ShortenedSheet> shortenedSheets() const override { return m_sheets.shortened(); }
     QList<PlacedSheet> placedSheets() const override { return m_placed; }
 
-protected:
-    // withoutUndo: see ResultDocument.
-    WorkbookTarget(const TargetContext& run, Calc::Office& office, int sheetNameLimit,
-                   bool withoutUndo);
-    // Fills the sheet made for file `index` with what was read of its sheet `taken` (of
-    // those taken, 0-based).
-    virtual void fill(int index, const QString& input, const std::shared_ptr<Calc::Sheet>& sheet,
-                      const QString& sheetName, ReadAhead::Outcome& read, int taken);
-    // Notes where the rows of an input sheet went: into the result's sheet resultSheet.
+private:
+    void fillWithText(int index, const QString& input, const QString& sheetName, InputRead& read,
+                      int taken);
+    void copyTyped(const QString& input, const QString& sheetName, InputRead& read, int taken);
     void notePlaced(const QList<PlacedSheet>& placed, const QString& resultSheet);
 
-private:
-    std::shared_ptr<Calc::Sheet> newFileSheet(const QString& input, const QString& sheetName);
-
+    TargetContext m_run;
+    std::unique_ptr<WorkbookDestination> m_destination;
     WorkbookSheets m_sheets;
-    int m_fileSheets = 0; // the sheets made for files in the document
+    int m_fileSheets = 0; // the sheets made for files in the workbook
     // The sheets made for the file being written, and the extent before them.
     struct FileSheets {
         int index = 0;

@@ -11,9 +11,10 @@
 TextWriter::TextWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent, RowSink& sink,
                        Settings settings, std::function<bool()> stopped,
                        std::function<void(double)> progress)
-    : m_steps(steps), m_layout(layout), m_sink(sink), m_settings(settings),
-      m_stopped(std::move(stopped)), m_progress(std::move(progress)),
-      m_placer(extent, settings.limits, settings.firstRow, settings.everySheetPlaced) {}
+    : SheetWriter(steps, layout, extent, settings.limits, settings.firstRow,
+                  settings.everySheetPlaced),
+      m_sink(sink), m_settings(settings), m_stopped(std::move(stopped)),
+      m_progress(std::move(progress)) {}
 
 namespace {
 // A sheet's rows one after another: cut from its text, or read from a text input's
@@ -48,8 +49,16 @@ qint64 weightOf(const SheetText& sheet) {
 } // namespace
 
 void TextWriter::write(const QString& input, QList<SheetText> sheets) {
+    beginFile();
+    writeSheets(input, std::move(sheets));
+}
+
+void TextWriter::writeFile(const QString& input, InputRead& read) {
+    writeSheets(input, std::move(read.exported().sheets));
+}
+
+void TextWriter::writeSheets(const QString& input, QList<SheetText> sheets) {
     m_share = 0;
-    m_file = FileStart{m_placer.mark(), m_layout.mark(), false};
     qint64 fileWeight = 0;
     for (const SheetText& sheet : sheets)
         fileWeight += weightOf(sheet);
@@ -129,10 +138,7 @@ void TextWriter::add(QStringList cells, const std::function<QString()>& where) {
     m_block.append(std::move(cells));
 }
 
-void TextWriter::dropFile() {
-    if (!m_file)
-        return;
-    const qint64 fileRow = m_file->placed.nextRow;
+void TextWriter::takeBackFrom(qint64 fileRow, bool handedOver) {
     // The block's rows before the file's first stay to be written.
     if (!m_block.isEmpty()) {
         m_block.resize(std::clamp<qint64>(fileRow - m_blockFirstRow, 0, m_block.size()));
@@ -144,11 +150,8 @@ void TextWriter::dropFile() {
                 m_blockChars += cell.size();
         }
     }
-    if (m_file->handedOver)
+    if (handedOver)
         m_steps.step(m_settings.step, [&] { m_sink.dropRowsFrom(static_cast<int>(fileRow)); });
-    m_placer.rewind(m_file->placed);
-    m_layout.rewind(m_file->layout);
-    m_file.reset();
 }
 
 void TextWriter::flush() {
@@ -157,8 +160,7 @@ void TextWriter::flush() {
         m_block.removeLast();
     if (m_block.isEmpty())
         return;
-    if (m_file && m_blockFirstRow + m_block.size() > m_file->placed.nextRow)
-        m_file->handedOver = true;
+    handingOver(m_blockFirstRow + m_block.size() - 1);
     m_steps.step(m_settings.step, [&] { m_sink.write(m_blockFirstRow, std::move(m_block)); });
     m_block.clear();
     m_blockWidth = 0;

@@ -6,8 +6,7 @@
 #include "common/ReportOrigins.h"
 #include "reading/SheetExport.h"
 #include "resultfile/ResultFile.h"
-#include "writing/RowPlacer.h"
-#include "writing/SheetLayout.h"
+#include "writing/SheetWriter.h"
 
 #include <QString>
 #include <functional>
@@ -87,7 +86,7 @@ private:
 // rows once, and the rows go to the sink a block at a time, a block spanning files
 // when they are small. Rows and cells past the sheet's limits are left out, and
 // reported by finish().
-class TextWriter {
+class TextWriter : public SheetWriter {
 public:
     struct Settings {
         ReportStep step;              // writing a block, and the losses
@@ -101,44 +100,29 @@ public:
                Settings settings, std::function<bool()> stopped,
                std::function<void(double)> progress);
 
-    // The sheets of one file, as exported. The file's last rows may wait in the block
-    // for the next file's: see flush().
+    // The sheets of one file, as exported: a file begins (see beginFile()). The file's
+    // last rows may wait in the block for the next file's: see flush().
     void write(const QString& input, QList<SheetText> sheets);
-    // Takes back what the file being written gave (the join stopped inside it): the rows
-    // waiting, and those handed to the sink already, so that the sheet holds whole files
-    // only; the extent and the layout are as before it.
-    void dropFile();
-    // Hands the rows waiting to the sink: after the last file, or before the join stops
-    // or loses its office, so every file written so far is whole.
-    void flush();
-    // The header row at the top (the rows were written below it).
-    void writeHeader(ReportStep step, QStringList header);
-    // Hands over the rows waiting, reports what did not fit, widens the source columns
-    // to their names and notes the sheet's extent.
-    void finish();
-    // Where each sheet written went (see RowPlacer).
-    const QList<PlacedSheet>& placedSheets() const { return m_placer.placedSheets(); }
+    void writeFile(const QString& input, InputRead& read) override;
+    void flush() override;
+    void writeHeader(ReportStep step, QStringList header) override;
+    // Widens the source columns to their names too.
+    void finish() override;
 
     // A block holds at most this many characters, so long texts pass a few at a time.
     static constexpr qsizetype MaxCharsPerBlock = 4 << 20;
 
+protected:
+    void takeBackFrom(qint64 row, bool handedOver) override;
+
 private:
+    void writeSheets(const QString& input, QList<SheetText> sheets);
     void add(QStringList cells, const std::function<QString()>& where);
 
-    StepRunner& m_steps;
-    SheetLayout& m_layout;
     RowSink& m_sink;
     Settings m_settings;
     std::function<bool()> m_stopped;
     std::function<void(double)> m_progress;
-    RowPlacer m_placer;
-    // Where the file being written began, and whether rows of it went to the sink.
-    struct FileStart {
-        RowPlacer::Mark placed;
-        SheetLayout::Mark layout;
-        bool handedOver = false;
-    };
-    std::optional<FileStart> m_file;
     CsvRows m_block;
     int m_blockFirstRow = 0;
     qsizetype m_blockWidth = 0;

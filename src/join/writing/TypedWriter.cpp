@@ -12,16 +12,16 @@ using namespace Calc;
 TypedWriter::TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
                          std::shared_ptr<Sheet> sheet, int firstRow, Steps at,
                          std::function<bool()> stopped, bool everySheetPlaced)
-    : m_steps(steps), m_layout(layout),
+    : SheetWriter(steps, layout, extent, sheet ? LimitsOf(*sheet) : Sheet::Limits{}, firstRow,
+                  everySheetPlaced),
       m_ownSink(sheet ? std::make_unique<SheetTypedRows>(sheet) : nullptr),
-      m_sheet(m_ownSink.get()), m_at(at), m_stopped(std::move(stopped)),
-      m_placer(extent, sheet ? LimitsOf(*sheet) : Sheet::Limits{}, firstRow, everySheetPlaced) {}
+      m_sheet(m_ownSink.get()), m_at(at), m_stopped(std::move(stopped)) {}
 
 TypedWriter::TypedWriter(StepRunner& steps, SheetLayout& layout, JoinExtent& extent,
                          TypedSink& sink, Sheet::Limits limits, int firstRow, Steps at,
                          std::function<bool()> stopped, bool everySheetPlaced)
-    : m_steps(steps), m_layout(layout), m_sheet(&sink), m_at(at), m_stopped(std::move(stopped)),
-      m_placer(extent, limits, firstRow, everySheetPlaced) {}
+    : SheetWriter(steps, layout, extent, limits, firstRow, everySheetPlaced), m_sheet(&sink),
+      m_at(at), m_stopped(std::move(stopped)) {}
 
 // Each column is as wide as the widest any file gives it, so no value shows as "###"
 // for a later file's wider column: widths[c] is wanted for the result's column columns[c].
@@ -93,31 +93,38 @@ void TypedWriter::writeBlock(const TypedCells& cells, qsizetype sheetRow) {
                                       static_cast<int>(from + block.rows.size() - 1),
                                       m_placer.limits().columns);
         if (!block.rows.isEmpty()) {
-            m_fileWritten = true;
+            handingOver(firstRow + block.rows.size() - 1);
             m_steps.step(m_at.rows, [&] { m_sheet->write(firstRow, block); });
         }
         from = to;
     }
 }
 
-void TypedWriter::beginFile() {
-    m_filePlaced = m_placer.mark();
-    m_fileLayout = m_layout.mark();
-    m_fileWritten = false;
+TypedBlockSink TypedWriter::blockSink(const QString& input) {
+    return [this, input](const QString& sheetName, const TypedCells& block, qsizetype sheetRow,
+                         qsizetype width) {
+        if (m_stopped())
+            return;
+        if (sheetRow == 0)
+            beginSheet(input, sheetName, block, width);
+        writeBlock(block, sheetRow);
+    };
 }
 
-void TypedWriter::dropFile() {
-    if (!m_filePlaced)
-        return;
-    const int fileRow = static_cast<int>(m_filePlaced->nextRow);
-    if (m_sheet && m_fileWritten)
-        m_steps.step(m_at.rows, [&] { m_sheet->dropRowsFrom(fileRow); });
-    m_placer.rewind(*m_filePlaced);
-    m_layout.rewind(m_fileLayout);
-    m_filePlaced.reset();
+void TypedWriter::writeFile(const QString& input, InputRead& read) {
+    for (const TypedSheet& sheet : std::as_const(read.typedCells().sheets)) {
+        if (m_stopped())
+            break;
+        write(input, sheet);
+    }
 }
 
-void TypedWriter::writeHeader(ReportStep step, const QStringList& header) {
+void TypedWriter::takeBackFrom(qint64 row, bool handedOver) {
+    if (m_sheet && handedOver)
+        m_steps.step(m_at.rows, [&] { m_sheet->dropRowsFrom(static_cast<int>(row)); });
+}
+
+void TypedWriter::writeHeader(ReportStep step, QStringList header) {
     if (!m_sheet)
         return;
     m_placer.noteHeader(header);
@@ -132,11 +139,6 @@ void TypedWriter::finish() {
 }
 
 namespace {
-// What tells one format from another: its code and language.
-QString FormatKey(const NumberFormatRange& format) {
-    return QStringList{format.code, format.language, format.country, format.variant}.join(u'\n');
-}
-
 [[noreturn]] void WaitingFailed(const QFile& file) {
     throw OrrindaleError(QStringLiteral("The rows below the header could not be kept: %1")
                              .arg(FileErrorReason(file)));
@@ -179,17 +181,13 @@ template <typename Work> void FileTypedRows::unlessFailed(const Work& work) {
 // another, often thousands (a date in every few cells), so a range of the same format
 // as the one before it takes its number without a lookup.
 QList<QList<int>> FileTypedRows::formatsOfRows(const TypedCells& block) {
-    const auto sameFormat = [](const NumberFormatRange& a, const NumberFormatRange& b) {
-        return a.code == b.code && a.language == b.language && a.country == b.country &&
-               a.variant == b.variant;
-    };
     QList<NumberFormatRange> unseen;
     QStringList unseenKeys;
     for (qsizetype i = 0; i < block.formats.size(); ++i) {
         const NumberFormatRange& format = block.formats[i];
-        if (i > 0 && sameFormat(format, block.formats[i - 1]))
+        if (i > 0 && format.sameFormat(block.formats[i - 1]))
             continue;
-        const QString key = FormatKey(format);
+        const QString key = format.formatId();
         if (!m_formats.contains(key) && !unseenKeys.contains(key)) {
             unseen.append(format);
             unseenKeys.append(key);
@@ -204,8 +202,8 @@ QList<QList<int>> FileTypedRows::formatsOfRows(const TypedCells& block) {
     int number = 0;
     for (qsizetype i = 0; i < block.formats.size(); ++i) {
         const NumberFormatRange& format = block.formats[i];
-        if (i == 0 || !sameFormat(format, block.formats[i - 1]))
-            number = m_formats.value(FormatKey(format));
+        if (i == 0 || !format.sameFormat(block.formats[i - 1]))
+            number = m_formats.value(format.formatId());
         if (number == 0)
             continue;
         const int last = std::min(format.lastRow, static_cast<int>(block.rows.size()) - 1);

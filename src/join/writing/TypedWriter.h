@@ -4,8 +4,7 @@
 #include "common/ReportOrigins.h"
 #include "reading/TypedRead.h"
 #include "resultfile/ResultFile.h"
-#include "writing/RowPlacer.h"
-#include "writing/SheetLayout.h"
+#include "writing/SheetWriter.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -97,7 +96,7 @@ private:
 // one before, placed by the layout: the values a block of rows at a time, each block
 // with its number formats; each column is as wide as the widest of its sheets'. Rows and
 // cells past the sheet's limits are left out, and reported by finish().
-class TypedWriter {
+class TypedWriter : public SheetWriter {
 public:
     struct Steps {
         ReportStep rows;   // writing a block, and the losses
@@ -122,32 +121,25 @@ public:
     void beginSheet(const QString& input, const QString& sheetName, const Calc::TypedCells& first,
                     qsizetype width);
     void writeBlock(const Calc::TypedCells& cells, qsizetype sheetRow);
-    // A file begins: its sheets follow. dropFile() takes back what it gave, when the
-    // join stopped inside it, so that the sheet holds whole files only.
-    void beginFile();
-    void dropFile();
-    // The header row at the top (the rows were written below it).
-    void writeHeader(ReportStep step, const QStringList& header);
-    // Reports what did not fit and notes the sheet's extent.
-    void finish();
-    // Where each sheet written went (see RowPlacer).
-    const QList<PlacedSheet>& placedSheets() const { return m_placer.placedSheets(); }
+
+    // Read by the office, a sheet goes to the result a block of rows at a time as it is
+    // read, whatever its size; a reader hands over its sheets whole, to writeFile().
+    TypedBlockSink blockSink(const QString& input) override;
+    void writeFile(const QString& input, InputRead& read) override;
+    void writeHeader(ReportStep step, QStringList header) override;
+    void finish() override;
+
+protected:
+    void takeBackFrom(qint64 row, bool handedOver) override;
 
 private:
     void widenColumns(const QList<int>& columns, const QList<int>& widths);
 
-    StepRunner& m_steps;
-    SheetLayout& m_layout;
     std::unique_ptr<TypedSink> m_ownSink; // a sheet's
     TypedSink* m_sheet;                   // where the cells go; nullptr: nowhere
     Steps m_at;
     std::function<bool()> m_stopped;
-    RowPlacer m_placer;
     QList<int> m_widths; // of the result's columns so far; 0: as the office makes it
-    // Where the file being written began; whether any of its rows went to the sheet.
-    std::optional<RowPlacer::Mark> m_filePlaced;
-    SheetLayout::Mark m_fileLayout;
-    bool m_fileWritten = false;
     // The sheet being written: where it came from and where its columns go.
     QString m_input;
     QString m_sheetName;

@@ -2,17 +2,19 @@
 // handed to it, what each file gave, and what it does when it cannot store.
 #include "common/ErrorReport.h"
 #include "common/RunState.h"
+#include "join/OutputFile.h"
 #include "reading/CsvReader.h"
 #include "reading/IntermediateFiles.h"
 #include "resultfile/ResultFile.h"
 #include "support/FakeOffice.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
-#include "targets/OfficeSheetTarget.h"
-#include "targets/SheetFileTarget.h"
-#include "targets/TypedSheetTarget.h"
-#include "targets/TypedWorkbookTarget.h"
-#include "targets/WorkbookFileTarget.h"
+#include "targets/CsvFileDestination.h"
+#include "targets/OfficeSheetDestination.h"
+#include "targets/OfficeWorkbookDestination.h"
+#include "targets/OneSheetTarget.h"
+#include "targets/SheetFileDestination.h"
+#include "targets/WorkbookFileDestination.h"
 #include "targets/WorkbookTarget.h"
 #include "writing/JoinExtent.h"
 #include "writing/SheetLayout.h"
@@ -21,7 +23,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using Written = JoinTarget::Written;
+namespace {
+// What a file gave the result, as the run reads it off the extent; or no room for it.
+enum class Written { Cells, Nothing, PastLastSheet };
+} // namespace
 Q_DECLARE_METATYPE(Written)
 
 namespace {
@@ -52,7 +57,7 @@ struct FileRunStub : RunStub {
 };
 
 // A file as exported: one sheet of these rows, the one taken.
-ReadAhead::Outcome exported(const CsvRows& rows) {
+InputRead exported(const CsvRows& rows) {
     ExportOutcome outcome;
     const SheetText sheet{QStringLiteral("s"), rows.isEmpty() ? QString() : CsvText(rows)};
     if (!rows.isEmpty())
@@ -61,18 +66,94 @@ ReadAhead::Outcome exported(const CsvRows& rows) {
     return outcome;
 }
 
+// Hands file `index` to the target as the run does: what it gave, read off the extent.
+Written write(JoinTarget& target, const JoinExtent& extent, int index, const QString& input,
+              InputRead read) {
+    const qint64 before = extent.contributions();
+    target.blockSink(index, input);
+    const QString sheetSource = input.left(input.lastIndexOf(u'.')) + QStringLiteral(".csv");
+    if (!target.write(index, input, sheetSource, read))
+        return Written::PastLastSheet;
+    return extent.contributions() > before ? Written::Cells : Written::Nothing;
+}
+
 // Hands each file to the target as the run would, and ends it.
-QList<Written> feed(JoinTarget& target, const QList<CsvRows>& files) {
+QList<Written> feed(JoinTarget& target, const JoinExtent& extent, const QList<CsvRows>& files) {
     QList<Written> written;
     if (!target.begin())
         return written;
-    for (int index = 1; index <= files.size(); ++index) {
-        const QString input = QStringLiteral("/in/file%1.ods").arg(index);
-        written.append(target.write(index, input, QStringLiteral("/in/file%1.csv").arg(index),
-                                    exported(files[index - 1])));
-    }
+    for (int index = 1; index <= files.size(); ++index)
+        written.append(write(target, extent, index, QStringLiteral("/in/file%1.ods").arg(index),
+                             exported(files[index - 1])));
     target.finish();
     return written;
+}
+
+// One sheet in a file the join writes itself, of the format its name says.
+std::unique_ptr<JoinTarget> sheetFile(FileRunStub& run, const QString& path) {
+    std::unique_ptr<SheetDestination> destination;
+    if (const std::optional<ResultFileFormat> format = OutputFile::Named(path)->resultFileFormat())
+        destination = std::make_unique<SheetFileDestination>(run.steps, run.files, path, *format,
+                                                             run.layout.headerOnce(), nullptr);
+    else
+        destination = std::make_unique<CsvFileDestination>(run.steps, run.files, path);
+    return std::make_unique<OneSheetTarget>(run.context(), std::move(destination));
+}
+
+// A workbook in a file the join writes itself, of the format its name says.
+std::unique_ptr<JoinTarget> workbookFile(FileRunStub& run, const QString& path,
+                                         int sheetNameLimit = 0) {
+    return std::make_unique<WorkbookTarget>(
+        run.context(),
+        std::make_unique<WorkbookFileDestination>(run.steps, run.files, path,
+                                                  *OutputFile::Named(path)->resultFileFormat()),
+        sheetNameLimit);
+}
+
+// A workbook document in the (fake) office.
+std::unique_ptr<JoinTarget> officeWorkbook(DocumentRunStub& run, int sheetNameLimit = 0,
+                                           bool typed = false) {
+    return std::make_unique<WorkbookTarget>(
+        run.context(), std::make_unique<OfficeWorkbookDestination>(run.steps, run.office, typed),
+        sheetNameLimit);
+}
+
+// A destination that keeps the rows it is given, for the one-sheet target's own rules:
+// what it finishes, what it takes back, and when.
+class KeptRows : public SheetDestination {
+public:
+    explicit KeptRows(bool keepsStopped) : SheetDestination(false), m_keepsStopped(keepsStopped) {}
+    struct Rows : RowSink {
+        void write(int firstRow, CsvRows block) override {
+            rows.resize(std::max<qsizetype>(rows.size(), firstRow + block.size()));
+            for (qsizetype row = 0; row < block.size(); ++row)
+                rows[firstRow + row] = block[row];
+        }
+        void dropRowsFrom(int firstRow) override {
+            rows.resize(std::min<qsizetype>(rows.size(), firstRow));
+        }
+        CsvRows rows;
+    };
+    bool begin() override { return true; }
+    RowSink* textRows() override { return &kept; }
+    TypedSink* typedRows() override { return nullptr; }
+    Calc::Sheet::Limits limits() const override { return {100, 10, 1}; }
+    bool failed() const override { return failing; }
+    bool keepsStoppedRows() const override { return m_keepsStopped; }
+    void finish() override { ++finished; }
+
+    Rows kept;
+    bool failing = false;
+    int finished = 0;
+
+private:
+    const bool m_keepsStopped;
+};
+
+// One sheet of a new document in the (fake) office.
+std::unique_ptr<JoinTarget> officeSheet(DocumentRunStub& run, bool typed = false) {
+    return std::make_unique<OneSheetTarget>(
+        run.context(), std::make_unique<OfficeSheetDestination>(run.steps, run.office, typed));
 }
 
 const FakeOffice::FakeDocument& resultOf(const FakeOffice& office) {
@@ -129,15 +210,13 @@ private slots:
         if (intoFile) {
             fileRun = std::make_unique<FileRunStub>(headerOnce);
             path = fileRun->folder.path() + QStringLiteral("/result.csv");
-            target = std::make_unique<SheetFileTarget>(fileRun->context(), fileRun->files, path,
-                                                       ResultFileFormatFor(path));
+            target = sheetFile(*fileRun, path);
         } else {
             documentRun = std::make_unique<DocumentRunStub>(headerOnce);
-            target =
-                std::make_unique<OfficeSheetTarget>(documentRun->context(), documentRun->office);
+            target = officeSheet(*documentRun);
         }
         const RunStub& run = intoFile ? static_cast<RunStub&>(*fileRun) : *documentRun;
-        QCOMPARE(feed(*target, files), written);
+        QCOMPARE(feed(*target, run.extent, files), written);
         QVERIFY(run.prompts.reports.isEmpty());
         if (intoFile) {
             QVERIFY(target->fileWritten());
@@ -156,6 +235,49 @@ private slots:
             QCOMPARE(result.sheets.size(), 1);
             QCOMPARE(result.sheets.first().rows, rows);
         }
+    }
+
+    // The one-sheet target finishes its destination only when the join is whole and
+    // nothing failed; a stop takes back the file it stopped in from a destination whose
+    // rows stay, and leaves the rest to the destination.
+    void oneSheetTargetFinishesItsDestination_data() {
+        QTest::addColumn<bool>("keepsStopped");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<CsvRows>("rows");
+        QTest::addColumn<int>("finished");
+        const CsvRows whole{{"k", "v"}, {"a", "1"}, {"b", "2"}};
+        QTest::newRow("whole") << false << false << false << whole << 1;
+        QTest::newRow("whole, rows kept after a stop") << true << false << false << whole << 1;
+        QTest::newRow("stopped: the first file stays, under its header")
+            << true << true << false << CsvRows{{"k", "v"}, {"a", "1"}} << 0;
+        QTest::newRow("stopped: nothing is kept, no header is added")
+            << false << true << false << CsvRows{} << 0;
+        QTest::newRow("failed: nothing more is written")
+            << false << false << true << CsvRows{} << 0;
+    }
+    void oneSheetTargetFinishesItsDestination() {
+        QFETCH(bool, keepsStopped);
+        QFETCH(bool, stopped);
+        QFETCH(bool, failing);
+        QFETCH(CsvRows, rows);
+        QFETCH(int, finished);
+        RunStub run(true);
+        auto owned = std::make_unique<KeptRows>(keepsStopped);
+        KeptRows& destination = *owned;
+        OneSheetTarget target(run.context(), std::move(owned));
+        QVERIFY(target.begin());
+        QCOMPARE(write(target, run.extent, 1, "/in/a.ods", exported({{"k", "v"}, {"a", "1"}})),
+                 Written::Cells);
+        write(target, run.extent, 2, "/in/b.ods", exported({{"v", "k"}, {"2", "b"}}));
+        if (stopped) {
+            run.state.stop();
+            target.abandon(2);
+        }
+        destination.failing = failing;
+        target.finish();
+        QCOMPARE(destination.kept.rows, rows);
+        QCOMPARE(destination.finished, finished);
     }
 
     // Every target asks the run how far it may finish: a stopped join's document keeps
@@ -183,18 +305,16 @@ private slots:
         if (intoFile) {
             fileRun = std::make_unique<FileRunStub>(true);
             path = fileRun->folder.path() + QStringLiteral("/result.csv");
-            target = std::make_unique<SheetFileTarget>(fileRun->context(), fileRun->files, path,
-                                                       ResultFileFormatFor(path));
+            target = sheetFile(*fileRun, path);
         } else {
             documentRun = std::make_unique<DocumentRunStub>(true);
-            target =
-                std::make_unique<OfficeSheetTarget>(documentRun->context(), documentRun->office);
+            target = officeSheet(*documentRun);
         }
         RunStub& run = intoFile ? static_cast<RunStub&>(*fileRun) : *documentRun;
         QVERIFY(target->begin());
         for (int index = 1; index <= files.size(); ++index)
-            target->write(index, QStringLiteral("/in/file%1.ods").arg(index),
-                          QStringLiteral("/in/file%1.csv").arg(index), exported(files[index - 1]));
+            write(*target, run.extent, index, QStringLiteral("/in/file%1.ods").arg(index),
+                  exported(files[index - 1]));
         if (stopped)
             run.state.stop();
         target->finish();
@@ -224,14 +344,12 @@ private slots:
         const QString path = run.folder.path() + QStringLiteral("/gone/result.") + suffix;
         std::unique_ptr<JoinTarget> target;
         if (workbook)
-            target = std::make_unique<WorkbookFileTarget>(run.context(), run.files, path,
-                                                          *ResultFileFormatFor(path), 0);
+            target = workbookFile(run, path);
         else
-            target = std::make_unique<SheetFileTarget>(run.context(), run.files, path,
-                                                       ResultFileFormatFor(path));
+            target = sheetFile(run, path);
         const bool begun = target->begin();
         if (begun) {
-            target->write(1, "/in/a.ods", "/in/a.csv", exported({{"a"}}));
+            write(*target, run.extent, 1, "/in/a.ods", exported({{"a"}}));
             target->finish();
         }
         QVERIFY(!target->fileWritten());
@@ -272,13 +390,11 @@ private slots:
         const QString path = run.folder.path() + QStringLiteral("/result.") + suffix;
         std::unique_ptr<JoinTarget> target;
         if (workbook)
-            target = std::make_unique<WorkbookFileTarget>(run.context(), run.files, path,
-                                                          *ResultFileFormatFor(path), 0);
+            target = workbookFile(run, path);
         else
-            target = std::make_unique<SheetFileTarget>(run.context(), run.files, path,
-                                                       ResultFileFormatFor(path));
+            target = sheetFile(run, path);
         const QString nul(QChar(0));
-        feed(*target, {{{"k"}, {"a" + nul + "b", "\uFFFF"}}, {{"k"}, {"c\u0001"}}});
+        feed(*target, run.extent, {{{"k"}, {"a" + nul + "b", "\uFFFF"}}, {{"k"}, {"c\u0001"}}});
         QVERIFY(target->fileWritten());
         QVERIFY(QFile::exists(path));
         QCOMPARE(run.prompts.reportLines(), QList<int>{line});
@@ -300,15 +416,13 @@ private slots:
         if (intoFile) {
             fileRun = std::make_unique<FileRunStub>();
             path = fileRun->folder.path() + QStringLiteral("/result.ods");
-            target = std::make_unique<WorkbookFileTarget>(fileRun->context(), fileRun->files, path,
-                                                          ResultFileFormat::Ods, 6);
+            target = workbookFile(*fileRun, path, 6);
         } else {
             documentRun = std::make_unique<DocumentRunStub>();
-            target =
-                std::make_unique<WorkbookTarget>(documentRun->context(), documentRun->office, 6);
+            target = officeWorkbook(*documentRun, 6);
         }
         const RunStub& run = intoFile ? static_cast<RunStub&>(*fileRun) : *documentRun;
-        const QList<Written> written = feed(*target, {{{"a"}}, {}, {{"c", "3"}}});
+        const QList<Written> written = feed(*target, run.extent, {{{"a"}}, {}, {{"c", "3"}}});
         // An empty file's sheet is made all the same; it gives the result nothing.
         QCOMPARE(written, (QList<Written>{Written::Cells, Written::Nothing, Written::Cells}));
         // Names cut to the format's limit, and told.
@@ -334,8 +448,8 @@ private slots:
     void workbookPastItsLastSheet() {
         DocumentRunStub run;
         run.office.sheetLimits.sheets = 2;
-        WorkbookTarget target(run.context(), run.office, 0);
-        const QList<Written> written = feed(target, {{{"a"}}, {{"b"}}, {{"c"}}, {{"d"}}});
+        const QList<Written> written =
+            feed(*officeWorkbook(run), run.extent, {{{"a"}}, {{"b"}}, {{"c"}}, {{"d"}}});
         QCOMPARE(written, (QList<Written>{Written::Cells, Written::Cells, Written::PastLastSheet,
                                           Written::PastLastSheet}));
         QCOMPARE(run.prompts.reportLines(), QList<int>{JoinSteps::WorkbookInsertSheet.number});
@@ -347,7 +461,8 @@ private slots:
     void typedWorkbookCopiesEachLastSheet() {
         DocumentRunStub run;
         run.office.addFile("/in/a.ods", {{"first", {{"x"}}}, {"last", {{"1", "2"}, {"3"}}}});
-        TypedWorkbookTarget target(run.context(), run.office, 0);
+        const std::unique_ptr<JoinTarget> workbook = officeWorkbook(run, 0, true);
+        JoinTarget& target = *workbook;
         QCOMPARE(target.reading().typed, true);
         QVERIFY(target.begin());
         TypedReadOutcome copied;
@@ -356,11 +471,11 @@ private slots:
         counted.rows = 2;
         counted.columns = 2;
         copied.sheets.append(TypedSheet{"last", {}, counted});
-        QCOMPARE(target.write(1, "/in/a.ods", "/in/a.csv", copied), Written::Cells);
+        QCOMPARE(write(target, run.extent, 1, "/in/a.ods", copied), Written::Cells);
         TypedReadOutcome text;
         text.textInput = true;
         text.sheets.append(TypedSheet{"b", Calc::TypedCells{{{4.0, "t"}}, {}, {}, {}}, {}});
-        QCOMPARE(target.write(2, "/in/b.csv", "/in/b.csv", text), Written::Cells);
+        QCOMPARE(write(target, run.extent, 2, "/in/b.csv", text), Written::Cells);
         target.finish();
         const auto& result = resultOf(run.office);
         QCOMPARE(result.sheets.size(), 2);
@@ -373,21 +488,24 @@ private slots:
 
     void typedRowsKeepTheirValuesAndFormats() {
         DocumentRunStub run;
-        TypedSheetTarget target(run.context(), run.office);
+        const std::unique_ptr<JoinTarget> typed = officeSheet(run, true);
+        JoinTarget& target = *typed;
         QVERIFY(target.begin());
         // Read here: the blocks come as the sheet is read; from a reader: whole sheets.
+        // What each file gave is read off the extent, from before its blocks came.
+        const qint64 before = run.extent.contributions();
         const TypedBlockSink sink = target.blockSink(1, "/in/a.ods");
         Calc::TypedCells block;
         block.rows = {{1.5, "x"}};
         block.formats = {Calc::NumberFormatRange{0, 0, 0, 0, "0.00", "en", "US", ""}};
         sink("s", block, 0, 2);
-        QCOMPARE(target.write(1, "/in/a.ods", "/in/a.csv", TypedReadOutcome{}), Written::Cells);
+        InputRead empty{TypedReadOutcome{}};
+        QVERIFY(target.write(1, "/in/a.ods", "/in/a.csv", empty));
+        QVERIFY(run.extent.contributions() > before);
         TypedReadOutcome fromReader;
         fromReader.sheets.append(TypedSheet{"t", Calc::TypedCells{{{"y"}}, {}, {}, {}}, {}});
-        target.blockSink(2, "/in/b.ods"); // a new file: its blocks gave nothing yet
-        QCOMPARE(target.write(2, "/in/b.ods", "/in/b.csv", fromReader), Written::Cells);
-        target.blockSink(3, "/in/c.ods");
-        QCOMPARE(target.write(3, "/in/c.ods", "/in/c.csv", TypedReadOutcome{}), Written::Nothing);
+        QCOMPARE(write(target, run.extent, 2, "/in/b.ods", fromReader), Written::Cells);
+        QCOMPARE(write(target, run.extent, 3, "/in/c.ods", TypedReadOutcome{}), Written::Nothing);
         target.finish();
         const auto& result = resultOf(run.office);
         QCOMPARE(result.sheets.first().rows, (CsvRows{{"1.5", "x"}, {"y"}}));
