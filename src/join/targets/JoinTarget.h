@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class ResultDocument;
 class SheetLayout;
@@ -86,4 +87,20 @@ public:
     // Where the rows of each input sheet written went, in the order they were written;
     // those of a file taken back are gone.
     virtual QList<PlacedSheet> placedSheets() const = 0;
+};
+
+// A kind of result made in a destination of its kind (see ResultDestination), which
+// answers for the place: whether it failed, its document, whether its file is written.
+template <typename Destination> class DestinationTarget : public JoinTarget {
+public:
+    bool failed() const override { return m_destination->failed(); }
+    ResultDocument* document() override { return m_destination->document(); }
+    bool fileWritten() const override { return m_destination->fileWritten(); }
+
+protected:
+    DestinationTarget(const TargetContext& run, std::unique_ptr<Destination> destination)
+        : m_run(run), m_destination(std::move(destination)) {}
+
+    TargetContext m_run;
+    std::unique_ptr<Destination> m_destination;
 };

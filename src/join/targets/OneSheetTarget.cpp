@@ -7,7 +7,7 @@ using namespace JoinSteps;
 
 OneSheetTarget::OneSheetTarget(const TargetContext& run,
                                std::unique_ptr<SheetDestination> destination)
-    : m_run(run), m_destination(std::move(destination)) {}
+    : DestinationTarget(run, std::move(destination)) {}
 
 OneSheetTarget::~OneSheetTarget() = default;
 

@@ -12,7 +12,7 @@ class SheetWriter;
 // cells (texts, or typed values with their formats) writes into the destination (an
 // office document's sheet, a sheet file, rows kept for a CSV file); the header row,
 // with One header, goes above the rows once every file is read.
-class OneSheetTarget : public JoinTarget {
+class OneSheetTarget : public DestinationTarget<SheetDestination> {
 public:
     OneSheetTarget(const TargetContext& run, std::unique_ptr<SheetDestination> destination);
     ~OneSheetTarget() override;
@@ -22,17 +22,11 @@ public:
     TypedBlockSink blockSink(int index, const QString& input) override;
     bool write(int index, const QString& input, const QString& sheetSource,
                InputRead& read) override;
-    bool failed() const override { return m_destination->failed(); }
     void abandon(int index) override;
     void finish() override;
-
-    ResultDocument* document() override { return m_destination->document(); }
-    bool fileWritten() const override { return m_destination->fileWritten(); }
     QList<PlacedSheet> placedSheets() const override;
 
 private:
-    TargetContext m_run;
-    std::unique_ptr<SheetDestination> m_destination;
     std::unique_ptr<SheetWriter> m_writer; // none: the sheet could not be had
     int m_current = 1;                     // the file being read and written
 };

@@ -1,29 +1,21 @@
 #pragma once
 
 #include "calc/Calc.h"
+#include "targets/ResultDestination.h"
 #include "targets/WorkbookSheets.h"
 
 #include <QStringList>
 #include <memory>
 
-class ResultDocument;
 class RowSink;
 
 // Where a workbook result's sheets are made: a new document in the office, or a file
 // the join writes itself. The workbook target names the sheets and fills each; what is
 // particular to the place (making a sheet, the rows' way into it, taking a stopped
-// file's sheets back, storing it) is the destination's alone.
-class WorkbookDestination {
+// file's sheets back, storing it) is the destination's alone. Typed, each sheet taken
+// is copied whole by the office (a document only).
+class WorkbookDestination : public ResultDestination {
 public:
-    virtual ~WorkbookDestination() = default;
-
-    // Each sheet taken keeps its cells' types: the office copies it whole (a document
-    // only).
-    bool typed() const { return m_typed; }
-
-    // Readies the workbook before the first file, and again once the office is back
-    // after it went away with the document: false when nothing can be stored.
-    virtual bool begin() = 0;
     // The most sheets the workbook holds.
     virtual int sheetLimit() = 0;
     // Whether a sheet of a name stands already (see WorkbookSheets::TakenRule); none:
@@ -42,17 +34,6 @@ public:
     // whole files only). A file is not kept after a stop: there is nothing to take back.
     virtual void takeBack(const QStringList& names) { Q_UNUSED(names); }
 
-    // A write failed and nothing can be stored.
-    virtual bool failed() const { return false; }
-    // The join is whole: the workbook is made the result.
-    virtual void finish() = 0;
-
-    virtual ResultDocument* document() { return nullptr; }
-    virtual bool fileWritten() const { return false; }
-
 protected:
-    explicit WorkbookDestination(bool typed) : m_typed(typed) {}
-
-private:
-    const bool m_typed;
+    using ResultDestination::ResultDestination;
 };

@@ -9,7 +9,7 @@ using namespace JoinSteps;
 
 WorkbookTarget::WorkbookTarget(const TargetContext& run,
                                std::unique_ptr<WorkbookDestination> destination, int sheetNameLimit)
-    : m_run(run), m_destination(std::move(destination)), m_sheets(run.steps, sheetNameLimit) {}
+    : DestinationTarget(run, std::move(destination)), m_sheets(run.steps, sheetNameLimit) {}
 
 WorkbookTarget::~WorkbookTarget() = default;
 

@@ -13,7 +13,7 @@
 // file gives more than one) and holding the sheet's rows as text; or, keeping types,
 // the sheet copied whole by the office. The destination (a document in the office, a
 // file the join writes itself) makes the sheets.
-class WorkbookTarget : public JoinTarget {
+class WorkbookTarget : public DestinationTarget<WorkbookDestination> {
 public:
     // sheetNameLimit: the longest name the result's format keeps; 0: any.
     WorkbookTarget(const TargetContext& run, std::unique_ptr<WorkbookDestination> destination,
@@ -26,13 +26,10 @@ public:
     bool begin() override;
     bool write(int index, const QString& input, const QString& sheetSource,
                InputRead& read) override;
-    bool failed() const override { return m_destination->failed(); }
     void abandon(int index) override;
     void finish() override;
 
-    ResultDocument* document() override { return m_destination->document(); }
     const char* heldInDocument() const override { return "sheets"; }
-    bool fileWritten() const override { return m_destination->fileWritten(); }
     QList<ShortenedSheet> shortenedSheets() const override { return m_sheets.shortened(); }
     QList<PlacedSheet> placedSheets() const override { return m_placed; }
 
@@ -42,8 +39,6 @@ private:
     void copyTyped(const QString& input, const QString& sheetName, InputRead& read, int taken);
     void notePlaced(const QList<PlacedSheet>& placed, const QString& resultSheet);
 
-    TargetContext m_run;
-    std::unique_ptr<WorkbookDestination> m_destination;
     WorkbookSheets m_sheets;
     int m_fileSheets = 0; // the sheets made for files in the workbook
     // The sheets made for the file being written, and the extent before them.

@@ -17,9 +17,8 @@ class StepRunner;
 // taking it back when the join stops inside it.
 class SheetWriter {
 public:
+    Q_DISABLE_COPY(SheetWriter)
     virtual ~SheetWriter() = default;
-    SheetWriter(const SheetWriter&) = delete;
-    SheetWriter& operator=(const SheetWriter&) = delete;
 
     // A file begins: its sheets follow, as they are read (blockSink()) or once read
     // (writeFile()).
