@@ -3,8 +3,8 @@
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
-#include "common/TextFiles.h"
 #include "reading/CsvReader.h"
+#include "reading/TextFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

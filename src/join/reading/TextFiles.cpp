@@ -1,4 +1,4 @@
-#include "common/TextFiles.h"
+#include "reading/TextFiles.h"
 
 #include "common/Errors.h"
 
