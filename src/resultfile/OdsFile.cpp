@@ -15,6 +15,7 @@ namespace {
 const QString Office = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
 const QString Table = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
 const QString Text = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString Style = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
 // How much XML gathers in memory before it goes to the file.
 constexpr qsizetype WriteBlock = 1 << 20;
 } // namespace
@@ -29,10 +30,13 @@ OdsFile::OdsFile(const QString& path, const QString& workFolder)
     if (!m_content.isOpen(&reason))
         failWith(QStringLiteral("The .ods file could not be started"), reason);
     // Names are written with their prefixes, declared once above the rows: no lookup per
-    // cell.
+    // cell. Each prefix the file's own markup uses is declared whatever the file holds:
+    // the styles of column widths use style: in a file without any number format,
+    // whose sample would otherwise have declared it.
     m_namespaces = {{QStringLiteral("office"), Office},
                     {QStringLiteral("table"), Table},
-                    {QStringLiteral("text"), Text}};
+                    {QStringLiteral("text"), Text},
+                    {QStringLiteral("style"), Style}};
 }
 
 OdsFile::~OdsFile() {

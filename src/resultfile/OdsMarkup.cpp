@@ -176,6 +176,13 @@ QString seconds(qint64 micro) {
 }
 
 constexpr qint64 MicrosecondsADay = 86400LL * 1000000;
+// The days a date is written for, the years 1 to 9999 (0001-01-01 and 9999-12-31), and
+// the longest time, whose microseconds still fit a qint64: a number beyond them in a
+// date's or time's format (1e300 days) is written as the number it is, which the
+// reader keeps, rather than as a date no reader takes.
+constexpr double FirstDay = -693593;
+constexpr double LastDay = 2958465;
+constexpr double LongestTime = 1e8;
 
 // A date's number (days since 1899-12-30, a time of day as its fraction) as an ODF date.
 QString dateValue(double value) {
@@ -224,10 +231,10 @@ char* writeTypedCell(char* out, const QVariant& cell, const QString& text,
     }
     const double value = cell.toDouble();
     const QString type = format ? format->valueType : QString();
-    if (type == QLatin1String("date")) {
+    if (type == QLatin1String("date") && value >= FirstDay && value < LastDay + 1) {
         out = writeMarkup(out, " office:value-type=\"date\" office:date-value=\"");
         out = writeEscaped(out, dateValue(value));
-    } else if (type == QLatin1String("time")) {
+    } else if (type == QLatin1String("time") && std::abs(value) < LongestTime) {
         out = writeMarkup(out, " office:value-type=\"time\" office:time-value=\"");
         out = writeEscaped(out, timeValue(value));
     } else if (type == QLatin1String("boolean")) {
