@@ -9,6 +9,7 @@ packages=(
     fonts-liberation
     xvfb xauth imagemagick procps xdotool openbox wmctrl
     gnumeric python3-openpyxl
+    clang libclang-rt-14-dev
     dpkg-dev lintian man-db
 )
 missing=()

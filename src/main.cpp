@@ -88,6 +88,9 @@ int runWindow(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before anything slow: a signal from now on is answered (the join stopped, the
+    // report written) rather than ending the program by its default action.
+    CatchExitSignalsEarly();
     // One malloc arena for every thread: the reader threads' short-lived texts would
     // otherwise each grow an arena of their own, a few MiB of peak for no speed.
     mallopt(M_ARENA_MAX, 1);

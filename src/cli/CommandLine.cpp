@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
@@ -262,6 +263,15 @@ bool StoreResult(const OutputFile& output, const JoinResult& result, Calc::Offic
 
 int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office& office,
                    const OfficeFactory& readerOffice) {
+    // The signals that ask the program to end are answered from the start: one that comes
+    // before the join runs (while the files are listed or the office starts) stops it
+    // before it begins, and the report says so, instead of ending the program at once
+    // without the report it promised. Once the join runs, it is asked to stop.
+    JoinJob* running = nullptr;
+    const ExitSignalHandler onExitSignal([&running] {
+        if (running)
+            running->requestStop();
+    });
     ParsedArguments parsed = ParseArguments(arguments, console, office.isHeadless());
     if (!parsed.join)
         return parsed.exitStatus;
@@ -270,6 +280,20 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     Inputs inputs;
     if (const std::optional<int> end = CollectInputs(asked, console, failures, inputs))
         return *end;
+    const auto stoppedBeforeStart = [&] {
+        if (!onExitSignal.signalled())
+            return false;
+        if (asked.reportFile)
+            WriteSheetReport(*asked.reportFile,
+                             NoneJoined(asked.request.paths,
+                                        QStringLiteral("the join was stopped before it began")),
+                             inputs.unreadable, ReportEnding(true, false), console.err);
+        console.err << "orrindale: interrupted; the join was not finished.\n";
+        console.err.flush();
+        return true;
+    };
+    if (stoppedBeforeStart())
+        return StepsFailed;
     if (!PrivateFolderMade(console.err))
         return BadUsage;
     // The readers the join will want start beside its own office, not after it.
@@ -288,9 +312,12 @@ int RunCommandLine(const QStringList& arguments, Console& console, Calc::Office&
     // The join runs as a job; this thread shows its progress and reports and answers
     // the signals that ask the program to end: the join then ends after the office call
     // under way, cleaning up.
+    if (stoppedBeforeStart())
+        return StepsFailed;
     ConsolePrompts prompts(console.err, asked.verbose);
     JoinJob job(office, prompts);
-    const ExitSignalHandler onExitSignal([&job] { job.requestStop(); });
+    running = &job;
+    const auto jobEnded = qScopeGuard([&running] { running = nullptr; });
     const JoinResult result = RunJob(job, asked.request, prompts, console);
     failures += result.failedSteps;
     // A file holding none of the sheets asked for failed no step, yet gave nothing.

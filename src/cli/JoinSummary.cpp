@@ -89,11 +89,21 @@ bool WriteSheetReport(const QString& path, const JoinResult& result,
         fate.reason = file.reason;
         fates.append(fate);
     }
+    // Whole or not at all: a report that is short of its lines would be read as if it
+    // were whole. QSaveFile's commit() takes a flush of its buffer that failed (a full
+    // disk) for a success and puts an empty file in place: the bytes are flushed and
+    // checked first, and the report before, if any, stays.
+    const QByteArray report = SheetReportFor(path, fates, ending);
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(SheetReportFor(path, fates, ending)) >= 0 &&
-        file.commit())
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.flush()) {
+        reason = file.errorString();
+        file.cancelWriting();
+    } else if (!file.commit()) {
+        reason = file.errorString();
+    } else {
         return true;
-    err << "orrindale: the report could not be written to " << path << ": " << file.errorString()
-        << "\n";
+    }
+    err << "orrindale: the report could not be written to " << path << ": " << reason << "\n";
     return false;
 }

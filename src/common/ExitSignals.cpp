@@ -25,6 +25,8 @@ constexpr int ExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Written by the signal handler: lock-free, so they are safe to touch there.
 std::atomic_bool signalArrived{false};
 std::atomic_int undoAsked{0}; // signals that woke the undoing thread
+// Signals are caught for the first handler to come (see CatchExitSignalsEarly).
+std::atomic_bool catchingEarly{false};
 static_assert(std::atomic_bool::is_always_lock_free && std::atomic_int::is_always_lock_free);
 
 // What a signal undoes, and how far the undoing got.
@@ -122,8 +124,18 @@ void forgetEarlierSignals() {
 }
 } // namespace
 
+void CatchExitSignalsEarly() {
+    catchingEarly = true;
+    // No pipe is open yet: the handler only notes the signal.
+    handleSignalsWith(forwardSignal);
+}
+
 ExitSignalHandler::ExitSignalHandler(std::function<void()> handler) {
-    forgetEarlierSignals();
+    // A signal caught early is the first handler's to answer; any other that came before
+    // a handler is not this one's.
+    const bool caughtEarly = catchingEarly.exchange(false) && signalArrived;
+    if (!caughtEarly)
+        forgetEarlierSignals();
     if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     startUndoing();
@@ -139,6 +151,11 @@ ExitSignalHandler::ExitSignalHandler(std::function<void()> handler) {
                          handler();
                      });
     handleSignalsWith(forwardSignal);
+    if (caughtEarly) {
+        // Answered as soon as the event loop runs, as a signal that comes now would be.
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    }
 }
 
 ExitSignalHandler::~ExitSignalHandler() {

@@ -25,6 +25,11 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
+// From now on until the first ExitSignalHandler is made, SIGINT, SIGTERM and SIGHUP are
+// kept for it instead of ending the program: main() calls it first, so that a signal in
+// the program's first moments (Qt's start, the arguments read) is answered as any other.
+void CatchExitSignalsEarly();
+
 // Something the program made that the user has not been given yet, such as a result
 // document still hidden in their own office: a signal must not leave it behind. While
 // it is held here, a signal (see ExitSignalHandler) undoes it at once, on a thread of

@@ -53,6 +53,7 @@ public:
     };
 
 private:
+    [[noreturn]] static void failWith(const QString& what, const QString& reason);
     void endSheet();
     bool addPlainRow(const QStringList& cells);
     void endRow(bool cellless, const LeftOutTally& leftOut);

@@ -9,6 +9,9 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -373,6 +376,34 @@ private slots:
         QCOMPARE(QString::fromUtf8(TestFiles::read(written)), report);
     }
 
+    // A report that cannot be written whole (a full disk) is said, fails the join, and
+    // leaves no file short of its lines in its place.
+    void aReportThatCannotBeWrittenFailsTheJoin() {
+        FakeOffice office;
+        const QString a = input(office, "full/A.ods", {Sheet{"S", {{"a"}}}});
+        const QString small = m_temp.filePath("small-report");
+        QDir().mkpath(small);
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", small}) != 0)
+            QSKIP("no file system can be mounted here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", small}); });
+        QFile filler(small + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+        }
+        filler.close();
+        for (const char* name : {"report.csv", "report.json"}) {
+            const QString report = small + "/" + QString::fromUtf8(name);
+            const Run r = run(
+                office, {"--sheet", "--force", "--report", report, "--output", out("full.csv"), a});
+            QCOMPARE(r.status, 1);
+            QVERIFY2(r.err.contains("orrindale: the report could not be written to " + report +
+                                    ": No space left on device"),
+                     qPrintable(r.err));
+            QVERIFY(!QFileInfo::exists(report));
+            QCOMPARE(TestFiles::read(out("full.csv")), QByteArray("\"a\"\n"));
+        }
+    }
+
     // A file holding none of the sheets named fails no step, yet is not joined: it is
     // said on a line of its own, and the join fails for it.
     void aFileWithoutTheSheetsNamedFailsTheJoin() {
@@ -434,6 +465,36 @@ private slots:
         office.onStore = {};
         QCOMPARE(run(office, {"--sheet", "--force", "--output", target, b}).status, 0);
         QCOMPARE(TestFiles::read(target), QByteArray("\"b\"\n"));
+    }
+
+    // A signal before the join runs (here while the office starts) stops it before it
+    // begins: the program ends as for any signal, and the report it promised says so.
+    void signalBeforeTheJoinStopsItWithItsReport_data() {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("CSV") << "early.csv";
+        QTest::newRow("JSON") << "early.json";
+    }
+    void signalBeforeTheJoinStopsItWithItsReport() {
+        QFETCH(QString, report);
+        FakeOffice office;
+        const QString a = input(office, "early/A.ods", {Sheet{"S", {{"a"}}}});
+        office.onConnect = [] { ::raise(SIGTERM); };
+        const QString output = out("early-result.csv");
+        QFile::remove(output);
+        QFile::remove(out(report));
+        const Run r = run(office, {"--sheet", "--report", out(report), "--output", output, a});
+        office.onConnect = {};
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("interrupted; the join was not finished"), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(output));
+        QVERIFY(office.documents.isEmpty());
+        const QString written = QString::fromUtf8(TestFiles::read(out(report)));
+        QVERIFY2(written.contains(a) && written.contains("the join was stopped before it began"),
+                 qPrintable(written));
+        if (report.endsWith(".json"))
+            QVERIFY2(written.contains("\"result\": \"stopped\""), qPrintable(written));
+        // The next join is not stopped by it.
+        QCOMPARE(run(office, {"--sheet", "--force", "--output", output, a}).status, 0);
     }
 
     void outputIsNeverAnInput_data() {

@@ -651,7 +651,9 @@ private slots:
     // A typed row's numbers are written with their format's value type and currency,
     // the same in a row of plain texts as beside a text of two lines; a currency beyond
     // the first plane and a markup character arrive whole.
-    void typedNumbersCarryTheirFormat() {
+    // A sample of one number format, a currency whose symbol is beyond the first plane
+    // and holds a markup character, as the office stores it in cell A1.
+    QString currencySample() {
         const QString sample = m_temp.filePath("formats.fods");
         TestFiles::write(
             sample,
@@ -669,6 +671,11 @@ private slots:
             " office:currency=\"X\xF0\x9F\x98\x80&amp;\" office:value=\"1\"/>"
             "</table:table-row></table:table></office:spreadsheet></office:body>"
             "</office:document>");
+        return sample;
+    }
+
+    void typedNumbersCarryTheirFormat() {
+        const QString sample = currencySample();
         const QString path = m_temp.filePath("typed.ods");
         QDir().mkpath(m_temp.filePath("work-typed"));
         auto file = MakeResultFile(ResultFileFormat::Ods, path, m_temp.filePath("work-typed"));
@@ -692,6 +699,39 @@ private slots:
                                   "office:value-type=\"string\">"
                                   "<text:p>two</text:p>"),
                  qPrintable(content.right(600)));
+        QCOMPARE(notWellFormed(path), QStringList());
+    }
+
+    // Every prefix the content uses is declared, whichever of its parts a file holds: a
+    // file of column widths and no number format once used style: undeclared.
+    void everyPrefixIsDeclared_data() {
+        QTest::addColumn<bool>("widths");
+        QTest::addColumn<bool>("formats");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("widths, typed rows, no format") << true << false << true;
+        QTest::newRow("widths, rows of texts") << true << false << false;
+        QTest::newRow("a format, no widths") << false << true << true;
+        QTest::newRow("widths and a format") << true << true << true;
+        QTest::newRow("neither") << false << false << false;
+    }
+    void everyPrefixIsDeclared() {
+        QFETCH(bool, widths);
+        QFETCH(bool, formats);
+        QFETCH(bool, typed);
+        const QString path = m_temp.filePath("prefixes.ods");
+        const QString work = m_temp.filePath("work-prefixes");
+        QDir().mkpath(work);
+        QFile::remove(path);
+        auto file = MakeResultFile(ResultFileFormat::Ods, path, work);
+        file->addSheet("S");
+        const QList<int> format = formats ? file->addFormatsOf(currencySample(), 1) : QList<int>{0};
+        if (widths)
+            file->setColumnWidths({2500, 0, 4000});
+        if (typed)
+            file->addTypedRow({1.5, QString("text")}, {format[0], 0});
+        else
+            file->addRow({"a", " b "});
+        file->commit();
         QCOMPARE(notWellFormed(path), QStringList());
     }
 

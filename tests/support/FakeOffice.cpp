@@ -1,8 +1,8 @@
 #include "FakeOffice.h"
 
 #include "common/Errors.h"
-#include "common/TextFiles.h"
 #include "reading/CsvReader.h"
+#include "reading/TextFiles.h"
 #include "support/TestFiles.h"
 
 #include <QUrl>

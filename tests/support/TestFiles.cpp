@@ -1,7 +1,7 @@
 #include "TestFiles.h"
 
 #include "common/PrivateFolder.h"
-#include "common/TextFiles.h"
+#include "reading/TextFiles.h"
 
 #include <QDir>
 #include <QDirIterator>

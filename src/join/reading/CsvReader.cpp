@@ -1,6 +1,6 @@
 #include "reading/CsvReader.h"
 
-#include "common/TextFiles.h"
+#include "reading/TextFiles.h"
 
 namespace {
 constexpr QChar Quote = QLatin1Char('"');

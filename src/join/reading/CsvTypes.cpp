@@ -18,9 +18,9 @@ struct Typed {
 
 const QRegularExpression& numberPattern(bool decimalComma) {
     static const QRegularExpression point(
-        QStringLiteral(R"(^[+-]?(0|[1-9][0-9]*)(?:\.([0-9]+))?(?:[eE][+-]?[0-9]{1,3})?$)"));
+        QStringLiteral(R"(^[+-]?(0|[1-9][0-9]*)(?:\.([0-9]+))?(?:[eE][+-]?[0-9]{1,3})?\z)"));
     static const QRegularExpression comma(
-        QStringLiteral(R"(^[+-]?(0|[1-9][0-9]*)(?:,([0-9]+))?(?:[eE][+-]?[0-9]{1,3})?$)"));
+        QStringLiteral(R"(^[+-]?(0|[1-9][0-9]*)(?:,([0-9]+))?(?:[eE][+-]?[0-9]{1,3})?\z)"));
     return decimalComma ? comma : point;
 }
 
@@ -68,9 +68,9 @@ std::optional<Typed> timeOf(const QString& hours, const QString& minutes, const 
 
 std::optional<Typed> asDateOrTime(const QString& field) {
     static const QRegularExpression time(
-        QStringLiteral(R"(^([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?$)"));
+        QStringLiteral(R"(^([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?\z)"));
     static const QRegularExpression date(QStringLiteral(
-        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[ T]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?)?$)"));
+        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[ T]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?)?\z)"));
     QRegularExpressionMatch match = time.match(field);
     if (match.hasMatch())
         return timeOf(match.captured(1), match.captured(2), match.captured(3));
@@ -101,7 +101,7 @@ std::optional<Typed> asDateOrTime(const QString& field) {
 // of the other convention takes for a thousands separator (1,500 against 1.5).
 bool readsBothWays(const QString& field) {
     static const QRegularExpression grouped(
-        QStringLiteral(R"(^[+-]?[1-9][0-9]{0,2}[.,][0-9]{3}$)"));
+        QStringLiteral(R"(^[+-]?[1-9][0-9]{0,2}[.,][0-9]{3}\z)"));
     return grouped.match(field).hasMatch();
 }
 

@@ -3,8 +3,8 @@
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
-#include "common/TextFiles.h"
 #include "reading/CsvReader.h"
+#include "reading/TextFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -309,7 +309,7 @@ std::optional<TextInput> ReadTextInput(const QString& path) {
     // are read from it next.
     auto opened = std::make_shared<TextInput::Opened>();
     opened->reader = std::make_unique<TextFileReader>(std::move(file));
-    opened->firstText = opened->reader->next();
+    opened->firstText = opened->reader->next(TextFileReader::DefaultSlice);
     const QString& text = opened->firstText;
     if (!readsAsText(QStringView(text).first(std::min<qsizetype>(text.size(), 4096))))
         refuseAsNoText(path, nullptr);
@@ -324,7 +324,7 @@ std::optional<TextInput> ReadTextInput(const QString& path) {
 }
 
 TextInputRows::TextInputRows(const TextInput& input)
-    : m_path(input.path), m_separator(input.separator), m_slice(TextFileReader::DefaultSlice),
+    : m_path(input.path), m_separator(input.separator), m_slice(TextFileReader::sliceBytes()),
       m_linesBefore(0) {
     if (input.opened && input.opened->reader) {
         // The file as ReadTextInput opened and began to read it.
@@ -335,6 +335,9 @@ TextInputRows::TextInputRows(const TextInput& input)
         m_reader = std::make_unique<TextFileReader>(input.path);
         m_text = m_reader->next(m_slice);
     }
+    // The "sep=" line is no row: it is read whole, however small the slices, and passed.
+    while (m_text.size() < input.sepLineLength && !m_reader->atEnd())
+        m_text += m_reader->next(m_slice);
     m_pos = std::min(input.sepLineLength, m_text.size());
 }
 
@@ -363,7 +366,7 @@ std::optional<QStringList> TextInputRows::readRow() {
                                           CountLineEnds(QStringView(m_text).first(m_pos)) +
                                           CountLineEnds(rest.first(cursor.unclosedQuote())) + 1;
                 m_pos += cursor.position();
-                m_slice = TextFileReader::DefaultSlice;
+                m_slice = TextFileReader::sliceBytes();
                 return row;
             }
             // A row longer than what is held: read on, twice as much each time, so a

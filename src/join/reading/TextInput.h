@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calc/CsvRows.h"
-#include "common/TextFiles.h"
+#include "reading/TextFiles.h"
 #include <QChar>
 #include <QString>
 #include <QStringList>

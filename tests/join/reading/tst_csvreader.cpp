@@ -1,5 +1,5 @@
-#include "common/TextFiles.h"
 #include "reading/CsvReader.h"
+#include "reading/TextFiles.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

@@ -73,6 +73,12 @@ private slots:
         row("false any case", "false", ",", 0.0, "BOOLEAN@en");
         row("percent stays text", "10%", ",", text, "");
         row("empty is empty", "", ",", QVariant(), "");
+        // A quoted field may end in a line break: it is no plain number, date or time.
+        row("a number and a line feed stays text", "4\n", ",", text, "");
+        row("decimals and a line feed stay text", "1.50\n", ",", text, "");
+        row("a date and a line feed stays text", "2024-03-01\n", ",", text, "");
+        row("a time and a line feed stays text", "13:45\n", ",", text, "");
+        row("a decimal comma and a line feed stays text", "1,50\n", ";", text, "");
     }
     void fieldsAreTypedByTheFilesRules() {
         QFETCH(QString, field);

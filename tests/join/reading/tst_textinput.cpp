@@ -5,6 +5,7 @@
 #include "reading/TextInput.h"
 #include "support/TestFiles.h"
 
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -350,6 +351,43 @@ private slots:
         QCOMPARE(r.rows.size(), rows.size());
         QVERIFY(r.rows == rows); // QCOMPARE would print megabytes
         QCOMPARE(r.notes, QStringList());
+    }
+
+    void smallSlicesReadAsOneLargeSlice_data() {
+        // Read a few bytes at a time, every character, line end, quote and field of these
+        // is cut at a slice's end somewhere: the rows and notes are those of one slice.
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QString::fromUtf8("café,\"€ “q”\"\r\n\"two\nlines\",😀\r3,\"\"\"\"\n");
+        QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QStringEncoder bareBe(QStringEncoder::Utf16BE);
+        QTest::newRow("UTF-8") << text.toUtf8();
+        QTest::newRow("UTF-8 with a byte order mark") << "\xef\xbb\xbf" + text.toUtf8();
+        QTest::newRow("UTF-16 LE") << QByteArray(le.encode(text));
+        QTest::newRow("UTF-16 BE without a mark") << QByteArray(bareBe.encode(text));
+        QTest::newRow("stray bytes") << text.toUtf8() + "4,M\xfcller\xe6\x97\n5,\xc0\xaf\n";
+        QTest::newRow("Windows-1252") << QByteArray("caf\xe9;\x80\r\n\"x\r\ny\";\x93q\x94\n");
+        QTest::newRow("a sep= line") << QByteArray("sep=;\r\na;b\r\n1;\"2\n");
+        QTest::newRow("an unclosed quote") << QByteArray("id,text\n1,\"open\n2,plain\n");
+        QTest::newRow("empty rows") << QByteArray("a\n\n,,\r\n\rb\n\n\n");
+        // Found by fuzzing: the line of a quote never closed, after a stray byte.
+        QTest::newRow("an unclosed quote after CR line ends") << QByteArray(" a , \0 \n\xff"
+                                                                            "b\r\"c\rd\x17",
+                                                                            16);
+    }
+    void smallSlicesReadAsOneLargeSlice() {
+        QFETCH(QByteArray, bytes);
+        const Read whole = read("sliced.csv", bytes);
+        QVERIFY(!whole.rows.isEmpty());
+        const auto restore =
+            qScopeGuard([] { TextFileReader::setSliceBytes(TextFileReader::DefaultSlice); });
+        for (const qint64 slice : {1, 2, 3, 4, 5, 7, 64}) {
+            TextFileReader::setSliceBytes(slice);
+            TextInput again = whole.input;
+            again.opened = nullptr; // opened anew, and read in small slices from the start
+            TextInputRows rows(again);
+            QCOMPARE(rows.readAll(), whole.rows);
+            QCOMPARE(rows.notes(), whole.notes);
+        }
     }
 
     // The file as the join opened it, whatever becomes of it before its rows are read:

@@ -94,7 +94,7 @@ public:
     TextFileReader& operator=(const TextFileReader&) = delete;
 
     // The next slice of the text, about `bytes` of the file's bytes; "" at the end.
-    QString next(qint64 bytes = DefaultSlice);
+    QString next(qint64 bytes = sliceBytes());
     bool atEnd() const;
     // How the bytes are read; the stray bytes counted so far.
     const TextDecoding& decoding() const;
@@ -105,6 +105,12 @@ public:
     bool changedWhileRead() const;
 
     static constexpr qint64 DefaultSlice = 1 << 20;
+    // The bytes a slice holds: DefaultSlice, but where tests and fuzzing set a few, so
+    // that characters, line ends, quotes and fields are cut at a slice's end somewhere.
+    // The first read of a file stays DefaultSlice (what it is and how it is read are
+    // found from its head), and hands its bytes on a slice at a time.
+    static qint64 sliceBytes();
+    static void setSliceBytes(qint64 bytes);
 
 private:
     struct Open;

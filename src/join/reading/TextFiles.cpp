@@ -1,4 +1,4 @@
-#include "common/TextFiles.h"
+#include "reading/TextFiles.h"
 
 #include "common/Errors.h"
 
@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,25 +79,18 @@ void appendCodePoint(QString& text, const uchar* s, int length) {
 } // namespace
 
 // Counted for every slice read, so the common case (LF, with or without CR before it)
-// goes at the speed of a character search.
+// goes at the speed of a character search. Exact, whatever the line ends mix: a note's
+// line must be the same however the file was cut into slices.
 qint64 CountLineEnds(QStringView text) {
     // Found by Qt's search, which takes many characters a step: most of a file's text
     // goes through here, and a line is tens of characters long.
-    qsizetype feeds = 0;
-    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
-        ++feeds;
-    qsizetype returns = 0;
-    for (qsizetype at = text.indexOf(u'\r'); at >= 0 && returns <= feeds;
-         at = text.indexOf(u'\r', at + 1))
-        ++returns;
-    if (returns == 0 || (feeds > 0 && returns <= feeds))
-        return feeds; // CR LF or LF (a rare CR alone among them counts no line here)
     qint64 count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' ||
-            (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
+        ++count;
+    // A CR ends a line of its own unless an LF follows it (CR LF ends one).
+    for (qsizetype at = text.indexOf(u'\r'); at >= 0; at = text.indexOf(u'\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != u'\n')
             ++count;
-    }
     return count;
 }
 
@@ -120,12 +114,19 @@ public:
 private:
     void countLines(QStringView text) {
         if (m_found.strayBytes == 0)
-            m_lines += CountLineEnds(text);
+            m_lines += linesOf(text);
+        if (!text.isEmpty())
+            m_endedWithCr = text.back() == u'\r';
     }
     void noteStray(QStringView decodedBefore, qint64 bytes = 1) {
         if (m_found.strayBytes == 0)
-            m_found.firstStrayLine = m_lines + CountLineEnds(decodedBefore) + 1;
+            m_found.firstStrayLine = m_lines + linesOf(decodedBefore) + 1;
         m_found.strayBytes += bytes;
+    }
+    // The line ends of text that follows the slices before it: a CR LF cut between two
+    // slices ends one line, which the CR at the end of the last was counted for.
+    qint64 linesOf(QStringView text) const {
+        return CountLineEnds(text) - (m_endedWithCr && text.startsWith(u'\n') ? 1 : 0);
     }
 
     // The bytes up to the last whole character; the rest waits.
@@ -211,7 +212,8 @@ private:
 
     TextDecoding& m_found;
     QByteArray m_carried;
-    qint64 m_lines = 0; // line ends before the slice, until a stray byte is found
+    qint64 m_lines = 0;         // line ends before the slice, until a stray byte is found
+    bool m_endedWithCr = false; // the text decoded so far ends with a CR
 };
 
 [[noreturn]] void failToRead(const QString& path, int error) {
@@ -384,7 +386,14 @@ QString TextFileReader::next(qint64 bytes) {
     if (open.finished)
         return {};
     if (!open.opened.m_first.isEmpty()) {
-        // The bytes read when the file was opened come first, whatever was asked.
+        // The bytes read when the file was opened come first, all of them when as many
+        // or more were asked (a slice as large as the first read, as the join asks).
+        const qsizetype wanted = static_cast<qsizetype>(std::max<qint64>(bytes, 4));
+        if (wanted < open.opened.m_first.size()) {
+            const QByteArray part = open.opened.m_first.first(wanted);
+            open.opened.m_first.remove(0, wanted);
+            return open.decoder.decode(part);
+        }
         QByteArray first = std::move(open.opened.m_first);
         open.opened.m_first = QByteArray();
         return open.decoder.decode(first);
@@ -402,6 +411,18 @@ QString TextFileReader::next(qint64 bytes) {
     }
     open.finished = true;
     return open.decoder.finish();
+}
+
+namespace {
+std::atomic<qint64> SliceSetting{TextFileReader::DefaultSlice};
+} // namespace
+
+qint64 TextFileReader::sliceBytes() {
+    return SliceSetting.load(std::memory_order_relaxed);
+}
+
+void TextFileReader::setSliceBytes(qint64 bytes) {
+    SliceSetting.store(std::max<qint64>(bytes, 1), std::memory_order_relaxed);
 }
 
 bool TextFileReader::atEnd() const {
