@@ -27,7 +27,7 @@ findings="$build/findings"
 rm -rf "$runs"
 mkdir -p "$runs" "$findings"
 # The files the targets write stay in the build folder, whatever becomes of a run.
-export TMPDIR="$PWD/$runs/tmp"
+export TMPDIR="$(realpath "$runs")/tmp"
 mkdir -p "$TMPDIR"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
