@@ -3,7 +3,6 @@
 #include "join/JoinRun.h"
 #include "reading/ReadAhead.h"
 
-#include <QThread>
 #include <QTimer>
 
 JoinJob::JoinJob(Calc::Office& office, Prompts& prompts, QObject* parent)
@@ -16,32 +15,37 @@ JoinJob::JoinJob(Calc::Office& office, Prompts& prompts, QObject* parent)
 
 JoinJob::~JoinJob() {
     stopAndWait();
-    delete m_thread;
 }
 
 bool JoinJob::isRunning() const {
-    return m_thread && m_thread->isRunning();
+    return m_running;
 }
 
 bool JoinJob::start(const JoinRequest& request) {
-    if (isRunning())
+    // A join whose end has not been delivered yet is still this job's.
+    if (isRunning() || m_thread.joinable())
         return false;
-    delete m_thread;
-    m_thread = QThread::create([this, request] {
+    m_running = true;
+    m_thread = std::thread([this, request] {
         {
             JoinRun run(m_office, m_prompts, request, m_stop);
             m_result =
                 run.execute([this](const JoinProgress& progress) { queueProgress(progress); });
         }               // the private folder goes with the run, whatever failed
         m_stop.reset(); // for the next join; one asked before this one started counted here
+        m_running = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this, ended = std::this_thread::get_id()] {
+                if (m_thread.get_id() == ended)
+                    m_thread.join(); // at once: the thread has nothing left to do
+                deliverProgress(true);
+                JoinResult result = std::move(m_result);
+                m_result = {};
+                emit finished(result);
+            },
+            Qt::QueuedConnection);
     });
-    connect(m_thread, &QThread::finished, this, [this] {
-        deliverProgress(true);
-        JoinResult result = std::move(m_result);
-        m_result = {};
-        emit finished(result);
-    });
-    m_thread->start();
     return true;
 }
 
@@ -50,11 +54,11 @@ void JoinJob::requestStop() {
 }
 
 void JoinJob::stopAndWait() {
-    if (!m_thread)
+    if (!m_thread.joinable())
         return;
     m_stop.request();
     m_prompts.abandon();
-    m_thread->wait();
+    m_thread.join();
 }
 
 int ReaderOfficesFor(const QStringList& paths) {

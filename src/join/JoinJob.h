@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <thread>
+
 #include "common/JobPrompts.h"
 #include "common/StopFlag.h"
 #include "join/JoinTypes.h"
@@ -8,8 +11,6 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-
-class QThread;
 
 // How many reader offices a join of paths asks for (see ReadAhead), so that a caller
 // can start them beside the join's own office instead of after it.
@@ -60,7 +61,12 @@ private:
     Calc::Office& m_office;
     JobPrompts m_prompts;
     StopFlag m_stop;
-    QThread* m_thread = nullptr;
+    // The join's thread. A std::thread, since joining it waits until the thread has
+    // ended wholly, the libraries' per-thread state freed too (OpenSSL's, which libzip
+    // makes when it names the result's temporary file): a QThread's wait() returns
+    // before that, and a program ending at once then freed that state twice.
+    std::thread m_thread;
+    std::atomic_bool m_running = false;
     JoinResult m_result;
     QMutex m_progressMutex;
     QList<JoinProgress> m_progress; // reported by the join, not delivered yet

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using Sheet = FakeOffice::FakeSheet;
 
@@ -404,6 +407,32 @@ private slots:
         QCOMPARE(prompts.messages,
                  QStringList{"Done: 1 file joined into one sheet, 1 row, in Untitled 1 (not saved "
                              "yet)."});
+    }
+
+    // The job's end is told once its thread has ended wholly, the per-thread state of
+    // what it used freed too (OpenSSL's, which libzip makes when it names a result's
+    // temporary file): a program ending right after the join frees none of it twice.
+    void jobEndsAfterItsThreadHasEnded() {
+        static std::atomic_bool freed;
+        struct ThreadState {
+            ~ThreadState() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                freed = true;
+            }
+        };
+        freed = false;
+        FakeOffice office;
+        office.addFile("/in/a.ods", {Sheet{"s", {{"v"}}}});
+        office.onLoad = [] {
+            static thread_local ThreadState state;
+            Q_UNUSED(state);
+        };
+        ScriptedPrompts prompts;
+        JoinJob job(office, prompts);
+        QSignalSpy ended(&job, &JoinJob::finished);
+        QVERIFY(job.start({.paths = {"/in/a.ods"}, .mode = JoinMode::OneSheet}));
+        QVERIFY(ended.wait(10000));
+        QVERIFY(freed);
     }
 
     void rowsAndColumnsPastTheSheetsLimits_data() {
