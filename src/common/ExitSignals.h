@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,10 +14,9 @@ class QSocketNotifier;
 // Once it is gone, the signals end the program as they normally do.
 class ExitSignalHandler {
 public:
+    Q_DISABLE_COPY(ExitSignalHandler)
     explicit ExitSignalHandler(std::function<void()> handler);
     ~ExitSignalHandler();
-    ExitSignalHandler(const ExitSignalHandler&) = delete;
-    ExitSignalHandler& operator=(const ExitSignalHandler&) = delete;
 
     // Whether a signal came since this handler was made, also one that the event loop
     // has not handled yet (it came during a long call on the loop's thread).
@@ -38,14 +39,13 @@ void CatchExitSignalsEarly();
 // answers. Handed over, it is the user's, and a signal leaves it.
 class UndoneBySignal {
 public:
+    Q_DISABLE_COPY(UndoneBySignal)
     // undo is run once at most, on the signals' own thread; when a signal has come
     // already, here and now.
     explicit UndoneBySignal(std::function<void()> undo);
     // No longer held (it went its own way, with its office say). A signal that came
     // before still undoes it.
     ~UndoneBySignal();
-    UndoneBySignal(const UndoneBySignal&) = delete;
-    UndoneBySignal& operator=(const UndoneBySignal&) = delete;
 
     // Gives it to the user: a signal leaves it from now on. False when a signal came
     // first: it is undone, or being undone, and is not to be handed over.

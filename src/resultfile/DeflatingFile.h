@@ -36,10 +36,9 @@ quint32 JoinedCrc(const std::vector<DeflatedPiece>& pieces);
 // than given.
 class DeflatingFile {
 public:
+    Q_DISABLE_COPY(DeflatingFile)
     explicit DeflatingFile(const QString& path);
     ~DeflatingFile();
-    DeflatingFile(const DeflatingFile&) = delete;
-    DeflatingFile& operator=(const DeflatingFile&) = delete;
 
     // Whether the file could be made; the reason when not.
     bool isOpen(QString* reason) const;

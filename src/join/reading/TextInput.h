@@ -57,10 +57,9 @@ std::optional<TextInput> ReadTextInput(const QString& path);
 // CsvRowCursor), up to the last row that holds a cell.
 class TextInputRows {
 public:
+    Q_DISABLE_COPY(TextInputRows)
     explicit TextInputRows(const TextInput& input);
     ~TextInputRows();
-    TextInputRows(const TextInputRows&) = delete;
-    TextInputRows& operator=(const TextInputRows&) = delete;
 
     // Whether a row follows: false after the last row that holds a cell.
     bool rowFollows();
