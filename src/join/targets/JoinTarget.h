@@ -17,7 +17,7 @@ struct JoinExtent;
 
 // What every target uses of the run it writes for: the run's steps and state, the
 // layout of the rows, the extent of what was written and the bar's progress. (A
-// result in the office is given the office, a result file the run's folder.)
+// destination in the office is given the office, a file the run's folder.)
 struct TargetContext {
     StepRunner& steps;
     RunState& state;
