@@ -142,11 +142,15 @@ Expected writeFile(FuzzedDataProvider& input, ResultFile& file, bool xlsx) {
     const int sheets = input.ConsumeIntegralInRange(1, 3);
     for (int sheet = 0; sheet < sheets; ++sheet) {
         // The .xlsx format takes only names that are short, unique and of some
-        // characters: the join gives it such names, and so do these.
-        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9 ]"));
+        // characters: the join gives it such names, and so do these. (Kept by hand: a
+        // regular expression matches nothing in a text holding half a surrogate pair.)
+        QString safe;
+        for (const QChar c : anyText(input, 8))
+            if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                c == u' ')
+                safe += c;
         const QString name =
-            xlsx ? QStringLiteral("S%1 ").arg(sheet) + anyText(input, 8).remove(unsafe).left(20)
-                 : anyText(input, 40);
+            xlsx ? QStringLiteral("S%1 ").arg(sheet) + safe.left(20) : anyText(input, 40);
         file.addSheet(name);
         expected.names.append(carriedName(name));
         Rows rows;
