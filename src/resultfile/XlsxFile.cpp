@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -128,6 +129,21 @@ QByteArray zipMember(const QString& path, const char* name) {
         systemError != 0 ? SystemReason(systemError) : QString::fromUtf8(lxw_strerror(error));
     throw OrrindaleError(QStringLiteral("%1: %2").arg(what, reason));
 }
+
+// libxlsxwriter (1.1.4) keeps each sheet's rows in a temporary file of the work folder,
+// deleted at once, which it closes only once it copied the rows into the package: a sheet
+// without a row, and every sheet of a workbook freed unwritten, keep theirs open, and
+// its disk space taken, until the program ends (a process writing many files runs out
+// of them). Those are closed here; nothing reads them again.
+void CloseRowFiles(lxw_workbook* workbook, bool rowlessOnly) {
+    lxw_worksheet* sheet = nullptr;
+    STAILQ_FOREACH(sheet, workbook->worksheets, list_pointers) {
+        if (!sheet->optimize_tmpfile || (rowlessOnly && sheet->dim_rowmin != LXW_ROW_MAX))
+            continue;
+        std::fclose(sheet->optimize_tmpfile);
+        sheet->optimize_tmpfile = nullptr;
+    }
+}
 } // namespace
 
 XlsxFile::XlsxFile(const QString& path, const QString& workFolder)
@@ -149,8 +165,11 @@ XlsxFile::XlsxFile(const QString& path, const QString& workFolder)
 }
 
 XlsxFile::~XlsxFile() {
-    if (m_workbook)
-        lxw_workbook_free(m_workbook); // not committed: its files in the work folder go
+    if (!m_workbook)
+        return;
+    // Not committed: its files in the work folder go.
+    CloseRowFiles(m_workbook, false);
+    lxw_workbook_free(m_workbook);
 }
 
 void XlsxFile::addSheet(const QString& name) {
@@ -323,6 +342,7 @@ void XlsxFile::commit() {
                            "could not be written."));
     lxw_workbook* workbook = m_workbook;
     m_workbook = nullptr; // closed and freed whatever the outcome
+    CloseRowFiles(workbook, true);
     errno = 0;
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR)

@@ -735,6 +735,40 @@ private slots:
         QCOMPARE(notWellFormed(path), QStringList());
     }
 
+    // A file written, or given up, keeps nothing open: a process that writes many result
+    // files (a fuzzer, a long session) never runs out of them, whatever their sheets held.
+    void nothingStaysOpen_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<bool>("committed");
+        for (const char* suffix : {"ods", "xlsx"}) {
+            QTest::addRow("%s, a sheet without a row", suffix) << suffix << false << true;
+            QTest::addRow("%s, a sheet of rows", suffix) << suffix << true << true;
+            QTest::addRow("%s, given up", suffix) << suffix << true << false;
+        }
+    }
+    void nothingStaysOpen() {
+        QFETCH(QString, suffix);
+        QFETCH(bool, rows);
+        QFETCH(bool, committed);
+        const auto openFiles = [] { return QDir("/proc/self/fd").entryList(QDir::Files).size(); };
+        const QString work = m_temp.filePath("open-" + suffix);
+        QDir().mkpath(work);
+        const qsizetype before = openFiles();
+        for (int file = 0; file < 5; ++file) {
+            auto written = MakeResultFile(*OutputFile::Named("r." + suffix)->resultFileFormat(),
+                                          work + QStringLiteral("/r%1.").arg(file) + suffix, work);
+            for (const QString& sheet : {QStringLiteral("A"), QStringLiteral("B")}) {
+                written->addSheet(sheet);
+                if (rows)
+                    written->addRow({"a", "1"});
+            }
+            if (committed)
+                written->commit();
+        }
+        QCOMPARE(openFiles(), before);
+    }
+
     void failuresSayWhy_data() {
         QTest::addColumn<QString>("suffix");
         QTest::newRow("ods") << "ods";
