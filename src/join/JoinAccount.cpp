@@ -2,6 +2,7 @@
 
 #include "common/CommonRoutines.h"
 #include "common/ErrorReport.h"
+#include "reading/InputSheets.h"
 
 #include <QLocale>
 
@@ -49,7 +50,7 @@ QStringList SheetsLeftOutLines(const QList<SheetsLeftOut>& leftOut, int most) {
             .arg(FileNameOf(file.path),
                  file.names.size() == 1 ? QStringLiteral("1 other sheet")
                                         : QStringLiteral("%1 other sheets").arg(file.names.size()),
-                 file.names.join(QStringLiteral(", ")), file.reason);
+                 SheetNamesText(file.names, QStringLiteral(", ")), file.reason);
     });
 }
 

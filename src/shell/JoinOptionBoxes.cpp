@@ -88,17 +88,15 @@ void JoinOptionBoxes::chooseSheets(int index) {
     if (chosen.kind == InputSheets::Kind::Named) {
         const QString answer = m_prompts.askText(
             QStringLiteral("The sheets to join of each file, by name (comma separated):"),
-            m_sheetsChosen.names.join(QStringLiteral(", ")));
-        QStringList names;
-        for (const QString& name : answer.split(QLatin1Char(',')))
-            if (!name.trimmed().isEmpty())
-                names.append(name.trimmed());
-        const std::optional<InputSheets> asked = InputSheets::parse(names.join(QLatin1Char(',')));
-        if (names.isEmpty() || !asked) { // cancelled: the choice stays as it was
+            SheetNamesText(m_sheetsChosen.names, QStringLiteral(", ")));
+        // Every answer is names, "Last" too; a name holding a comma is in quotes.
+        QStringList names = ParseSheetNames(answer).value_or(QStringList());
+        names.removeAll(QString());
+        if (names.isEmpty()) { // cancelled: the choice stays as it was
             showSheetsChoice();
             return;
         }
-        chosen = *asked;
+        chosen.names = names;
     }
     if (chosen == InputSheets{}.resolved(!m_oneSheet->isChecked()))
         chosen = InputSheets{}; // the mode's own: it follows the mode again
@@ -109,11 +107,11 @@ void JoinOptionBoxes::chooseSheets(int index) {
 
 void JoinOptionBoxes::showSheetsChoice() {
     const InputSheets shown = m_sheetsChosen.resolved(!m_oneSheet->isChecked());
-    m_sheets->setItemText(
-        SheetsIndex(InputSheets::Kind::Named),
-        shown.kind == InputSheets::Kind::Named
-            ? QStringLiteral("Sheets named %1").arg(shown.names.join(QStringLiteral(", ")))
-            : NamedCaption);
+    m_sheets->setItemText(SheetsIndex(InputSheets::Kind::Named),
+                          shown.kind == InputSheets::Kind::Named
+                              ? QStringLiteral("Sheets named %1")
+                                    .arg(SheetNamesText(shown.names, QStringLiteral(", ")))
+                              : NamedCaption);
     m_sheets->setCurrentIndex(SheetsIndex(shown.kind));
 }
 

@@ -33,6 +33,22 @@ private slots:
         QTest::newRow("blanks only") << "  " << false << InputSheets{};
         QTest::newRow("a name left out") << "Data,,Notes" << false << InputSheets{};
         QTest::newRow("a trailing comma") << "Data," << false << InputSheets{};
+        // Names as CSV writes them: a comma or a quote of a name stands in its quotes.
+        QTest::newRow("a name holding a comma")
+            << "\"Data, 2024\"" << true << InputSheets{Kind::Named, {"Data, 2024"}};
+        QTest::newRow("quoted and plain names")
+            << " \"Data, 2024\" , Notes" << true
+            << InputSheets{Kind::Named, {"Data, 2024", "Notes"}};
+        QTest::newRow("a quote doubled inside quotes")
+            << "\"say \"\"hi\"\"\"" << true << InputSheets{Kind::Named, {"say \"hi\""}};
+        QTest::newRow("a quote inside a plain name")
+            << "5\" screen" << true << InputSheets{Kind::Named, {"5\" screen"}};
+        QTest::newRow("a keyword in quotes is a name")
+            << "\"Last\"" << true << InputSheets{Kind::Named, {"Last"}};
+        QTest::newRow("spaces inside the quotes are the name's")
+            << "\" Data \"" << true << InputSheets{Kind::Named, {" Data "}};
+        QTest::newRow("a quote never closed") << "\"Data, 2024" << false << InputSheets{};
+        QTest::newRow("empty quotes") << "\"\",Notes" << false << InputSheets{};
     }
     void parse() {
         QFETCH(QString, text);
@@ -106,6 +122,9 @@ private slots:
                                << start + "only each file's first sheet was asked for";
         QTest::newRow("names") << InputSheets{Kind::Named, {"Mar", "Apr"}} << false
                                << start + "only sheets named Mar, Apr were asked for";
+        QTest::newRow("a name holding a comma")
+            << InputSheets{Kind::Named, {"Mar, 2024"}} << false
+            << start + "only sheets named \"Mar, 2024\" were asked for";
     }
     void leftOutLines() {
         QFETCH(InputSheets, asked);
@@ -123,6 +142,10 @@ private slots:
                  "no sheet named Data (its sheets: Summary, Notes)");
         QCOMPARE((InputSheets{Kind::Named, {"A", "B"}}.missingReason({"C"})),
                  "no sheet named A or B (its sheets: C)");
+        // A name holding a comma is quoted, so that no list reads as more sheets.
+        QCOMPARE((InputSheets{Kind::Named, {"Data, 2024"}}.missingReason(
+                     {"Summary", "Data, 2023", "Notes"})),
+                 "no sheet named \"Data, 2024\" (its sheets: Summary, \"Data, 2023\", Notes)");
     }
 
     void reportCsvQuotesWhatASpreadsheetWouldMisread() {

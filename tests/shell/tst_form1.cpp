@@ -678,6 +678,12 @@ private slots:
             << "NOTES"
             << "Sheets named NOTES"
             << QStringList{"b2"}; // a.ods has no such sheet: it is not joined
+        // Typed there, a choice's word is a sheet's name too, kept in quotes.
+        QTest::newRow("named like a choice")
+            << false << 3 << "Last"
+            << "Sheets named \"Last\""
+            << "\"Last\""
+            << "Sheets named \"Last\"" << QStringList{""}; // no file has such a sheet
         QTest::newRow("names cancelled") << false << 3 << ""
                                          << "Every sheet"
                                          << "unset"

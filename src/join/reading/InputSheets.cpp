@@ -3,10 +3,61 @@
 #include <algorithm>
 
 namespace {
+// The words that name a choice, not a sheet: a sheet so named is asked for in quotes.
+bool IsChoiceWord(const QString& text) {
+    const QString word = text.trimmed().toLower();
+    return word == QLatin1String("last") || word == QLatin1String("first") ||
+           word == QLatin1String("every");
+}
+
 QString quotedList(const QStringList& names) {
-    return names.join(QStringLiteral(", "));
+    return SheetNamesText(names, QStringLiteral(", "));
 }
 } // namespace
+
+std::optional<QStringList> ParseSheetNames(const QString& text) {
+    QStringList names;
+    QString name;
+    bool quoted = false; // inside a name's quotes
+    bool wasQuoted = false;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        const QChar c = at < text.size() ? text[at] : QChar(u',');
+        if (quoted) {
+            if (c != u'"' || at == text.size())
+                name += c;
+            else if (at + 1 < text.size() && text[at + 1] == u'"')
+                name += text[++at]; // a quote doubled
+            else
+                quoted = false;
+            continue;
+        }
+        if (c == u',') {
+            // Spaces around a quoted name are not its own; inside its quotes they are.
+            names.append(wasQuoted ? name : name.trimmed());
+            name.clear();
+            wasQuoted = false;
+        } else if (c == u'"' && name.trimmed().isEmpty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+            name.clear();
+        } else if (!wasQuoted || !c.isSpace()) {
+            name += c;
+        }
+    }
+    if (quoted)
+        return std::nullopt; // the quote is never closed
+    return names;
+}
+
+QString SheetNamesText(const QStringList& names, const QString& separator) {
+    QStringList written;
+    for (const QString& name : names) {
+        const bool misread = name.contains(u',') || name.contains(u'"') || name != name.trimmed() ||
+                             (names.size() == 1 && IsChoiceWord(name));
+        written.append(misread ? u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'
+                               : name);
+    }
+    return written.join(separator);
+}
 
 std::optional<InputSheets> InputSheets::parse(const QString& text) {
     const QString word = text.trimmed().toLower();
@@ -16,14 +67,11 @@ std::optional<InputSheets> InputSheets::parse(const QString& text) {
         return InputSheets{Kind::First, {}};
     if (word == QLatin1String("every"))
         return InputSheets{Kind::Every, {}};
-    InputSheets named{Kind::Named, {}};
-    for (const QString& name : text.split(QLatin1Char(','))) {
-        const QString trimmed = name.trimmed();
-        if (trimmed.isEmpty())
-            return std::nullopt; // "Data,,Notes" or "": a name left out by a slip
-        named.names.append(trimmed);
-    }
-    return named;
+    const std::optional<QStringList> names = ParseSheetNames(text);
+    if (!names || std::any_of(names->cbegin(), names->cend(),
+                              [](const QString& name) { return name.isEmpty(); }))
+        return std::nullopt; // "Data,,Notes" or "": a name left out by a slip
+    return InputSheets{Kind::Named, *names};
 }
 
 QString InputSheets::toText() const {
@@ -35,7 +83,7 @@ QString InputSheets::toText() const {
     case Kind::Every:
         return QStringLiteral("every");
     case Kind::Named:
-        return names.join(QLatin1Char(','));
+        return SheetNamesText(names, QStringLiteral(","));
     case Kind::ModeDefault:
         break;
     }
@@ -96,5 +144,5 @@ QString InputSheets::leftOutReason(bool workbookDefault) const {
 
 QString InputSheets::missingReason(const QStringList& sheetNames) const {
     return QStringLiteral("no sheet named %1 (its sheets: %2)")
-        .arg(names.join(QStringLiteral(" or ")), quotedList(sheetNames));
+        .arg(SheetNamesText(names, QStringLiteral(" or ")), quotedList(sheetNames));
 }

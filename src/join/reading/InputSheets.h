@@ -18,7 +18,8 @@ struct InputSheets {
     Kind kind = Kind::ModeDefault;
     QStringList names; // Named: as asked, trimmed
 
-    // "last", "first", "every" or "NAME[,NAME…]"; nothing for a list without a name.
+    // "last", "first", "every" or "NAME[,NAME…]", the names as CSV writes them (see
+    // ParseSheetNames); nothing for a list that leaves a name out.
     static std::optional<InputSheets> parse(const QString& text);
     // As parse() reads it back.
     QString toText() const;
@@ -42,3 +43,13 @@ struct InputSheets {
 
     bool operator==(const InputSheets&) const = default;
 };
+
+// The sheet names of a comma-separated list, as CSV writes a row: a name holding a comma
+// or a quote stands in double quotes, a quote in it doubled ("Data, 2024"); the spaces
+// around a name are not its own. A name left out ("Data,,Notes") is an empty one;
+// nothing for a quote never closed.
+std::optional<QStringList> ParseSheetNames(const QString& text);
+// The names as ParseSheetNames reads them back, between them `separator` (", " for a
+// person, "," to be read back): only a name it could misread is quoted, so plain names
+// read as they are ("Summary, Notes", "Summary, \"Data, 2024\"").
+QString SheetNamesText(const QStringList& names, const QString& separator);
