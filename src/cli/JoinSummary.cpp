@@ -76,8 +76,8 @@ QString ReportEnding(bool stopped, bool notStored) {
                        : QStringLiteral("complete");
 }
 
-bool WriteSheetReport(const QString& path, const JoinResult& result,
-                      const QList<NotJoined>& unreadable, const QString& ending, QTextStream& err) {
+QList<SheetFate> ReportedSheets(const JoinResult& result, const QList<NotJoined>& unreadable,
+                                const QString& ending) {
     QList<SheetFate> fates = result.sheetFates;
     if (ending != QLatin1String("complete"))
         NothingKept(fates, ending == QLatin1String("stopped")
@@ -89,6 +89,12 @@ bool WriteSheetReport(const QString& path, const JoinResult& result,
         fate.reason = file.reason;
         fates.append(fate);
     }
+    return fates;
+}
+
+bool WriteSheetReport(const QString& path, const JoinResult& result,
+                      const QList<NotJoined>& unreadable, const QString& ending, QTextStream& err) {
+    const QList<SheetFate> fates = ReportedSheets(result, unreadable, ending);
     // Whole or not at all: a report that is short of its lines would be read as if it
     // were whole. QSaveFile's commit() takes a flush of its buffer that failed (a full
     // disk) for a success and puts an empty file in place: the bytes are flushed and

@@ -23,6 +23,10 @@ bool IsMissingSheets(const NotJoined& file);
 // The result of a join that never ran: every file not joined, for why.
 JoinResult NoneJoined(const QStringList& paths, const QString& why);
 
+// The sheets the report says, as WriteSheetReport writes them: the join's, none kept
+// when it did not end complete, then a line for each file that could not be read.
+QList<SheetFate> ReportedSheets(const JoinResult& result, const QList<NotJoined>& unreadable,
+                                const QString& ending);
 // The report of every sheet, written whole or not at all; the files that could not be
 // read at all stand after those of the join, each in one line. ending: see
 // ReportEnding. False, said on err, when the report could not be written.

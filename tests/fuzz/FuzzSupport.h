@@ -22,6 +22,25 @@ inline QByteArray FuzzBytes(const uint8_t* data, size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 
+// A text of fields for the readers of CSV: its first byte chooses the separator (comma,
+// semicolon, tab or bar, by its two lowest bits) and a flag (its third bit), the rest is
+// the text, read as UTF-8. Nothing for no bytes.
+struct SeparatedText {
+    QChar separator;
+    bool flag = false;
+    QString text;
+};
+inline bool SeparatedTextOf(const uint8_t* data, size_t size, SeparatedText& out) {
+    if (size == 0)
+        return false;
+    static const QChar Separators[] = {u',', u';', u'\t', u'|'};
+    out.separator = Separators[data[0] % 4];
+    out.flag = (data[0] & 4) != 0;
+    out.text = QString::fromUtf8(reinterpret_cast<const char*>(data) + 1,
+                                 static_cast<qsizetype>(size - 1));
+    return true;
+}
+
 // Rows shown for a failure's message: each row a line, its cells in brackets, the first
 // few only.
 QString ShownRows(const QList<QStringList>& rows);

@@ -42,16 +42,22 @@ CsvRows trimmed(CsvRows rows) {
             row.removeLast();
     return rows;
 }
+// The rows of a text written by csvText: its last line end gives no row.
+CsvRows writtenRows(const QString& text, QChar separator) {
+    CsvRows rows = SplitRowsAndCells(text, separator);
+    if (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0)
+    SeparatedText input;
+    if (!SeparatedTextOf(data, size, input))
         return 0;
-    static const QChar Separators[] = {u',', u';', u'\t', u'|'};
-    const QChar separator = Separators[data[0] % 4];
-    const bool quoteAll = (data[0] & 4) != 0;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data) + 1,
-                                           static_cast<qsizetype>(size - 1));
+    const QChar separator = input.separator;
+    const bool quoteAll = input.flag;
+    const QString& text = input.text;
     const CsvRows rows = SplitRowsAndCells(text, separator);
 
     // The same cut a row at a time, as a text input is read.
@@ -68,9 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!written.isEmpty() && written.last().isEmpty())
         written.removeLast();
     const QString again = csvText(written, separator, quoteAll);
-    CsvRows reread = SplitRowsAndCells(again, separator);
-    if (!reread.isEmpty() && reread.last().isEmpty())
-        reread.removeLast();
+    const CsvRows reread = writtenRows(again, separator);
     FUZZ_CHECK(trimmed(reread) == trimmed(written),
                QStringLiteral("written as\n%1\nread back\n%2against\n%3")
                    .arg(again, ShownRows(reread), ShownRows(written)));
@@ -84,9 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TextFileReader::setSliceBytes(1 + static_cast<qint64>(size % 7));
     const QString exported = ReadCsvExport(path);
     TextFileReader::setSliceBytes(TextFileReader::DefaultSlice);
-    CsvRows fromFile = SplitRowsAndCells(exported, separator);
-    if (!fromFile.isEmpty() && fromFile.last().isEmpty())
-        fromFile.removeLast();
+    const CsvRows fromFile = writtenRows(exported, separator);
     FUZZ_CHECK(trimmed(fromFile) == trimmed(written),
                QStringLiteral("the export\n%1\nread back\n%2against\n%3")
                    .arg(exported, ShownRows(fromFile), ShownRows(written)));

@@ -53,12 +53,11 @@ bool promisedNumber(const QString& field, QChar separator) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0)
+    SeparatedText input;
+    if (!SeparatedTextOf(data, size, input))
         return 0;
-    static const QChar Separators[] = {u',', u';', u'\t', u'|'};
-    const QChar separator = Separators[data[0] % 4];
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data) + 1,
-                                           static_cast<qsizetype>(size - 1));
+    const QChar separator = input.separator;
+    const QString& text = input.text;
     const CsvRows rows = SplitRowsAndCells(text, separator);
     const Calc::TypedCells cells = TypeTextRows(rows, separator);
     FUZZ_CHECK(cells.rows.size() == rows.size(), QString());

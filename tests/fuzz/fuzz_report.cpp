@@ -56,17 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString Endings[] = {QStringLiteral("complete"), QStringLiteral("stopped"),
                                       QStringLiteral("not stored")};
     const QString ending = Endings[input.ConsumeIntegralInRange(0, 2)];
-    QList<SheetFate> fates = result.sheetFates;
-    if (ending != Endings[0])
-        NothingKept(fates, ending == Endings[1]
-                               ? QStringLiteral("the join was stopped: nothing was stored")
-                               : QStringLiteral("nothing was stored"));
-    for (const NotJoined& file : unreadable) {
-        SheetFate fate;
-        fate.path = file.path;
-        fate.reason = file.reason;
-        fates.append(fate);
-    }
+    const QList<SheetFate> fates = ReportedSheets(result, unreadable, ending);
+    FUZZ_CHECK(fates.size() == result.sheetFates.size() + unreadable.size(), QString());
 
     QJsonParseError error{};
     const QByteArray json =
